@@ -1,0 +1,36 @@
+//===- HWOps.cpp - HW operations ------------------------------------------===//
+
+#include "hw/HWOps.h"
+#include "mlir/IR/Builders.h"
+
+using namespace mlir;
+using namespace tessark::hw;
+
+/// Parses an optional `public`, `private` or `nested` keyword, then the
+/// symbol name.
+static ParseResult parseSymbolHeader(OpAsmParser &parser,
+                                     StringAttr &visibility, StringAttr &name) {
+  StringRef keyword;
+  if (succeeded(parser.parseOptionalKeyword(&keyword,
+                                            {"public", "private", "nested"})))
+    visibility = parser.getBuilder().getStringAttr(keyword);
+  return parser.parseSymbolName(name);
+}
+
+static void printSymbolHeader(OpAsmPrinter &printer, Operation *,
+                              StringAttr visibility, StringAttr name) {
+  if (visibility)
+    printer << visibility.getValue() << ' ';
+  printer.printSymbolName(name.getValue());
+}
+
+RegionKind HWModuleOp::getRegionKind(unsigned) { return RegionKind::Graph; }
+
+void HWModuleOp::build(OpBuilder &builder, OperationState &state,
+                       StringAttr name) {
+  state.getOrAddProperties<Properties>().sym_name = name;
+  state.addRegion()->emplaceBlock();
+}
+
+#define GET_OP_CLASSES
+#include "hw/HWOps.cpp.inc"

@@ -1,0 +1,13 @@
+//===- OMOpInterfaces.h - Object model interfaces ---------------*- C++ -*-===//
+
+#ifndef TESSARK_OM_OMOPINTERFACES_H
+#define TESSARK_OM_OMOPINTERFACES_H
+
+#include "om/OMAttributes.h"
+#include "om/OMTypes.h"
+#include "mlir/IR/OpDefinition.h"
+#include "mlir/IR/SymbolTable.h"
+
+#include "om/OMOpInterfaces.h.inc"
+
+#endif // TESSARK_OM_OMOPINTERFACES_H

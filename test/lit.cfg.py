@@ -1,0 +1,23 @@
+# -*- Python -*-
+
+import os
+
+import lit.formats
+
+config.name = "TessarkOM"
+config.test_format = lit.formats.ShTest(not lit.util.which("bash") is None)
+config.suffixes = [".mlir", ".test"]
+config.excludes = ["CMakeLists.txt", "lit.cfg.py", "lit.site.cfg.py", "Inputs"]
+
+config.test_source_root = os.path.dirname(__file__)
+config.test_exec_root = os.path.join(config.om_obj_root, "test")
+
+config.environment["PATH"] = os.pathsep.join(
+    [config.om_tools_dir, config.llvm_tools_dir, config.environment.get("PATH", "")]
+)
+
+config.substitutions.append(("%om_src_root", config.om_src_root))
+config.substitutions.append(("%om_obj_root", config.om_obj_root))
+config.substitutions.append(("%cmake", config.cmake_command))
+config.substitutions.append(("%cxx", config.cxx_compiler))
+config.substitutions.append(("%mlir_dir", config.mlir_dir))

@@ -1,0 +1,3 @@
+#include "om/OMDialect.h"
+#include "gtest/gtest.h"
+TEST(Attributes, Placeholder) {}
