@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 EXAMPLE ?= examples/soc.mlir
 
-.PHONY: all deps configure build run test sanitize fuzz tsan clean
+.PHONY: all deps configure build run test docs sanitize fuzz tsan clean
 
 all: build
 
@@ -24,6 +24,12 @@ run: build
 
 test: build
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)
+
+# Regenerates the committed reference documentation from the .td files.
+docs: configure
+	cmake --build $(BUILD_DIR) --target om-docs
+	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
+	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md docs/
 
 # The whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 sanitize: deps
