@@ -1,10 +1,10 @@
 //===- OMDialect.cpp - Object model dialect -------------------------------===//
 
 #include "om/OMDialect.h"
+#include "hw/HWDialect.h"
 #include "om/OMAttributes.h"
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
-#include "hw/HWDialect.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -25,5 +25,5 @@ Operation *OMDialect::materializeConstant(OpBuilder &builder, Attribute value,
   auto typed = dyn_cast<TypedAttr>(value);
   if (!typed || typed.getType() != type)
     return nullptr;
-  return nullptr;
+  return ConstantOp::create(builder, loc, typed);
 }
