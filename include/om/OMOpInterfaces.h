@@ -3,10 +3,10 @@
 #ifndef TESSARK_OM_OMOPINTERFACES_H
 #define TESSARK_OM_OMOPINTERFACES_H
 
-#include "mlir/IR/OpDefinition.h"
-#include "mlir/IR/SymbolTable.h"
 #include "om/OMAttributes.h"
 #include "om/OMTypes.h"
+#include "mlir/IR/OpDefinition.h"
+#include "mlir/IR/SymbolTable.h"
 #include "llvm/ADT/APSInt.h"
 
 #include "om/OMOpInterfaces.h.inc"

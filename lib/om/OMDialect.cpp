@@ -1,10 +1,10 @@
 //===- OMDialect.cpp - Object model dialect -------------------------------===//
 
 #include "om/OMDialect.h"
-#include "hw/HWDialect.h"
 #include "om/OMAttributes.h"
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
+#include "hw/HWDialect.h"
 
 using namespace mlir;
 using namespace tessark::om;
