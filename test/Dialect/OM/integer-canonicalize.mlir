@@ -150,3 +150,17 @@
   %3 = om.integer.xor %x, %x : i0
   "test.sink"(%0, %1, %2, %3) : (i0, i0, i0, i0) -> ()
 }) : () -> ()
+
+// In a graph region an operation may use its own result; an identity that
+// would forward it does not apply.
+// CHECK-LABEL: "test.self_use"
+// CHECK: %[[AND:.+]] = om.integer.and %[[AND]], %{{.+}} : i8
+// CHECK: %[[OR:.+]] = om.integer.or %[[OR]], %{{.+}} : i8
+// CHECK: "test.sink"(%[[AND]], %[[OR]])
+"test.self_use"() ({
+  %ones = om.constant -1 : i8
+  %zero = om.constant 0 : i8
+  %0 = om.integer.and %ones, %0 : i8
+  %1 = om.integer.or %1, %zero : i8
+  "test.sink"(%0, %1) : (i8, i8) -> ()
+}) : () -> ()

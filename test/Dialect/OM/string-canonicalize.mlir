@@ -120,3 +120,13 @@
   %4 = om.string.concat %3, %e, %z, %e : !om.string
   "test.sink"(%2, %4) : (!om.string, !om.string) -> ()
 }) : () -> ()
+
+// In a graph region a concatenation may use its own result; forwarding that
+// operand would never finish.
+// CHECK-LABEL: "test.self_use"
+// CHECK: %[[S:.+]] = om.string.concat %[[S]] : !om.string
+// CHECK: "test.sink"(%[[S]])
+"test.self_use"() ({
+  %0 = om.string.concat %0 : !om.string
+  "test.sink"(%0) : (!om.string) -> ()
+}) : () -> ()
