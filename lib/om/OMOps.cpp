@@ -50,6 +50,15 @@ void ListCreateOp::print(OpAsmPrinter &p) {
 // Integer arithmetic
 //===----------------------------------------------------------------------===//
 
+/// Folds `op` to `operand`, unless `operand` is the result of `op` itself
+/// (possible in graph regions), which the folding driver would take for an
+/// in-place fold and retry forever.
+static OpFoldResult forwardOperand(Operation *op, Value operand) {
+  if (operand == op->getResult(0))
+    return {};
+  return operand;
+}
+
 /// Reads a builtin integer attribute as an `APSInt`; only unsigned integer
 /// types give an unsigned value.
 static APSInt toAPSInt(mlir::IntegerAttr attr) {
@@ -135,9 +144,9 @@ OpFoldResult IntegerAndOp::fold(FoldAdaptor adaptor) {
       isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
     return getIntegerConstant(getType(), /*zero=*/true);
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/false))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/false))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -148,9 +157,9 @@ OpFoldResult IntegerOrOp::fold(FoldAdaptor adaptor) {
       isIntegerConstant(adaptor.getRhs(), /*zero=*/false))
     return getIntegerConstant(getType(), /*zero=*/false);
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/true))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -158,9 +167,9 @@ OpFoldResult IntegerXorOp::fold(FoldAdaptor adaptor) {
   if (OpFoldResult result = foldIntegerBitwise(*this, adaptor.getOperands()))
     return result;
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/true))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -173,7 +182,7 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   if (operands.size() == 1) {
     if (operands.front())
       return operands.front();
-    return getStrings().front();
+    return forwardOperand(*this, getStrings().front());
   }
 
   std::string text;
