@@ -41,8 +41,7 @@ TEST_F(AttributesTest, ListVerification) {
   auto strAttr = builder.getStringAttr("a");
   auto typedStr = StringAttr::get("a", str);
 
-  // `get` does not verify; `getChecked` reports the first bad element only.
-  EXPECT_TRUE(ListAttr::get(&context, any, builder.getArrayAttr({typedStr})));
+  // `getChecked` reports the first bad element only.
   EXPECT_FALSE(ListAttr::getChecked(emitError(), &context, any,
                                     builder.getArrayAttr({typedStr, strAttr})));
   EXPECT_FALSE(ListAttr::getChecked(

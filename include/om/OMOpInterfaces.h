@@ -7,6 +7,7 @@
 #include "om/OMTypes.h"
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/SymbolTable.h"
+#include "llvm/ADT/APSInt.h"
 
 #include "om/OMOpInterfaces.h.inc"
 
