@@ -382,5 +382,15 @@ LogicalResult ClassFieldsOp::verify() {
 // Paths
 //===----------------------------------------------------------------------===//
 
+namespace tessark::om {
+/// Streams a string attribute into a diagnostic as its bare value. Declared
+/// only for the generated code below, whose strict property conversion names
+/// an unknown key this way ("unknown key 'sym_visibility' when ...").
+static InFlightDiagnostic &&operator<<(InFlightDiagnostic &&diag,
+                                       StringAttr name) {
+  return std::move(diag << name.getValue());
+}
+} // namespace tessark::om
+
 #define GET_OP_CLASSES
 #include "om/OMOps.cpp.inc"
