@@ -3,12 +3,13 @@
 #ifndef TESSARK_OM_OMOPINTERFACES_H
 #define TESSARK_OM_OMOPINTERFACES_H
 
+#include "om/OMAttributes.h"
+#include "om/OMTypes.h"
 #include "mlir/IR/AttrTypeSubElements.h"
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/OpImplementation.h"
 #include "mlir/IR/SymbolTable.h"
-#include "om/OMAttributes.h"
-#include "om/OMTypes.h"
+#include "llvm/ADT/APSInt.h"
 
 #include "om/OMOpInterfaces.h.inc"
 
