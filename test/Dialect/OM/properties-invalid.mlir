@@ -24,3 +24,15 @@ om.class @A() {
   // expected-error @+1 {{Invalid attribute `field_locs` in property conversion: "x"}}
   "om.class.fields"() <{field_locs = "x"}> : () -> ()
 }
+
+// -----
+
+// Operations without properties reject any properties, even none.
+// expected-error @+1 {{invalid properties {} for op om.path_empty: this operation has empty properties}}
+%0 = "om.path_empty"() <{}> : () -> !om.path
+
+// -----
+
+%c = om.constant "a" : !om.string
+// expected-error @+1 {{invalid properties {x = 1 : i64} for op om.any_cast: this operation has empty properties}}
+%0 = "om.any_cast"(%c) <{x = 1}> : (!om.string) -> !om.any
