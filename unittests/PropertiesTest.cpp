@@ -1,11 +1,11 @@
 //===- PropertiesTest.cpp - Property records of the class operations ------===//
 
+#include "om/OMDialect.h"
+#include "om/OMOps.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
-#include "om/OMDialect.h"
-#include "om/OMOps.h"
 #include "gtest/gtest.h"
 
 using namespace mlir;
