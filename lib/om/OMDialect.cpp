@@ -14,8 +14,7 @@ using namespace tessark::om;
 namespace {
 /// Holds MLIR's model, so that it is built before the `Impl` base of
 /// `OMOpModel`.
-template <typename OpT>
-struct OMOpModelBase {
+template <typename OpT> struct OMOpModelBase {
   explicit OMOpModelBase(Dialect *dialect) : model(dialect) {}
   RegisteredOperationName::Model<OpT> model;
 };
@@ -124,8 +123,7 @@ private:
 } // namespace
 
 /// Register the operations `OpTs` with `dialect` through `OMOpModel`.
-template <typename... OpTs>
-static void registerOperations(Dialect &dialect) {
+template <typename... OpTs> static void registerOperations(Dialect &dialect) {
   (RegisteredOperationName::insert(std::make_unique<OMOpModel<OpTs>>(&dialect),
                                    OpTs::getAttributeNames()),
    ...);
