@@ -354,16 +354,24 @@ TEST_F(ClassTest, UpdateFields) {
 }
 
 TEST_F(ClassTest, UpdateFieldsWithFieldLocs) {
-  Location c = fileLoc("c"), m = fileLoc("m"), n = fileLoc("n");
+  Location c = fileLoc("c"), t = fileLoc("t"), m = fileLoc("m"),
+           n = fileLoc("n");
   ClassOp classOp =
       ClassOp::buildSimpleClassOp(builder, c, "A", {"a", "b"}, {"x", "y"},
                                   {builder.getI1Type(), builder.getI1Type()});
   Block *body = classOp.getBodyBlock();
   SmallVector<Value> values(body->getArguments());
+  auto fused = [&](ArrayRef<Location> locs) {
+    SmallVector<Attribute> attrs(locs.begin(), locs.end());
+    return FusedLoc::get(&context, locs, builder.getArrayAttr(attrs));
+  };
 
-  // field_locs grows with the fields, so the class stays valid.
-  classOp.updateFields({m}, {values[0]}, {str("z")});
+  // A plain terminator location stands for every current field; field_locs
+  // grows with the fields, so the class stays valid.
   ClassFieldsOp fields = terminator(classOp);
+  fields->setLoc(t);
+  classOp.updateFields({m}, {values[0]}, {str("z")});
+  EXPECT_EQ(fields.getLoc(), fused({t, t, m}));
   EXPECT_EQ(fields.getFieldLocs(), builder.getArrayAttr({c, c, m}));
   EXPECT_EQ(classOp.getFieldLocByIndex(2), m);
   EXPECT_TRUE(succeeded(verify(*module)));
@@ -372,12 +380,14 @@ TEST_F(ClassTest, UpdateFieldsWithFieldLocs) {
   // locations): the field locations come from field_locs.
   fields->setLoc(FusedLoc::get(&context, {c, m}));
   classOp.updateFields({n}, {values[1]}, {str("w")});
-  SmallVector<Location> locs = {c, c, m, n};
-  SmallVector<Attribute> attrs(locs.begin(), locs.end());
-  EXPECT_EQ(fields.getLoc(),
-            FusedLoc::get(&context, locs, builder.getArrayAttr(attrs)));
-  EXPECT_EQ(fields.getFieldLocs(), builder.getArrayAttr(attrs));
+  EXPECT_EQ(fields.getLoc(), fused({c, c, m, n}));
+  EXPECT_EQ(fields.getFieldLocs(), builder.getArrayAttr({c, c, m, n}));
   EXPECT_TRUE(succeeded(verify(*module)));
+
+  // Metadata that is not one location per field is not used either.
+  fields->setLoc(FusedLoc::get(&context, {c, m}, builder.getArrayAttr({c})));
+  classOp.updateFields({}, {}, {});
+  EXPECT_EQ(fields.getLoc(), fused({c, c, m, n}));
 }
 
 } // namespace

@@ -245,8 +245,10 @@ void ClassOp::addNewFieldsOp(OpBuilder &builder, ArrayRef<Location> locs,
 
 /// Return the locations of the `numFields` current fields of a class whose
 /// terminator is `fieldsOp`: the metadata of its fused location, as written
-/// by `updateFields`; else its `field_locs`; else its location repeated. Only
-/// an array of one location per field is taken from the first two.
+/// by `updateFields`, else its location repeated. A fused location whose
+/// metadata is absent or not one location per field (as `addNewFieldsOp`
+/// makes from distinct locations) takes them from `field_locs` if that holds
+/// one location per field.
 static SmallVector<Location> getCurrentFieldLocs(ClassFieldsOp fieldsOp,
                                                  size_t numFields) {
   auto asFieldLocs =
@@ -264,11 +266,12 @@ static SmallVector<Location> getCurrentFieldLocs(ClassFieldsOp fieldsOp,
     return locs;
   };
 
-  if (auto fused = dyn_cast<FusedLoc>(fieldsOp.getLoc()))
+  if (auto fused = dyn_cast<FusedLoc>(fieldsOp.getLoc())) {
     if (auto locs = asFieldLocs(fused.getMetadata()))
       return *locs;
-  if (auto locs = asFieldLocs(fieldsOp.getFieldLocsAttr()))
-    return *locs;
+    if (auto locs = asFieldLocs(fieldsOp.getFieldLocsAttr()))
+      return *locs;
+  }
   return SmallVector<Location>(numFields, fieldsOp.getLoc());
 }
 
@@ -277,6 +280,8 @@ void ClassOp::updateFields(ArrayRef<Location> newLocations,
                            ArrayRef<Attribute> newNames) {
   ClassFieldsOp fieldsOp = getFieldsTerminator(*this);
   assert(fieldsOp && "class body must end with om.class.fields");
+  if (!fieldsOp)
+    return;
   MLIRContext *context = getContext();
 
   SmallVector<Attribute> names(getFieldNames().getValue());
