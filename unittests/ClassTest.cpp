@@ -132,6 +132,18 @@ TEST_F(ClassTest, ParameterNamesOfAnotherLength) {
       StringRef(print(classOp)).starts_with("om.class @A(%a: i1, %b: i1) {"));
 }
 
+TEST_F(ClassTest, TerminatorCheckBehindTheTrait) {
+  // The trait rejects such a body first; the region check still does too.
+  auto classOp = ClassOp::create(builder, builder.getUnknownLoc(), "A");
+  builder.createBlock(&classOp.getBody());
+  OperationState state(builder.getUnknownLoc(), "test.op");
+  builder.create(state);
+  EXPECT_TRUE(failed(classOp.verifyRegions()));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"'om.class' op expected terminator to be "
+                                      "ClassFieldsOp"}));
+}
+
 TEST_F(ClassTest, ReplaceFieldTypes) {
   auto classOp = parse<ClassOp>(R"mlir(
     om.class @C(%o: !om.class.type<@A>, %l: !om.list<!om.class.type<@A>>,

@@ -214,3 +214,18 @@ om.class @A() {
 "om.class"() <{fieldNames = [], fieldTypes = {}, formalParamNames = ["a"], sym_name = "A"}> ({
   om.class.fields field_locs([loc("a":1:1)])
 }) : () -> ()
+
+// -----
+
+om.class @A() {
+  // expected-error @+1 {{'om.class.fields' op must be the last operation in the parent block}}
+  om.class.fields
+  om.class.fields
+}
+
+// -----
+
+// expected-error @+1 {{'om.class' op visibility expected to be one of ["public", "private", "nested"], but got "bogus"}}
+om.class @A() attributes {sym_visibility = "bogus"} {
+  om.class.fields
+}
