@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 EXAMPLE ?= examples/soc.mlir
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test docs sanitize fuzz tsan clean
 
 all: build
 
@@ -25,5 +25,35 @@ run: build
 test: build
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)
 
+# Regenerates the committed reference documentation from the .td files.
+docs: configure
+	cmake --build $(BUILD_DIR) --target om-docs
+	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
+	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md docs/
+
+# The whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DTESSARK_SANITIZE=address,undefined
+	ASAN_OPTIONS=detect_leaks=1 cmake --build build-sanitize --target check-om -j $(JOBS)
+
+# Each libFuzzer target for SECONDS seconds, seeded from the lit tests.
+SECONDS ?= 60
+fuzz:
+	./scripts/install-deps.sh fuzz
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
+	  -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined -DBUILD_TESTING=OFF
+	cmake --build build-fuzz --target om-opt om-text-fuzzer om-bytecode-fuzzer -j $(JOBS)
+	./scripts/run-fuzzers.sh build-fuzz $(SECONDS)
+
+# The thread stress test under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DTESSARK_SANITIZE=thread
+	cmake --build build-tsan --target TessarkOMUnitTests -j $(JOBS)
+	build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz build-tsan

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; does nothing when all are present.
+# Installs the Debian packages the build needs; does nothing when all are
+# present. Extra groups: `fuzz` (clang and its sanitizer runtimes),
+# `bench` (Google Benchmark).
 set -euo pipefail
 
 packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
           cmake ninja-build g++ libgtest-dev)
+for group in "$@"; do
+  case "$group" in
+    fuzz) packages+=(clang-22 libclang-rt-22-dev) ;;
+    bench) packages+=(libbenchmark-dev) ;;
+    *) echo "unknown package group: $group" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for pkg in "${packages[@]}"; do

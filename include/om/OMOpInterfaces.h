@@ -9,6 +9,9 @@
 #include "mlir/IR/SymbolTable.h"
 #include "om/OMAttributes.h"
 #include "om/OMTypes.h"
+#include "mlir/IR/OpDefinition.h"
+#include "mlir/IR/SymbolTable.h"
+#include "llvm/ADT/APSInt.h"
 
 #include "om/OMOpInterfaces.h.inc"
 

@@ -12,6 +12,7 @@ include "mlir/IR/OpBase.td"
 include "mlir/IR/RegionKindInterface.td"
 include "mlir/IR/SymbolInterfaces.td"
 include "mlir/Interfaces/ControlFlowInterfaces.td"
+include "mlir/Interfaces/InferTypeOpInterface.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
 
 class OMOp<string mnemonic, list<Trait> traits = []>
@@ -183,24 +184,267 @@ def ClassFieldsOp : OMOp<"class.fields", [
 // Constants, unknown values and casts
 //===----------------------------------------------------------------------===//
 
+// MLIR's core has no token type, so every type passes.
+def AnyNonTokenType : Type<CPred<"true">, "any non-token type">;
+
+def ConstantOp : OMOp<"constant",
+    [ConstantLike, Pure, AllTypesMatch<["value", "result"]>,
+     DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "A constant value";
+  let description = [{
+    Turns a typed attribute into a value of the attribute's type:
+
+    ```mlir
+    %0 = om.constant "abc" : !om.string
+    %1 = om.constant #om.integer<5 : si64> : !om.integer
+    ```
+  }];
+  let arguments = (ins TypedAttrInterface:$value);
+  let results = (outs AnyNonTokenType:$result);
+  let assemblyFormat = "$value attr-dict";
+  let hasFolder = 1;
+}
+
+def AnyCastOp : OMOp<"any_cast",
+    [Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Casts a value of any type to !om.any";
+  let description = [{
+    ```mlir
+    %1 = om.any_cast %0 : (!om.string) -> !om.any
+    ```
+  }];
+  let arguments = (ins AnyNonTokenType:$input);
+  let results = (outs OMAnyType:$result);
+  let assemblyFormat =
+      "$input attr-dict `:` functional-type($input, $result)";
+}
+
 //===----------------------------------------------------------------------===//
 // Lists
 //===----------------------------------------------------------------------===//
+
+def ListCreateOp : OMOp<"list_create", [Pure, SameTypeOperands]> {
+  let summary = "Creates a list from element values";
+  let description = [{
+    The type after the colon is the element type:
+
+    ```mlir
+    %l = om.list_create %a, %b : !om.string
+    ```
+  }];
+  let arguments = (ins Variadic<AnyNonTokenType>:$inputs);
+  let results = (outs ListType:$result);
+  let hasCustomAssemblyFormat = 1;
+}
+
+def ListConcatOp : OMOp<"list_concat", [Pure, SameOperandsAndResultType]> {
+  let summary = "Concatenates lists of one list type";
+  let description = [{
+    ```mlir
+    %c = om.list_concat %l1, %l2 : <!om.string>
+    ```
+  }];
+  let arguments = (ins Variadic<ListType>:$subLists);
+  let results = (outs ListType:$result);
+  let assemblyFormat = "$subLists attr-dict `:` type($result)";
+}
 
 //===----------------------------------------------------------------------===//
 // Integer arithmetic
 //===----------------------------------------------------------------------===//
 
+class IntegerBinaryOpBase<string mnemonic, Type type, list<Trait> traits>
+    : OMOp<mnemonic, traits> {
+  let arguments = (ins type:$lhs, type:$rhs);
+  let results = (outs type:$result);
+  let assemblyFormat = "$lhs `,` $rhs attr-dict `:` type($result)";
+  let hasFolder = 1;
+}
+
+// Operations on `!om.integer`, folded from `#om.integer` constants.
+class IntegerArithmeticOp<string mnemonic, string summaryText,
+                          list<Trait> traits = []>
+    : IntegerBinaryOpBase<mnemonic, OMIntegerType,
+        !listconcat([Pure, DeclareOpInterfaceMethods<IntegerBinaryOpInterface>],
+                    traits, [DeclareOpInterfaceMethods<InferTypeOpInterface>])> {
+  let summary = summaryText;
+}
+
+// Bitwise operations on builtin integers, folded from builtin constants.
+class IntegerBitwiseOp<string mnemonic, string summaryText>
+    : IntegerBinaryOpBase<mnemonic, AnyInteger,
+        [Pure, SameOperandsAndResultType,
+         DeclareOpInterfaceMethods<IntegerBinaryOpInterface>, Commutative,
+         InferTypeOpInterface]> {
+  let summary = summaryText;
+}
+
+def IntegerAddOp : IntegerArithmeticOp<"integer.add",
+    "Adds two arbitrary width integers", [Commutative]>;
+def IntegerMulOp : IntegerArithmeticOp<"integer.mul",
+    "Multiplies two arbitrary width integers", [Commutative]>;
+def IntegerShrOp : IntegerArithmeticOp<"integer.shr",
+    "Shifts an arbitrary width integer right">;
+def IntegerShlOp : IntegerArithmeticOp<"integer.shl",
+    "Shifts an arbitrary width integer left, widening it">;
+
+def IntegerAndOp : IntegerBitwiseOp<"integer.and", "Bitwise and">;
+def IntegerOrOp : IntegerBitwiseOp<"integer.or", "Bitwise or">;
+def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or">;
+
 //===----------------------------------------------------------------------===//
 // String concatenation
 //===----------------------------------------------------------------------===//
+
+def StringConcatOp : OMOp<"string.concat", [Pure, SameOperandsAndResultType]> {
+  let summary = "Concatenates strings";
+  let description = [{
+    ```mlir
+    %s = om.string.concat %a, %b, %c : !om.string
+    ```
+  }];
+  let arguments = (ins Variadic<StringType>:$strings);
+  let results = (outs StringType:$result);
+  let assemblyFormat = "$strings attr-dict `:` type($result)";
+  let hasFolder = 1;
+  let hasCanonicalizer = 1;
+}
 
 //===----------------------------------------------------------------------===//
 // Equality and assertions
 //===----------------------------------------------------------------------===//
 
+def PropEqOp : OMOp<"prop.eq",
+    [Pure, DeclareOpInterfaceMethods<BinaryEqualityOpInterface>,
+     DeclareOpInterfaceMethods<InferTypeOpInterface>,
+     AllTypesMatch<["lhs", "rhs"]>]> {
+  let summary = "Compares two property values";
+  let description = [{
+    ```mlir
+    %eq = om.prop.eq %a, %b : !om.string
+    ```
+  }];
+  let arguments = (ins AnyTypeOf<[StringType, OMIntegerType, I1]>:$lhs,
+                       AnyTypeOf<[StringType, OMIntegerType, I1]>:$rhs);
+  let results = (outs I1:$result);
+  let assemblyFormat = "$lhs `,` $rhs attr-dict `:` type($lhs)";
+  let hasFolder = 1;
+}
+
+def PropertyAssertOp : OMOp<"property_assert"> {
+  let summary = "States that a condition on property values holds";
+  let description = [{
+    ```mlir
+    om.property_assert %ok, "width must be positive" : i1
+    ```
+  }];
+  let arguments = (ins I1:$condition, StrAttr:$message);
+  let assemblyFormat = "$condition `,` $message attr-dict `:` type($condition)";
+}
+
 //===----------------------------------------------------------------------===//
 // Paths
 //===----------------------------------------------------------------------===//
+
+def BasePathCreateOp : OMOp<"basepath_create", [
+    Pure, DeclareOpInterfaceMethods<SymbolUserOpInterface>,
+    DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Produce a base path value";
+  let description = [{
+    Makes a base path from a base path and the symbol of a hierarchical path
+    (`hw.hierpath`):
+
+    ```mlir
+    %p = om.basepath_create %base @cpuPath
+    ```
+  }];
+  let arguments = (ins BasePathType:$basePath, FlatSymbolRefAttr:$target);
+  let results = (outs BasePathType:$result);
+  let assemblyFormat = "$basePath $target attr-dict";
+}
+
+def PathCreateOp : OMOp<"path_create", [
+    Pure, DeclareOpInterfaceMethods<SymbolUserOpInterface>,
+    DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Produce a path value";
+  let description = [{
+    Makes a path of a target kind from a base path and the symbol of a
+    hierarchical path (`hw.hierpath`):
+
+    ```mlir
+    %q = om.path_create reference %p @regPath
+    ```
+  }];
+  let arguments = (ins TargetKind:$targetKind, BasePathType:$basePath,
+                       FlatSymbolRefAttr:$target);
+  let results = (outs PathType:$result);
+  let assemblyFormat = "$targetKind $basePath $target attr-dict";
+}
+
+def EmptyPathOp : OMOp<"path_empty", [
+    Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Produce a path value to nothing";
+  let description = [{
+    The empty path:
+
+    ```mlir
+    %e = om.path_empty
+    ```
+  }];
+  let results = (outs PathType:$result);
+  let assemblyFormat = "attr-dict";
+}
+
+def FrozenBasePathCreateOp : OMOp<"frozenbasepath_create", [
+    Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Produce a frozen base path value";
+  let description = [{
+    Makes a frozen base path from a frozen base path and instance steps,
+    written as one string of `Module/instance` steps joined by `:`:
+
+    ```mlir
+    %b = om.frozenbasepath_create %base "Top/core:Core/alu"
+    ```
+  }];
+  let arguments = (ins FrozenBasePathType:$basePath, PathAttr:$path);
+  let results = (outs FrozenBasePathType:$result);
+  let assemblyFormat = "$basePath custom<BasePathString>($path) attr-dict";
+}
+
+def FrozenPathCreateOp : OMOp<"frozenpath_create", [
+    Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Produce a frozen path value";
+  let description = [{
+    Makes a frozen path of a target kind from a frozen base path, instance
+    steps, the module holding the target, the target and its field, written
+    as one string `Module/instance:...:Module>ref[index].field`:
+
+    ```mlir
+    %p = om.frozenpath_create reference %b "Top/core:Core/alu:ALU>regs[3].valid"
+    ```
+  }];
+  let arguments = (ins TargetKind:$targetKind, FrozenBasePathType:$basePath,
+                       PathAttr:$path, StrAttr:$module, StrAttr:$ref,
+                       StrAttr:$field);
+  let results = (outs FrozenPathType:$result);
+  let assemblyFormat = [{
+    $targetKind $basePath custom<PathString>($path, $module, $ref, $field)
+    attr-dict
+  }];
+}
+
+def FrozenEmptyPathOp : OMOp<"frozenpath_empty", [
+    Pure, DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
+  let summary = "Produce a frozen path value to nothing";
+  let description = [{
+    The empty frozen path:
+
+    ```mlir
+    %e = om.frozenpath_empty
+    ```
+  }];
+  let results = (outs FrozenPathType:$result);
+  let assemblyFormat = "attr-dict";
+}
 
 #endif // TESSARK_OM_OMOPS_TD

@@ -3,6 +3,27 @@
 #ifndef TESSARK_OM_OMUTILS_H
 #define TESSARK_OM_OMUTILS_H
 
+#include "mlir/Support/LLVM.h"
 #include "om/OMAttributes.h"
+
+namespace tessark::om {
+
+/// Parses a base path string: empty, or `Module/instance` steps joined by
+/// `:`, such as `Top/core:Core/alu`. On success sets `path`. Emits no
+/// diagnostic.
+mlir::ParseResult parseBasePath(mlir::MLIRContext *context,
+                                llvm::StringRef spelling, PathAttr &path);
+
+/// Parses a full path string `Module(/instance:Module)*(>ref(selector)*)?`,
+/// where a selector is `[index]` or `.name`, such as
+/// `Top/core:Core/alu:ALU>regs[3].valid`. On success sets the instance steps
+/// `path`, the module holding the target `module`, the target `ref` and the
+/// selectors `field` (both empty without `>`). Emits no diagnostic.
+mlir::ParseResult parsePath(mlir::MLIRContext *context,
+                            llvm::StringRef spelling, PathAttr &path,
+                            mlir::StringAttr &module, mlir::StringAttr &ref,
+                            mlir::StringAttr &field);
+
+} // namespace tessark::om
 
 #endif // TESSARK_OM_OMUTILS_H

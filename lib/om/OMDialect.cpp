@@ -25,5 +25,5 @@ Operation *OMDialect::materializeConstant(OpBuilder &builder, Attribute value,
   auto typed = dyn_cast<TypedAttr>(value);
   if (!typed || typed.getType() != type)
     return nullptr;
-  return nullptr;
+  return ConstantOp::create(builder, loc, typed);
 }

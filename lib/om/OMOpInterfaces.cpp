@@ -2,6 +2,8 @@
 
 #include "om/OMOpInterfaces.h"
 #include "mlir/IR/Builders.h"
+#include "om/OMOps.h"
+#include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -70,8 +72,125 @@ void getClassLikeAsmBlockArgumentNames(ClassLike classLike, Region &region,
 // IntegerBinaryOp
 //===----------------------------------------------------------------------===//
 
+/// Add, mul and the bitwise operations combine operands of one width.
+static LogicalResult checkSameWidth(Operation *op, const APSInt &lhs,
+                                    const APSInt &rhs) {
+  if (lhs.getBitWidth() == rhs.getBitWidth())
+    return success();
+  return op->emitOpError("operands must have the same bit width, but got ")
+         << lhs.getBitWidth() << " and " << rhs.getBitWidth();
+}
+
+/// Checks a shift amount and returns it as an unsigned 64-bit value.
+static FailureOr<uint64_t> getShiftAmount(Operation *op, const APSInt &rhs) {
+  if (rhs.isSigned() && rhs.isNegative())
+    return op->emitOpError("shift amount must be non-negative");
+  if (!rhs.isRepresentableByInt64())
+    return op->emitOpError("shift amount must be representable in 64 bits");
+  return static_cast<uint64_t>(rhs.getExtValue());
+}
+
+FailureOr<APSInt> IntegerAddOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(static_cast<const APInt &>(lhs) + rhs, lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerMulOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(static_cast<const APInt &>(lhs) * rhs, lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerShrOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  FailureOr<uint64_t> amount = getShiftAmount(*this, rhs);
+  if (failed(amount))
+    return failure();
+  // Shifting by more than the width gives the same as shifting by the width.
+  unsigned shift = std::min<uint64_t>(*amount, lhs.getBitWidth());
+  return APSInt(lhs.isUnsigned() ? lhs.lshr(shift) : lhs.ashr(shift),
+                lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerShlOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  FailureOr<uint64_t> amount = getShiftAmount(*this, rhs);
+  if (failed(amount))
+    return failure();
+  // The result is widened by the amount; it must stay within the widest
+  // integer an attribute can hold.
+  uint64_t width = lhs.getBitWidth() + *amount;
+  if (width > IntegerType::kMaxWidth)
+    return emitOpError("shift amount too large: the result would be wider "
+                       "than ")
+           << IntegerType::kMaxWidth << " bits";
+  unsigned shift = *amount;
+  return APSInt(lhs.extend(width).shl(shift), lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerAndOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs & rhs, /*isUnsigned=*/false);
+}
+
+FailureOr<APSInt> IntegerOrOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                        const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs | rhs, /*isUnsigned=*/false);
+}
+
+FailureOr<APSInt> IntegerXorOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs ^ rhs, /*isUnsigned=*/false);
+}
+
 //===----------------------------------------------------------------------===//
 // BinaryEqualityOp
 //===----------------------------------------------------------------------===//
+
+FailureOr<Attribute> PropEqOp::evaluateBinaryEquality(Attribute lhs,
+                                                      Attribute rhs) {
+  if (!lhs || !rhs)
+    return failure();
+  auto i1 = IntegerType::get(getContext(), 1);
+  auto makeResult = [&](bool equal) -> FailureOr<Attribute> {
+    return Attribute(mlir::IntegerAttr::get(i1, equal));
+  };
+
+  return llvm::TypeSwitch<Attribute, FailureOr<Attribute>>(lhs)
+      .Case([&](StringAttr lhsString) -> FailureOr<Attribute> {
+        if (!isa<StringAttr>(rhs))
+          return failure();
+        return makeResult(lhsString == rhs);
+      })
+      .Case([&](tessark::om::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
+        auto rhsInteger = dyn_cast<tessark::om::IntegerAttr>(rhs);
+        if (!rhsInteger)
+          return failure();
+        auto read = [](mlir::IntegerAttr attr) {
+          return APSInt(attr.getValue(), attr.getType().isUnsignedInteger());
+        };
+        APSInt lhsValue = read(lhsInteger.getValue());
+        APSInt rhsValue = read(rhsInteger.getValue());
+        unsigned width =
+            std::max(lhsValue.getBitWidth(), rhsValue.getBitWidth());
+        return makeResult(static_cast<const APInt &>(lhsValue.extend(width)) ==
+                          static_cast<const APInt &>(rhsValue.extend(width)));
+      })
+      .Case([&](mlir::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
+        if (!isa<mlir::IntegerAttr>(rhs))
+          return failure();
+        return makeResult(lhsInteger == rhs);
+      })
+      .Default([](Attribute) { return failure(); });
+}
 
 #include "om/OMOpInterfaces.cpp.inc"

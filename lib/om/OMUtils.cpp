@@ -1,6 +1,261 @@
 //===- OMUtils.cpp - Object model utilities -------------------------------===//
 
 #include "om/OMUtils.h"
+#include "OMUtilsInternal.h"
+#include "llvm/ADT/SmallString.h"
 
 using namespace mlir;
 using namespace tessark::om;
+
+//===----------------------------------------------------------------------===//
+// Path string parser
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+enum class TokenKind {
+  Tilde,
+  Bar,
+  Colon,
+  Greater,
+  Slash,
+  LBracket,
+  RBracket,
+  Period,
+  Identifier,
+  EndOfFile,
+};
+
+/// Parses path strings by consuming the input from the front. The blank
+/// separates identifiers but is no token, so no parse gets past it.
+class PathParser {
+public:
+  PathParser(MLIRContext *context, StringRef spelling)
+      : context(context), spelling(spelling) {}
+
+  ParseResult parseBasePath(PathAttr &path);
+  ParseResult parsePath(PathAttr &path, StringAttr &module, StringAttr &ref,
+                        StringAttr &field);
+
+private:
+  /// Consumes the next token if it has kind `kind` and sets `text` to it.
+  ParseResult parseToken(TokenKind kind, StringRef &text);
+  ParseResult parseToken(TokenKind kind) {
+    StringRef text;
+    return parseToken(kind, text);
+  }
+  ParseResult parseIdentifier(StringAttr &name);
+
+  MLIRContext *context;
+  StringRef spelling;
+};
+
+} // namespace
+
+static std::optional<TokenKind> getPunctuation(char c) {
+  switch (c) {
+  case '~':
+    return TokenKind::Tilde;
+  case '|':
+    return TokenKind::Bar;
+  case ':':
+    return TokenKind::Colon;
+  case '>':
+    return TokenKind::Greater;
+  case '/':
+    return TokenKind::Slash;
+  case '[':
+    return TokenKind::LBracket;
+  case ']':
+    return TokenKind::RBracket;
+  case '.':
+    return TokenKind::Period;
+  default:
+    return std::nullopt;
+  }
+}
+
+static bool isSeparator(char c) { return c == ' ' || getPunctuation(c); }
+
+ParseResult PathParser::parseToken(TokenKind kind, StringRef &text) {
+  TokenKind found;
+  size_t length;
+  if (spelling.empty()) {
+    found = TokenKind::EndOfFile;
+    length = 0;
+  } else if (std::optional<TokenKind> punctuation =
+                 getPunctuation(spelling.front())) {
+    found = *punctuation;
+    length = 1;
+  } else {
+    found = TokenKind::Identifier;
+    length = std::min(spelling.size(), spelling.find_if(isSeparator));
+  }
+  if (found != kind)
+    return failure();
+  text = spelling.take_front(length);
+  spelling = spelling.drop_front(length);
+  return success();
+}
+
+ParseResult PathParser::parseIdentifier(StringAttr &name) {
+  StringRef text;
+  if (parseToken(TokenKind::Identifier, text))
+    return failure();
+  name = StringAttr::get(context, text);
+  return success();
+}
+
+ParseResult PathParser::parseBasePath(PathAttr &path) {
+  if (succeeded(parseToken(TokenKind::EndOfFile))) {
+    path = PathAttr::get(context, {});
+    return success();
+  }
+  SmallVector<PathElement> elements;
+  StringAttr module, instance;
+  if (parseIdentifier(module))
+    return failure();
+  while (true) {
+    if (parseToken(TokenKind::Slash) || parseIdentifier(instance))
+      return failure();
+    elements.emplace_back(module, instance);
+    if (failed(parseToken(TokenKind::Colon)))
+      break;
+    if (parseIdentifier(module))
+      return failure();
+  }
+  path = PathAttr::get(context, elements);
+  return parseToken(TokenKind::EndOfFile);
+}
+
+ParseResult PathParser::parsePath(PathAttr &path, StringAttr &module,
+                                  StringAttr &ref, StringAttr &field) {
+  SmallVector<PathElement> elements;
+  StringAttr current;
+  if (parseIdentifier(current))
+    return failure();
+  while (succeeded(parseToken(TokenKind::Slash))) {
+    StringAttr instance;
+    if (parseIdentifier(instance) || parseToken(TokenKind::Colon))
+      return failure();
+    elements.emplace_back(current, instance);
+    if (parseIdentifier(current))
+      return failure();
+  }
+  path = PathAttr::get(context, elements);
+  module = current;
+
+  if (failed(parseToken(TokenKind::Greater))) {
+    ref = StringAttr::get(context);
+    field = StringAttr::get(context);
+    return parseToken(TokenKind::EndOfFile);
+  }
+  if (parseIdentifier(ref))
+    return failure();
+
+  SmallString<64> selectors;
+  while (true) {
+    StringRef text;
+    if (succeeded(parseToken(TokenKind::LBracket))) {
+      if (parseToken(TokenKind::Identifier, text) ||
+          parseToken(TokenKind::RBracket))
+        return failure();
+      selectors += '[';
+      selectors += text;
+      selectors += ']';
+    } else if (succeeded(parseToken(TokenKind::Period))) {
+      if (parseToken(TokenKind::Identifier, text))
+        return failure();
+      selectors += '.';
+      selectors += text;
+    } else {
+      break;
+    }
+  }
+  field = StringAttr::get(context, selectors);
+  return parseToken(TokenKind::EndOfFile);
+}
+
+ParseResult tessark::om::parseBasePath(MLIRContext *context, StringRef spelling,
+                                       PathAttr &path) {
+  return PathParser(context, spelling).parseBasePath(path);
+}
+
+ParseResult tessark::om::parsePath(MLIRContext *context, StringRef spelling,
+                                   PathAttr &path, StringAttr &module,
+                                   StringAttr &ref, StringAttr &field) {
+  return PathParser(context, spelling).parsePath(path, module, ref, field);
+}
+
+//===----------------------------------------------------------------------===//
+// Path string printers
+//===----------------------------------------------------------------------===//
+
+/// Writes a name inside a quoted string so that the string literal lexer
+/// reads it back unchanged: it takes every byte raw except these.
+static void printName(raw_ostream &os, StringAttr name) {
+  if (!name)
+    return;
+  for (char c : name.getValue()) {
+    switch (c) {
+    case '"':
+      os << "\\\"";
+      break;
+    case '\\':
+      os << "\\\\";
+      break;
+    case '\n':
+      os << "\\0A";
+      break;
+    case '\v':
+      os << "\\0B";
+      break;
+    case '\f':
+      os << "\\0C";
+      break;
+    default:
+      os << c;
+    }
+  }
+}
+
+static ArrayRef<PathElement> getElements(PathAttr path) {
+  if (!path)
+    return {};
+  return path.getPath();
+}
+
+void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *,
+                                      PathAttr path) {
+  raw_ostream &os = printer.getStream();
+  os << '"';
+  llvm::interleave(
+      getElements(path), os,
+      [&](const PathElement &element) {
+        printName(os, element.module);
+        os << '/';
+        printName(os, element.instance);
+      },
+      ":");
+  os << '"';
+}
+
+void tessark::om::printPathString(OpAsmPrinter &printer, Operation *,
+                                  PathAttr path, StringAttr module,
+                                  StringAttr ref, StringAttr field) {
+  raw_ostream &os = printer.getStream();
+  os << '"';
+  for (const PathElement &element : getElements(path)) {
+    printName(os, element.module);
+    os << '/';
+    printName(os, element.instance);
+    os << ':';
+  }
+  printName(os, module);
+  if (ref && !ref.getValue().empty()) {
+    os << '>';
+    printName(os, ref);
+  }
+  printName(os, field);
+  os << '"';
+}

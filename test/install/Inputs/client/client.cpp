@@ -1,0 +1,23 @@
+// Uses the installed headers and libraries only.
+#include "hw/HWAttributes.h"
+#include "hw/HWDialect.h"
+#include "hw/HWOps.h"
+#include "om/OMAttributes.h"
+#include "om/OMDialect.h"
+#include "om/OMOpInterfaces.h"
+#include "om/OMOps.h"
+#include "om/OMTypes.h"
+#include "om/OMUtils.h"
+#include "mlir/AsmParser/AsmParser.h"
+#include "mlir/IR/MLIRContext.h"
+#include "llvm/Support/raw_ostream.h"
+
+int main() {
+  mlir::MLIRContext context;
+  context.loadDialect<tessark::om::OMDialect>();
+  mlir::Type type = mlir::parseType("!om.list<!om.string>", &context);
+  if (!llvm::isa_and_nonnull<tessark::om::ListType>(type))
+    return 1;
+  llvm::outs() << "parsed " << type << "\n";
+  return 0;
+}
