@@ -239,3 +239,11 @@ om.class @A(%o: !om.class.type<@A>) {
   %s = om.object.field %o["size"] {field = 1} : (!om.class.type<@A>) -> !om.string
   om.class.fields
 }
+
+// -----
+
+om.class @A() {
+  // expected-error @below {{Invalid attribute `className` in property conversion: @A::@B}}
+  %o = "om.object"() <{className = @A::@B}> : () -> !om.class.type<@A>
+  om.class.fields
+}
