@@ -180,6 +180,99 @@ def ClassFieldsOp : OMOp<"class.fields", [
 // Objects
 //===----------------------------------------------------------------------===//
 
+def ObjectOp : OMOp<"object",
+    [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "Instantiate a class";
+  let description = [{
+    Instantiates the class `className` with one actual parameter per formal
+    parameter of the class:
+
+    ```mlir
+    %o = om.object @Widget(%w, %n) : (!om.integer, !om.string) -> !om.class.type<@Widget>
+    ```
+
+    The operation has unknown memory effects, so an object whose result is
+    unused is kept.
+  }];
+
+  let arguments = (ins
+    FlatSymbolRefAttr:$className,
+    Variadic<AnyNonTokenType>:$actualParams
+  );
+  let results = (outs ClassType:$result);
+
+  let builders = [
+    OpBuilder<(ins "ClassOp":$classOp, "mlir::ValueRange":$actualParams), [{
+      auto className = mlir::FlatSymbolRefAttr::get(classOp.getSymNameAttr());
+      build($_builder, $_state,
+            ClassType::get($_builder.getContext(), className), className,
+            actualParams);
+    }]>
+  ];
+
+  let assemblyFormat = [{
+    $className `(` $actualParams `)` attr-dict `:`
+    functional-type($actualParams, $result)
+  }];
+}
+
+def ElaboratedObjectOp : OMOp<"elaborated_object",
+    [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "An object of a class with its field values given";
+  let description = [{
+    Stands for an already elaborated object of the class `className`; the
+    operands are the values of the class's fields in field order:
+
+    ```mlir
+    %o = om.elaborated_object @Widget(%size) : (!om.integer) -> !om.class.type<@Widget>
+    ```
+
+    Its only effect is the allocation of its result, so an unused one may be
+    erased.
+  }];
+
+  let arguments = (ins
+    FlatSymbolRefAttr:$className,
+    Variadic<AnyNonTokenType>:$fieldValues
+  );
+  let results = (outs Res<ClassType, "", [MemAlloc]>:$result);
+
+  let builders = [
+    OpBuilder<(ins "ClassLike":$classLike, "mlir::ValueRange":$fieldValues), [{
+      auto className =
+          mlir::FlatSymbolRefAttr::get(classLike.getSymNameAttr());
+      build($_builder, $_state,
+            ClassType::get($_builder.getContext(), className), className,
+            fieldValues);
+    }]>
+  ];
+
+  let assemblyFormat = [{
+    $className `(` $fieldValues `)` attr-dict `:`
+    functional-type($fieldValues, $result)
+  }];
+}
+
+def ObjectFieldOp : OMOp<"object.field",
+    [Pure, DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "Read a field of an object";
+  let description = [{
+    Reads the field `field` of an object of the class named by the operand's
+    type; the result has the field's type:
+
+    ```mlir
+    %s = om.object.field %o["size"] : (!om.class.type<@Widget>) -> !om.integer
+    ```
+  }];
+
+  let arguments = (ins ClassType:$object, StrAttr:$field);
+  let results = (outs AnyNonTokenType:$result);
+
+  let assemblyFormat = [{
+    $object `[` $field `]` attr-dict `:` functional-type($object, $result)
+  }];
+}
+
 //===----------------------------------------------------------------------===//
 // Constants, unknown values and casts
 //===----------------------------------------------------------------------===//
@@ -216,6 +309,24 @@ def AnyCastOp : OMOp<"any_cast",
   let results = (outs OMAnyType:$result);
   let assemblyFormat =
       "$input attr-dict `:` functional-type($input, $result)";
+}
+
+def UnknownValueOp : OMOp<"unknown",
+    [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "A value whose content is not known";
+  let description = [{
+    A value of the given type. When the type is a class type, the class must
+    exist:
+
+    ```mlir
+    %0 = om.unknown : !om.integer
+    %1 = om.unknown : !om.class.type<@Widget>
+    ```
+
+    The operation has unknown memory effects, so it is kept when unused.
+  }];
+  let results = (outs AnyNonTokenType:$result);
+  let assemblyFormat = "attr-dict `:` type($result)";
 }
 
 //===----------------------------------------------------------------------===//
