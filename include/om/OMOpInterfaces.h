@@ -3,13 +3,11 @@
 #ifndef TESSARK_OM_OMOPINTERFACES_H
 #define TESSARK_OM_OMOPINTERFACES_H
 
+#include "om/OMAttributes.h"
+#include "om/OMTypes.h"
 #include "mlir/IR/AttrTypeSubElements.h"
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/OpImplementation.h"
-#include "mlir/IR/SymbolTable.h"
-#include "om/OMAttributes.h"
-#include "om/OMTypes.h"
-#include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/SymbolTable.h"
 #include "llvm/ADT/APSInt.h"
 

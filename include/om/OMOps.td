@@ -18,8 +18,8 @@ include "mlir/Interfaces/SideEffectInterfaces.td"
 class OMOp<string mnemonic, list<Trait> traits = []>
     : Op<OMDialect, mnemonic, traits>;
 
-// MLIR has no builtin token type, so every type passes.
-def OMAnyNonTokenType : Type<CPred<"true">, "any non-token type">;
+// MLIR's core has no token type, so every type passes.
+def AnyNonTokenType : Type<CPred<"true">, "any non-token type">;
 
 //===----------------------------------------------------------------------===//
 // Classes
@@ -165,7 +165,7 @@ def ClassFieldsOp : OMOp<"class.fields", [
   }];
 
   let arguments = (ins
-    Variadic<OMAnyNonTokenType>:$fields,
+    Variadic<AnyNonTokenType>:$fields,
     OptionalAttr<LocationArrayAttr>:$field_locs
   );
 
@@ -197,7 +197,7 @@ def ObjectOp : OMOp<"object",
 
   let arguments = (ins
     FlatSymbolRefAttr:$className,
-    Variadic<OMAnyNonTokenType>:$actualParams
+    Variadic<AnyNonTokenType>:$actualParams
   );
   let results = (outs ClassType:$result);
 
@@ -233,7 +233,7 @@ def ElaboratedObjectOp : OMOp<"elaborated_object",
 
   let arguments = (ins
     FlatSymbolRefAttr:$className,
-    Variadic<OMAnyNonTokenType>:$fieldValues
+    Variadic<AnyNonTokenType>:$fieldValues
   );
   let results = (outs Res<ClassType, "", [MemAlloc]>:$result);
 
@@ -266,7 +266,7 @@ def ObjectFieldOp : OMOp<"object.field",
   }];
 
   let arguments = (ins ClassType:$object, StrAttr:$field);
-  let results = (outs OMAnyNonTokenType:$result);
+  let results = (outs AnyNonTokenType:$result);
 
   let assemblyFormat = [{
     $object `[` $field `]` attr-dict `:` functional-type($object, $result)
@@ -277,19 +277,18 @@ def ObjectFieldOp : OMOp<"object.field",
 // Constants, unknown values and casts
 //===----------------------------------------------------------------------===//
 
-// MLIR's core has no token type, so every type passes.
-def AnyNonTokenType : Type<CPred<"true">, "any non-token type">;
-
 def ConstantOp : OMOp<"constant",
     [ConstantLike, Pure, AllTypesMatch<["value", "result"]>,
      DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "A constant value";
   let description = [{
-    Turns a typed attribute into a value of the attribute's type:
+    Turns a typed attribute into a value of the attribute's type. Folded
+    values are materialized as `om.constant`s.
 
     ```mlir
     %0 = om.constant "abc" : !om.string
     %1 = om.constant #om.integer<5 : si64> : !om.integer
+    %2 = om.constant true
     ```
   }];
   let arguments = (ins TypedAttrInterface:$value);
@@ -326,7 +325,7 @@ def UnknownValueOp : OMOp<"unknown",
 
     The operation has unknown memory effects, so it is kept when unused.
   }];
-  let results = (outs OMAnyNonTokenType:$result);
+  let results = (outs AnyNonTokenType:$result);
   let assemblyFormat = "attr-dict `:` type($result)";
 }
 
@@ -337,10 +336,12 @@ def UnknownValueOp : OMOp<"unknown",
 def ListCreateOp : OMOp<"list_create", [Pure, SameTypeOperands]> {
   let summary = "Creates a list from element values";
   let description = [{
-    The type after the colon is the element type:
+    The type after the colon is the element type; the result is a list of
+    it. All operands have that type.
 
     ```mlir
     %l = om.list_create %a, %b : !om.string
+    %e = om.list_create  : !om.integer
     ```
   }];
   let arguments = (ins Variadic<AnyNonTokenType>:$inputs);
@@ -351,6 +352,8 @@ def ListCreateOp : OMOp<"list_create", [Pure, SameTypeOperands]> {
 def ListConcatOp : OMOp<"list_concat", [Pure, SameOperandsAndResultType]> {
   let summary = "Concatenates lists of one list type";
   let description = [{
+    Joins one or more lists of the result's list type, in operand order:
+
     ```mlir
     %c = om.list_concat %l1, %l2 : <!om.string>
     ```
@@ -372,36 +375,64 @@ class IntegerBinaryOpBase<string mnemonic, Type type, list<Trait> traits>
   let hasFolder = 1;
 }
 
-// Operations on `!om.integer`, folded from `#om.integer` constants.
+// Operations on `!om.integer`, folded from two `#om.integer` constants after
+// extending the narrower one to the wider width.
 class IntegerArithmeticOp<string mnemonic, string summaryText,
-                          list<Trait> traits = []>
+                          string semantics, list<Trait> traits = []>
     : IntegerBinaryOpBase<mnemonic, OMIntegerType,
-        !listconcat([Pure, DeclareOpInterfaceMethods<IntegerBinaryOpInterface>],
-                    traits, [DeclareOpInterfaceMethods<InferTypeOpInterface>])> {
+        !listconcat(
+            [Pure, DeclareOpInterfaceMethods<IntegerBinaryOpInterface>],
+            traits, [DeclareOpInterfaceMethods<InferTypeOpInterface>])> {
   let summary = summaryText;
+  let description = semantics # [{
+
+```mlir
+%r = om.}] # mnemonic # [{ %a, %b : !om.integer
+```
+}];
 }
 
-// Bitwise operations on builtin integers, folded from builtin constants.
-class IntegerBitwiseOp<string mnemonic, string summaryText>
+// Bitwise operations on builtin integers of one type, folded from two
+// constants or by their identities with one constant.
+class IntegerBitwiseOp<string mnemonic, string summaryText, string semantics>
     : IntegerBinaryOpBase<mnemonic, AnyInteger,
         [Pure, SameOperandsAndResultType,
          DeclareOpInterfaceMethods<IntegerBinaryOpInterface>, Commutative,
          InferTypeOpInterface]> {
   let summary = summaryText;
+  let description = semantics # [{
+
+```mlir
+%r = om.}] # mnemonic # [{ %x, %y : i8
+```
+}];
 }
 
 def IntegerAddOp : IntegerArithmeticOp<"integer.add",
-    "Adds two arbitrary width integers", [Commutative]>;
+    "Adds two arbitrary width integers",
+    "The sum modulo 2^w, where w is the common width of the operands.",
+    [Commutative]>;
 def IntegerMulOp : IntegerArithmeticOp<"integer.mul",
-    "Multiplies two arbitrary width integers", [Commutative]>;
+    "Multiplies two arbitrary width integers",
+    "The product modulo 2^w, where w is the common width of the operands.",
+    [Commutative]>;
 def IntegerShrOp : IntegerArithmeticOp<"integer.shr",
-    "Shifts an arbitrary width integer right">;
+    "Shifts an arbitrary width integer right",
+    "Shifts `lhs` right by `rhs` bits: arithmetically for signed values, "
+    "logically for unsigned ones. Shifting by the width or more leaves only "
+    "the sign. A negative amount, or one beyond 64 bits, is an error.">;
 def IntegerShlOp : IntegerArithmeticOp<"integer.shl",
-    "Shifts an arbitrary width integer left, widening it">;
+    "Shifts an arbitrary width integer left, widening it",
+    "Shifts `lhs` left by `rhs` bits into a result `rhs` bits wider, so that "
+    "no bit is lost. A negative amount, one beyond 64 bits, or a result "
+    "wider than the widest integer attribute is an error.">;
 
-def IntegerAndOp : IntegerBitwiseOp<"integer.and", "Bitwise and">;
-def IntegerOrOp : IntegerBitwiseOp<"integer.or", "Bitwise or">;
-def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or">;
+def IntegerAndOp : IntegerBitwiseOp<"integer.and", "Bitwise and",
+    "The bitwise and of two integers of one type.">;
+def IntegerOrOp : IntegerBitwiseOp<"integer.or", "Bitwise or",
+    "The bitwise or of two integers of one type.">;
+def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or",
+    "The bitwise exclusive or of two integers of one type.">;
 
 //===----------------------------------------------------------------------===//
 // String concatenation
@@ -410,6 +441,10 @@ def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or">;
 def StringConcatOp : OMOp<"string.concat", [Pure, SameOperandsAndResultType]> {
   let summary = "Concatenates strings";
   let description = [{
+    Joins one or more strings in operand order. Canonicalization inlines
+    nested concatenations that have no other user, merges adjacent string
+    constants and drops empty ones.
+
     ```mlir
     %s = om.string.concat %a, %b, %c : !om.string
     ```
@@ -431,6 +466,10 @@ def PropEqOp : OMOp<"prop.eq",
      AllTypesMatch<["lhs", "rhs"]>]> {
   let summary = "Compares two property values";
   let description = [{
+    Compares two strings, om integers or `i1` values of one type. Strings and
+    booleans are equal when their attributes are; om integers when their bit
+    patterns are, after extending the narrower one to the wider width.
+
     ```mlir
     %eq = om.prop.eq %a, %b : !om.string
     ```
@@ -445,6 +484,9 @@ def PropEqOp : OMOp<"prop.eq",
 def PropertyAssertOp : OMOp<"property_assert"> {
   let summary = "States that a condition on property values holds";
   let description = [{
+    Carries the message to report when the condition does not hold; checking
+    it is left to whoever evaluates the object model.
+
     ```mlir
     om.property_assert %ok, "width must be positive" : i1
     ```

@@ -1,8 +1,8 @@
 //===- OMOpInterfaces.cpp - Object model interfaces -----------------------===//
 
 #include "om/OMOpInterfaces.h"
-#include "mlir/IR/Builders.h"
 #include "om/OMOps.h"
+#include "mlir/IR/Builders.h"
 #include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;

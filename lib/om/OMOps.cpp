@@ -245,8 +245,10 @@ void ClassOp::addNewFieldsOp(OpBuilder &builder, ArrayRef<Location> locs,
 
 /// Return the locations of the `numFields` current fields of a class whose
 /// terminator is `fieldsOp`: the metadata of its fused location, as written
-/// by `updateFields`; else its `field_locs`; else its location repeated. Only
-/// an array of one location per field is taken from the first two.
+/// by `updateFields`, else its location repeated. A fused location whose
+/// metadata is absent or not one location per field (as `addNewFieldsOp`
+/// makes from distinct locations) takes them from `field_locs` if that holds
+/// one location per field.
 static SmallVector<Location> getCurrentFieldLocs(ClassFieldsOp fieldsOp,
                                                  size_t numFields) {
   auto asFieldLocs =
@@ -264,11 +266,12 @@ static SmallVector<Location> getCurrentFieldLocs(ClassFieldsOp fieldsOp,
     return locs;
   };
 
-  if (auto fused = dyn_cast<FusedLoc>(fieldsOp.getLoc()))
+  if (auto fused = dyn_cast<FusedLoc>(fieldsOp.getLoc())) {
     if (auto locs = asFieldLocs(fused.getMetadata()))
       return *locs;
-  if (auto locs = asFieldLocs(fieldsOp.getFieldLocsAttr()))
-    return *locs;
+    if (auto locs = asFieldLocs(fieldsOp.getFieldLocsAttr()))
+      return *locs;
+  }
   return SmallVector<Location>(numFields, fieldsOp.getLoc());
 }
 
@@ -277,6 +280,8 @@ void ClassOp::updateFields(ArrayRef<Location> newLocations,
                            ArrayRef<Attribute> newNames) {
   ClassFieldsOp fieldsOp = getFieldsTerminator(*this);
   assert(fieldsOp && "class body must end with om.class.fields");
+  if (!fieldsOp)
+    return;
   MLIRContext *context = getContext();
 
   SmallVector<Attribute> names(getFieldNames().getValue());
@@ -519,6 +524,15 @@ void ListCreateOp::print(OpAsmPrinter &p) {
 // Integer arithmetic
 //===----------------------------------------------------------------------===//
 
+/// Folds `op` to `operand`, unless `operand` is the result of `op` itself
+/// (possible in graph regions), which the folding driver would take for an
+/// in-place fold and retry forever.
+static OpFoldResult forwardOperand(Operation *op, Value operand) {
+  if (operand == op->getResult(0))
+    return {};
+  return operand;
+}
+
 /// Reads a builtin integer attribute as an `APSInt`; only unsigned integer
 /// types give an unsigned value.
 static APSInt toAPSInt(mlir::IntegerAttr attr) {
@@ -604,9 +618,9 @@ OpFoldResult IntegerAndOp::fold(FoldAdaptor adaptor) {
       isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
     return getIntegerConstant(getType(), /*zero=*/true);
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/false))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/false))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -617,9 +631,9 @@ OpFoldResult IntegerOrOp::fold(FoldAdaptor adaptor) {
       isIntegerConstant(adaptor.getRhs(), /*zero=*/false))
     return getIntegerConstant(getType(), /*zero=*/false);
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/true))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -627,9 +641,9 @@ OpFoldResult IntegerXorOp::fold(FoldAdaptor adaptor) {
   if (OpFoldResult result = foldIntegerBitwise(*this, adaptor.getOperands()))
     return result;
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/true))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -642,7 +656,7 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   if (operands.size() == 1) {
     if (operands.front())
       return operands.front();
-    return getStrings().front();
+    return forwardOperand(*this, getStrings().front());
   }
 
   std::string text;
@@ -831,6 +845,15 @@ static ParseResult parsePathString(OpAsmParser &parser, PathAttr &path,
   return success();
 }
 
+namespace tessark::om {
+/// Streams a string attribute into a diagnostic as its bare value. Declared
+/// only for the generated code below, whose strict property conversion names
+/// an unknown key this way ("unknown key 'sym_visibility' when ...").
+static InFlightDiagnostic &&operator<<(InFlightDiagnostic &&diag,
+                                       StringAttr name) {
+  return std::move(diag << name.getValue());
+}
+} // namespace tessark::om
 
 #define GET_OP_CLASSES
 #include "om/OMOps.cpp.inc"
