@@ -170,3 +170,10 @@ hw.module @M {
   // expected-error @below {{'om.path_empty' op result #0 must be A path to a hardware component, but got '!om.basepath'}}
   %0 = "om.path_empty"() : () -> !om.basepath
 }
+
+// -----
+
+hw.module @M {
+  // expected-error @below {{this operation has empty properties}}
+  %0 = "om.path_empty"() <{}> : () -> !om.path
+}
