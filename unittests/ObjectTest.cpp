@@ -148,6 +148,24 @@ TEST_F(ObjectTest, FieldAccessBuilders) {
             "'om.object.field' op referenced non-existent field \"missing\"");
 }
 
+TEST_F(ObjectTest, FieldTypeIsLookedUpInFieldTypesOnly) {
+  // A type entry without a field name is found; a field name without a type
+  // entry is not.
+  ext.setFieldNamesAttr(builder.getArrayAttr({builder.getStringAttr("bare")}));
+  ext.setFieldTypesAttr(builder.getDictionaryAttr(
+      {makeFieldType(builder.getStringAttr("hidden"), intType)}));
+  Value object =
+      ObjectOp::create(builder, loc, classType("Ext"), "Ext", ValueRange{size});
+  ObjectFieldOp::create(builder, loc, intType, object, "hidden");
+  EXPECT_TRUE(succeeded(verify(*module)));
+
+  ObjectFieldOp::create(builder, loc, intType, object, "bare");
+  EXPECT_TRUE(failed(verify(*module)));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
+            "'om.object.field' op referenced non-existent field \"bare\"");
+}
+
 TEST_F(ObjectTest, UnknownValueBuilders) {
   auto fromType = UnknownValueOp::create(builder, loc, classType("Ext"));
   auto fromRange =
