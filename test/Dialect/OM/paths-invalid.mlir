@@ -35,6 +35,18 @@ hw.module @M {
 
 // -----
 
+// The target is looked up in the nearest symbol table only.
+hw.hierpath private @x [@Top::@core]
+module {
+  hw.module @M {
+    %base = "test.source"() : () -> !om.basepath
+    // expected-error @below {{'om.basepath_create' op invalid symbol reference}}
+    %0 = om.basepath_create %base @x
+  }
+}
+
+// -----
+
 hw.module @Top {}
 hw.module @M {
   %base = "test.source"() : () -> !om.basepath
