@@ -101,6 +101,9 @@ TEST_F(ValuesTest, EvaluateIntegerOperation) {
       {"shl", makeInt(-1, 8), makeInt(4, 8), makeInt(-16, 12)},
       {"shl", makeInt(0xFF, 8, true), makeInt(4, 4), makeInt(0xFF0, 12, true)},
       {"shl", makeInt(5, 8), makeInt(0, 8), makeInt(5, 8)},
+      // A 0-bit amount is 0.
+      {"shr", makeInt(-16, 8), makeInt(0, 0), makeInt(-16, 8)},
+      {"shl", makeInt(0, 0), makeInt(0, 0), makeInt(0, 0)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.op << " " << llvm::toString(c.lhs, 10)

@@ -669,7 +669,6 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   return StringAttr::get(text, getType());
 }
 
-namespace {
 /// Returns the concatenation that defines `value` if `value` is its only use,
 /// so that the concatenation can be inlined into that use.
 static StringConcatOp getInlinableConcat(Value value) {
@@ -679,6 +678,7 @@ static StringConcatOp getInlinableConcat(Value value) {
   return concat;
 }
 
+namespace {
 /// Inlines the operands of nested concatenations that have no other user.
 ///
 /// A concatenation whose only user is another concatenation is left to that

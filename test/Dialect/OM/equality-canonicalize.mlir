@@ -44,3 +44,24 @@
   om.property_assert %t, "always" : i1
   "test.sink"(%0, %1) : (i1, i1) -> ()
 }) : () -> ()
+
+// Field values computed in a class body fold to constants.
+// CHECK-LABEL: om.class @Widget(%name: !om.string)
+// CHECK-DAG: %[[TRUE:.+]] = om.constant true
+// CHECK-DAG: %[[PREFIX:.+]] = om.constant "w-" : !om.string
+// CHECK-DAG: %[[WIDTH:.+]] = om.constant #om.integer<8 : si11> : !om.integer
+// CHECK: %[[LABEL:.+]] = om.string.concat %[[PREFIX]], %name : !om.string
+// CHECK: om.property_assert %[[TRUE]], "width is 8" : i1
+// CHECK: om.class.fields %[[LABEL]], %[[WIDTH]], %[[TRUE]] : !om.string, !om.integer, i1
+om.class @Widget(%name: !om.string) -> (label: !om.string, width: !om.integer, ok: i1) {
+  %w = om.constant "w" : !om.string
+  %dash = om.constant "-" : !om.string
+  %label = om.string.concat %w, %dash, %name : !om.string
+  %c1 = om.constant #om.integer<1 : si8> : !om.integer
+  %c3 = om.constant #om.integer<3 : si8> : !om.integer
+  %c8 = om.constant #om.integer<8 : si64> : !om.integer
+  %width = om.integer.shl %c1, %c3 : !om.integer
+  %ok = om.prop.eq %width, %c8 : !om.integer
+  om.property_assert %ok, "width is 8" : i1
+  om.class.fields %label, %width, %ok : !om.string, !om.integer, i1
+}

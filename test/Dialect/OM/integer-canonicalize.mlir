@@ -164,3 +164,19 @@
   %1 = om.integer.or %1, %zero : i8
   "test.sink"(%0, %1) : (i8, i8) -> ()
 }) : () -> ()
+
+// 0-bit om integers: a 0-bit shift amount is 0.
+// CHECK-LABEL: "test.zero_width_om"
+// CHECK-DAG: %[[ZERO:.+]] = om.constant #om.integer<0 : si0> : !om.integer
+// CHECK-DAG: %[[SHL:.+]] = om.constant #om.integer<7 : si8> : !om.integer
+// CHECK: "test.sink"(%[[ZERO]], %[[ZERO]], %[[SHL]], %[[ZERO]])
+"test.zero_width_om"() ({
+  %z = om.constant #om.integer<0 : si0> : !om.integer
+  %zi = om.constant #om.integer<0 : i0> : !om.integer
+  %c7 = om.constant #om.integer<7 : si8> : !om.integer
+  %0 = om.integer.shl %z, %z : !om.integer
+  %1 = om.integer.shr %z, %zi : !om.integer
+  %2 = om.integer.shl %c7, %z : !om.integer
+  %3 = om.integer.add %z, %zi : !om.integer
+  "test.sink"(%0, %1, %2, %3) : (!om.integer, !om.integer, !om.integer, !om.integer) -> ()
+}) : () -> ()
