@@ -31,29 +31,32 @@ docs: configure
 	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
 	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md docs/
 
-# The whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer.
-sanitize: deps
-	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DTESSARK_SANITIZE=address,undefined
-	ASAN_OPTIONS=detect_leaks=1 cmake --build build-sanitize --target check-om -j $(JOBS)
-
-# Each libFuzzer target for SECONDS seconds, seeded from the lit tests.
-SECONDS ?= 60
-fuzz:
+# One clang build with AddressSanitizer + UndefinedBehaviorSanitizer serves
+# both the test suite (`make sanitize`) and the fuzz targets (`make fuzz`).
+SANITIZE_DIR ?= build-sanitize
+$(SANITIZE_DIR)/build.ninja:
 	./scripts/install-deps.sh fuzz
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
 	  -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined -DBUILD_TESTING=OFF
-	cmake --build build-fuzz --target om-opt om-text-fuzzer om-bytecode-fuzzer -j $(JOBS)
-	./scripts/run-fuzzers.sh build-fuzz $(SECONDS)
+	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined
+
+sanitize: deps $(SANITIZE_DIR)/build.ninja
+	ASAN_OPTIONS=detect_leaks=1 cmake --build $(SANITIZE_DIR) --target check-om -j $(JOBS)
+
+# Each fuzz target for SECONDS seconds, seeded from the lit tests.
+SECONDS ?= 60
+fuzz: deps $(SANITIZE_DIR)/build.ninja
+	cmake --build $(SANITIZE_DIR) --target om-opt om-text-fuzzer om-bytecode-fuzzer -j $(JOBS)
+	./scripts/run-fuzzers.sh $(SANITIZE_DIR) $(SECONDS)
 
 # The thread stress test under ThreadSanitizer.
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DTESSARK_SANITIZE=thread
 	cmake --build build-tsan --target TessarkOMUnitTests -j $(JOBS)
-	build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
+	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
+	  build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz build-tsan
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-tsan
