@@ -62,12 +62,12 @@ def IntegerBinaryOpInterface : OpInterface<"IntegerBinaryOp"> {
     constant operands, for folding and for evaluating object models.
   }];
   let methods = [
-    InterfaceMethod<"Returns the left operand.", "::mlir::Value", "getLhs", (ins),
-      [{ return $_op.getLhs(); }]>,
-    InterfaceMethod<"Returns the right operand.", "::mlir::Value", "getRhs", (ins),
-      [{ return $_op.getRhs(); }]>,
-    InterfaceMethod<"Returns the result.", "::mlir::Value", "getResult", (ins),
-      [{ return $_op.getResult(); }]>,
+    InterfaceMethod<"Returns the left operand.", "::mlir::Value", "getLhs",
+      (ins), [{ return $_op.getLhs(); }]>,
+    InterfaceMethod<"Returns the right operand.", "::mlir::Value", "getRhs",
+      (ins), [{ return $_op.getRhs(); }]>,
+    InterfaceMethod<"Returns the result.", "::mlir::Value", "getResult",
+      (ins), [{ return $_op.getResult(); }]>,
     InterfaceMethod<[{
         Applies the operation to `lhs` and `rhs`. Additions, multiplications
         and bitwise operations expect operands of one bit width; shifts take
@@ -90,12 +90,12 @@ def BinaryEqualityOpInterface : OpInterface<"BinaryEqualityOp"> {
     their constant attributes.
   }];
   let methods = [
-    InterfaceMethod<"Returns the left operand.", "::mlir::Value", "getLhs", (ins),
-      [{ return $_op.getLhs(); }]>,
-    InterfaceMethod<"Returns the right operand.", "::mlir::Value", "getRhs", (ins),
-      [{ return $_op.getRhs(); }]>,
-    InterfaceMethod<"Returns the result.", "::mlir::Value", "getResult", (ins),
-      [{ return $_op.getResult(); }]>,
+    InterfaceMethod<"Returns the left operand.", "::mlir::Value", "getLhs",
+      (ins), [{ return $_op.getLhs(); }]>,
+    InterfaceMethod<"Returns the right operand.", "::mlir::Value", "getRhs",
+      (ins), [{ return $_op.getRhs(); }]>,
+    InterfaceMethod<"Returns the result.", "::mlir::Value", "getResult",
+      (ins), [{ return $_op.getResult(); }]>,
     InterfaceMethod<[{
         Compares the constant values `lhs` and `rhs`. Fails, without a
         diagnostic, when the comparison cannot be computed from them.

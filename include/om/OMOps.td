@@ -180,6 +180,99 @@ def ClassFieldsOp : OMOp<"class.fields", [
 // Objects
 //===----------------------------------------------------------------------===//
 
+def ObjectOp : OMOp<"object",
+    [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "Instantiate a class";
+  let description = [{
+    Instantiates the class `className` with one actual parameter per formal
+    parameter of the class:
+
+    ```mlir
+    %o = om.object @Widget(%w, %n) : (!om.integer, !om.string) -> !om.class.type<@Widget>
+    ```
+
+    The operation has unknown memory effects, so an object whose result is
+    unused is kept.
+  }];
+
+  let arguments = (ins
+    FlatSymbolRefAttr:$className,
+    Variadic<AnyNonTokenType>:$actualParams
+  );
+  let results = (outs ClassType:$result);
+
+  let builders = [
+    OpBuilder<(ins "ClassOp":$classOp, "mlir::ValueRange":$actualParams), [{
+      auto className = mlir::FlatSymbolRefAttr::get(classOp.getSymNameAttr());
+      build($_builder, $_state,
+            ClassType::get($_builder.getContext(), className), className,
+            actualParams);
+    }]>
+  ];
+
+  let assemblyFormat = [{
+    $className `(` $actualParams `)` attr-dict `:`
+    functional-type($actualParams, $result)
+  }];
+}
+
+def ElaboratedObjectOp : OMOp<"elaborated_object",
+    [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "An object of a class with its field values given";
+  let description = [{
+    Stands for an already elaborated object of the class `className`; the
+    operands are the values of the class's fields in field order:
+
+    ```mlir
+    %o = om.elaborated_object @Widget(%size) : (!om.integer) -> !om.class.type<@Widget>
+    ```
+
+    Its only effect is the allocation of its result, so an unused one may be
+    erased.
+  }];
+
+  let arguments = (ins
+    FlatSymbolRefAttr:$className,
+    Variadic<AnyNonTokenType>:$fieldValues
+  );
+  let results = (outs Res<ClassType, "", [MemAlloc]>:$result);
+
+  let builders = [
+    OpBuilder<(ins "ClassLike":$classLike, "mlir::ValueRange":$fieldValues), [{
+      auto className =
+          mlir::FlatSymbolRefAttr::get(classLike.getSymNameAttr());
+      build($_builder, $_state,
+            ClassType::get($_builder.getContext(), className), className,
+            fieldValues);
+    }]>
+  ];
+
+  let assemblyFormat = [{
+    $className `(` $fieldValues `)` attr-dict `:`
+    functional-type($fieldValues, $result)
+  }];
+}
+
+def ObjectFieldOp : OMOp<"object.field",
+    [Pure, DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "Read a field of an object";
+  let description = [{
+    Reads the field `field` of an object of the class named by the operand's
+    type; the result has the field's type:
+
+    ```mlir
+    %s = om.object.field %o["size"] : (!om.class.type<@Widget>) -> !om.integer
+    ```
+  }];
+
+  let arguments = (ins ClassType:$object, StrAttr:$field);
+  let results = (outs AnyNonTokenType:$result);
+
+  let assemblyFormat = [{
+    $object `[` $field `]` attr-dict `:` functional-type($object, $result)
+  }];
+}
+
 //===----------------------------------------------------------------------===//
 // Constants, unknown values and casts
 //===----------------------------------------------------------------------===//
@@ -189,11 +282,13 @@ def ConstantOp : OMOp<"constant",
      DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "A constant value";
   let description = [{
-    Turns a typed attribute into a value of the attribute's type:
+    Turns a typed attribute into a value of the attribute's type. Folded
+    values are materialized as `om.constant`s.
 
     ```mlir
     %0 = om.constant "abc" : !om.string
     %1 = om.constant #om.integer<5 : si64> : !om.integer
+    %2 = om.constant true
     ```
   }];
   let arguments = (ins TypedAttrInterface:$value);
@@ -216,6 +311,24 @@ def AnyCastOp : OMOp<"any_cast",
       "$input attr-dict `:` functional-type($input, $result)";
 }
 
+def UnknownValueOp : OMOp<"unknown",
+    [DeclareOpInterfaceMethods<SymbolUserOpInterface>]> {
+  let summary = "A value whose content is not known";
+  let description = [{
+    A value of the given type. When the type is a class type, the class must
+    exist:
+
+    ```mlir
+    %0 = om.unknown : !om.integer
+    %1 = om.unknown : !om.class.type<@Widget>
+    ```
+
+    The operation has unknown memory effects, so it is kept when unused.
+  }];
+  let results = (outs AnyNonTokenType:$result);
+  let assemblyFormat = "attr-dict `:` type($result)";
+}
+
 //===----------------------------------------------------------------------===//
 // Lists
 //===----------------------------------------------------------------------===//
@@ -223,10 +336,12 @@ def AnyCastOp : OMOp<"any_cast",
 def ListCreateOp : OMOp<"list_create", [Pure, SameTypeOperands]> {
   let summary = "Creates a list from element values";
   let description = [{
-    The type after the colon is the element type:
+    The type after the colon is the element type; the result is a list of
+    it. All operands have that type.
 
     ```mlir
     %l = om.list_create %a, %b : !om.string
+    %e = om.list_create  : !om.integer
     ```
   }];
   let arguments = (ins Variadic<AnyNonTokenType>:$inputs);
@@ -237,6 +352,8 @@ def ListCreateOp : OMOp<"list_create", [Pure, SameTypeOperands]> {
 def ListConcatOp : OMOp<"list_concat", [Pure, SameOperandsAndResultType]> {
   let summary = "Concatenates lists of one list type";
   let description = [{
+    Joins one or more lists of the result's list type, in operand order:
+
     ```mlir
     %c = om.list_concat %l1, %l2 : <!om.string>
     ```
@@ -258,36 +375,64 @@ class IntegerBinaryOpBase<string mnemonic, Type type, list<Trait> traits>
   let hasFolder = 1;
 }
 
-// Operations on `!om.integer`, folded from `#om.integer` constants.
+// Operations on `!om.integer`, folded from two `#om.integer` constants after
+// extending the narrower one to the wider width.
 class IntegerArithmeticOp<string mnemonic, string summaryText,
-                          list<Trait> traits = []>
+                          string semantics, list<Trait> traits = []>
     : IntegerBinaryOpBase<mnemonic, OMIntegerType,
-        !listconcat([Pure, DeclareOpInterfaceMethods<IntegerBinaryOpInterface>],
-                    traits, [DeclareOpInterfaceMethods<InferTypeOpInterface>])> {
+        !listconcat(
+            [Pure, DeclareOpInterfaceMethods<IntegerBinaryOpInterface>],
+            traits, [DeclareOpInterfaceMethods<InferTypeOpInterface>])> {
   let summary = summaryText;
+  let description = semantics # [{
+
+```mlir
+%r = om.}] # mnemonic # [{ %a, %b : !om.integer
+```
+}];
 }
 
-// Bitwise operations on builtin integers, folded from builtin constants.
-class IntegerBitwiseOp<string mnemonic, string summaryText>
+// Bitwise operations on builtin integers of one type, folded from two
+// constants or by their identities with one constant.
+class IntegerBitwiseOp<string mnemonic, string summaryText, string semantics>
     : IntegerBinaryOpBase<mnemonic, AnyInteger,
         [Pure, SameOperandsAndResultType,
          DeclareOpInterfaceMethods<IntegerBinaryOpInterface>, Commutative,
          InferTypeOpInterface]> {
   let summary = summaryText;
+  let description = semantics # [{
+
+```mlir
+%r = om.}] # mnemonic # [{ %x, %y : i8
+```
+}];
 }
 
 def IntegerAddOp : IntegerArithmeticOp<"integer.add",
-    "Adds two arbitrary width integers", [Commutative]>;
+    "Adds two arbitrary width integers",
+    "The sum modulo 2^w, where w is the common width of the operands.",
+    [Commutative]>;
 def IntegerMulOp : IntegerArithmeticOp<"integer.mul",
-    "Multiplies two arbitrary width integers", [Commutative]>;
+    "Multiplies two arbitrary width integers",
+    "The product modulo 2^w, where w is the common width of the operands.",
+    [Commutative]>;
 def IntegerShrOp : IntegerArithmeticOp<"integer.shr",
-    "Shifts an arbitrary width integer right">;
+    "Shifts an arbitrary width integer right",
+    "Shifts `lhs` right by `rhs` bits: arithmetically for signed values, "
+    "logically for unsigned ones. Shifting by the width or more leaves only "
+    "the sign. A negative amount, or one beyond 64 bits, is an error.">;
 def IntegerShlOp : IntegerArithmeticOp<"integer.shl",
-    "Shifts an arbitrary width integer left, widening it">;
+    "Shifts an arbitrary width integer left, widening it",
+    "Shifts `lhs` left by `rhs` bits into a result `rhs` bits wider, so that "
+    "no bit is lost. A negative amount, one beyond 64 bits, or a result "
+    "wider than the widest integer attribute is an error.">;
 
-def IntegerAndOp : IntegerBitwiseOp<"integer.and", "Bitwise and">;
-def IntegerOrOp : IntegerBitwiseOp<"integer.or", "Bitwise or">;
-def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or">;
+def IntegerAndOp : IntegerBitwiseOp<"integer.and", "Bitwise and",
+    "The bitwise and of two integers of one type.">;
+def IntegerOrOp : IntegerBitwiseOp<"integer.or", "Bitwise or",
+    "The bitwise or of two integers of one type.">;
+def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or",
+    "The bitwise exclusive or of two integers of one type.">;
 
 //===----------------------------------------------------------------------===//
 // String concatenation
@@ -296,6 +441,10 @@ def IntegerXorOp : IntegerBitwiseOp<"integer.xor", "Bitwise exclusive or">;
 def StringConcatOp : OMOp<"string.concat", [Pure, SameOperandsAndResultType]> {
   let summary = "Concatenates strings";
   let description = [{
+    Joins one or more strings in operand order. Canonicalization inlines
+    nested concatenations that have no other user, merges adjacent string
+    constants and drops empty ones.
+
     ```mlir
     %s = om.string.concat %a, %b, %c : !om.string
     ```
@@ -317,6 +466,10 @@ def PropEqOp : OMOp<"prop.eq",
      AllTypesMatch<["lhs", "rhs"]>]> {
   let summary = "Compares two property values";
   let description = [{
+    Compares two strings, om integers or `i1` values of one type. Strings and
+    booleans are equal when their attributes are; om integers when their bit
+    patterns are, after extending the narrower one to the wider width.
+
     ```mlir
     %eq = om.prop.eq %a, %b : !om.string
     ```
@@ -331,6 +484,9 @@ def PropEqOp : OMOp<"prop.eq",
 def PropertyAssertOp : OMOp<"property_assert"> {
   let summary = "States that a condition on property values holds";
   let description = [{
+    Carries the message to report when the condition does not hold; checking
+    it is left to whoever evaluates the object model.
+
     ```mlir
     om.property_assert %ok, "width must be positive" : i1
     ```

@@ -83,6 +83,9 @@ static LogicalResult checkSameWidth(Operation *op, const APSInt &lhs,
 
 /// Checks a shift amount and returns it as an unsigned 64-bit value.
 static FailureOr<uint64_t> getShiftAmount(Operation *op, const APSInt &rhs) {
+  // A 0-bit amount has no sign bit to test.
+  if (rhs.getBitWidth() == 0)
+    return 0;
   if (rhs.isSigned() && rhs.isNegative())
     return op->emitOpError("shift amount must be non-negative");
   if (!rhs.isRepresentableByInt64())

@@ -361,11 +361,136 @@ LogicalResult ClassFieldsOp::verify() {
 // Objects
 //===----------------------------------------------------------------------===//
 
+/// Find the class that the object operation `op` instantiates: the class
+/// named `className`, which its result type `resultType` must name too.
+/// Classes are looked up in the nearest symbol table through `symbolTables`,
+/// which caches the table, so checking many objects stays linear.
+static FailureOr<ClassLike>
+verifyClassLikeSymbolUser(Operation *op, SymbolTableCollection &symbolTables,
+                          ClassType resultType, StringAttr className) {
+  StringAttr typeClassName = resultType.getClassName().getAttr();
+  if (typeClassName != className)
+    return op->emitOpError()
+           << "result type (" << typeClassName
+           << ") does not match referred to class (" << className << ")";
+
+  auto classLike =
+      symbolTables.lookupNearestSymbolFrom<ClassLike>(op, className);
+  if (!classLike)
+    return op->emitOpError()
+           << "refers to non-existant class (" << className << ")";
+  return classLike;
+}
+
+/// Return the formal parameters of `classLike`: its body arguments.
+static Block::BlockArgListType getFormalParams(ClassLike classLike) {
+  Region &body = classLike.getBody();
+  if (body.empty())
+    return {};
+  return body.front().getArguments();
+}
+
+LogicalResult ObjectOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
+  FailureOr<ClassLike> classLike = verifyClassLikeSymbolUser(
+      *this, symbolTables, getType(), getClassNameAttr().getAttr());
+  if (failed(classLike))
+    return failure();
+
+  Block::BlockArgListType formalParams = getFormalParams(*classLike);
+  OperandRange actualParams = getActualParams();
+  if (formalParams.size() != actualParams.size()) {
+    auto diag = emitOpError()
+                << "actual parameter list doesn't match formal parameter list";
+    diag.attachNote(classLike->getLoc())
+        << "formal parameters: " << formalParams;
+    diag.attachNote(getLoc()) << "actual parameters: " << actualParams;
+    return diag;
+  }
+
+  for (auto [actual, formal] : llvm::zip_equal(actualParams, formalParams))
+    if (actual.getType() != formal.getType())
+      return emitOpError() << "actual parameter type (" << actual.getType()
+                           << ") doesn't match formal parameter type ("
+                           << formal.getType() << ")";
+  return success();
+}
+
+LogicalResult
+ElaboratedObjectOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
+  FailureOr<ClassLike> classLike = verifyClassLikeSymbolUser(
+      *this, symbolTables, getType(), getClassNameAttr().getAttr());
+  if (failed(classLike))
+    return failure();
+
+  ArrayAttr fieldNames = classLike->getFieldNames();
+  OperandRange fieldValues = getFieldValues();
+  if (fieldNames.size() != fieldValues.size())
+    return emitOpError()
+           << "field value list doesn't match class field list, expected "
+           << fieldNames.size() << " values but got " << fieldValues.size();
+
+  // An external class may list a field that has no type entry, or a field
+  // name that is not a string; no value can match such a field, so it is
+  // reported as a mismatch, with the absent type written as MLIR writes a
+  // null type. The absent type itself is never read.
+  for (auto [nameAttr, value] : llvm::zip_equal(fieldNames, fieldValues)) {
+    auto name = dyn_cast<StringAttr>(nameAttr);
+    std::optional<Type> fieldType =
+        name ? classLike->getFieldType(name) : std::nullopt;
+    if (fieldType && *fieldType == value.getType())
+      continue;
+    auto diag = emitOpError()
+                << "field value type for " << nameAttr << " ("
+                << value.getType() << ") doesn't match class field type (";
+    if (fieldType)
+      diag << *fieldType;
+    else
+      diag << "<<NULL TYPE>>";
+    return diag << ")";
+  }
+  return success();
+}
+
+LogicalResult
+ObjectFieldOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
+  StringAttr className =
+      cast<ClassType>(getObject().getType()).getClassName().getAttr();
+  auto classLike =
+      symbolTables.lookupNearestSymbolFrom<ClassLike>(*this, className);
+  if (!classLike)
+    return emitOpError() << "class " << className << " was not found";
+
+  std::optional<Type> fieldType = classLike.getFieldType(getFieldAttr());
+  if (!fieldType) {
+    auto diag = emitOpError()
+                << "referenced non-existent field " << getFieldAttr();
+    diag.attachNote(classLike.getLoc()) << "class defined here";
+    return diag;
+  }
+
+  if (*fieldType != getType())
+    return emitOpError() << "expected type " << getType()
+                         << ", but accessed field has type " << *fieldType;
+  return success();
+}
+
 //===----------------------------------------------------------------------===//
 // Constants, unknown values and casts
 //===----------------------------------------------------------------------===//
 
 OpFoldResult ConstantOp::fold(FoldAdaptor) { return getValueAttr(); }
+
+LogicalResult
+UnknownValueOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
+  auto classType = dyn_cast<ClassType>(getType());
+  if (!classType)
+    return success();
+  StringAttr className = classType.getClassName().getAttr();
+  if (!symbolTables.lookupNearestSymbolFrom<ClassLike>(*this, className))
+    return emitOpError() << "refers to non-existant class (" << className
+                         << ")";
+  return success();
+}
 
 //===----------------------------------------------------------------------===//
 // Lists
@@ -392,6 +517,15 @@ void ListCreateOp::print(OpAsmPrinter &p) {
 //===----------------------------------------------------------------------===//
 // Integer arithmetic
 //===----------------------------------------------------------------------===//
+
+/// Folds `op` to `operand`, unless `operand` is the result of `op` itself
+/// (possible in graph regions), which the folding driver would take for an
+/// in-place fold and retry forever.
+static OpFoldResult forwardOperand(Operation *op, Value operand) {
+  if (operand == op->getResult(0))
+    return {};
+  return operand;
+}
 
 /// Reads a builtin integer attribute as an `APSInt`; only unsigned integer
 /// types give an unsigned value.
@@ -478,9 +612,9 @@ OpFoldResult IntegerAndOp::fold(FoldAdaptor adaptor) {
       isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
     return getIntegerConstant(getType(), /*zero=*/true);
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/false))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/false))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -491,9 +625,9 @@ OpFoldResult IntegerOrOp::fold(FoldAdaptor adaptor) {
       isIntegerConstant(adaptor.getRhs(), /*zero=*/false))
     return getIntegerConstant(getType(), /*zero=*/false);
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/true))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -501,9 +635,9 @@ OpFoldResult IntegerXorOp::fold(FoldAdaptor adaptor) {
   if (OpFoldResult result = foldIntegerBitwise(*this, adaptor.getOperands()))
     return result;
   if (isIntegerConstant(adaptor.getLhs(), /*zero=*/true))
-    return getRhs();
+    return forwardOperand(*this, getRhs());
   if (isIntegerConstant(adaptor.getRhs(), /*zero=*/true))
-    return getLhs();
+    return forwardOperand(*this, getLhs());
   return {};
 }
 
@@ -516,7 +650,7 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   if (operands.size() == 1) {
     if (operands.front())
       return operands.front();
-    return getStrings().front();
+    return forwardOperand(*this, getStrings().front());
   }
 
   std::string text;
@@ -529,7 +663,6 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   return StringAttr::get(text, getType());
 }
 
-namespace {
 /// Returns the concatenation that defines `value` if `value` is its only use,
 /// so that the concatenation can be inlined into that use.
 static StringConcatOp getInlinableConcat(Value value) {
@@ -539,6 +672,7 @@ static StringConcatOp getInlinableConcat(Value value) {
   return concat;
 }
 
+namespace {
 /// Inlines the operands of nested concatenations that have no other user.
 ///
 /// A concatenation whose only user is another concatenation is left to that

@@ -35,3 +35,9 @@
 %0 = "test.src"() : () -> !om.string
 // expected-error @below {{number of operands and types do not match: got 1 operands and 2 types}}
 %1 = om.any_cast %0 : (!om.string, !om.string) -> !om.any
+
+// -----
+
+%0 = "test.src"() : () -> !om.string
+// expected-error @below {{this operation has empty properties}}
+%1 = "om.any_cast"(%0) <{}> : (!om.string) -> !om.any
