@@ -88,24 +88,18 @@ static void printClassLike(ClassLike classLike, OpAsmPrinter &p) {
     p << visibility.getValue() << " ";
   p.printSymbolName(classLike.getSymName());
 
-  // Argument i is written with parameter name i. An argument without a string
-  // name (only in a class failing the parameter check) gets the printer's
-  // name instead.
+  // Argument i is written with the name the printer gave it, which is
+  // parameter name i (see getClassLikeAsmBlockArgumentNames) unless that is
+  // no valid SSA name or is taken; the uses in the body then agree with the
+  // header and the text reads back.
   Region &body = classLike.getBody();
-  ArrayAttr paramNames = classLike.getFormalParamNames();
   p << "(";
   if (!body.empty()) {
-    llvm::interleaveComma(
-        llvm::enumerate(body.front().getArguments()), p, [&](auto it) {
-          StringAttr name;
-          if (paramNames && it.index() < paramNames.size())
-            name = dyn_cast<StringAttr>(paramNames[it.index()]);
-          if (name)
-            p << "%" << name.getValue();
-          else
-            p.printOperand(it.value());
-          p << ": " << it.value().getType();
-        });
+    llvm::interleaveComma(body.front().getArguments(), p,
+                          [&](BlockArgument arg) {
+                            p.printOperand(arg);
+                            p << ": " << arg.getType();
+                          });
   }
   p << ") ";
 

@@ -74,3 +74,13 @@ om.class.extern @Extern(%a: !om.integer) -> (x: !om.integer) {
 // CHECK-LABEL: {{^}}  om.class.extern nested @ExternEmpty() {{{$}}
 // CHECK-NEXT: {{^}}  }{{$}}
 om.class.extern nested @ExternEmpty() {}
+
+// The header writes each parameter with the printer's name for it, so that
+// the header and the uses in the body agree even when a parameter name is no
+// name the printer can keep.
+// CHECK-LABEL: {{^}}  om.class @Numbered(%_0: i1, %x: i1, %x_0: i1)  -> (f: i1, g: i1, h: i1) {{{$}}
+// CHECK-NEXT: {{^}}    om.class.fields %_0, %x, %x_0 : i1, i1, i1 {{$}}
+"om.class"() <{fieldNames = ["f", "g", "h"], fieldTypes = {f = i1, g = i1, h = i1}, formalParamNames = ["0", "x", "x"], sym_name = "Numbered"}> ({
+^bb0(%a: i1, %b: i1, %c: i1):
+  om.class.fields %a, %b, %c : i1, i1, i1
+}) : () -> ()
