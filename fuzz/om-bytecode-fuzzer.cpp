@@ -58,7 +58,7 @@ static bool survivesPlainReader(llvm::StringRef bytes) {
   if (pid == 0) {
     // Die quietly: no fuzzer crash reports or artifacts from the child, and
     // allocations far beyond the parent's memory limit fail instead.
-    for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGALRM})
       std::signal(sig, SIG_DFL);
     __sanitizer_set_death_callback([] { _exit(77); });
     int devNull = open("/dev/null", O_WRONLY);
@@ -75,6 +75,8 @@ static bool survivesPlainReader(llvm::StringRef bytes) {
         pages * sysconf(_SC_PAGESIZE) + (3ull << 30);
     if (pages > 0)
       setrlimit(RLIMIT_AS, &limit);
+    // The reader can also spin on some inputs; give up on those too.
+    alarm(2);
 
     MLIRContext context(MLIRContext::Threading::DISABLED);
     context.allowUnregisteredDialects();
