@@ -28,10 +28,13 @@ protected:
         &context, [this](Diagnostic &diag) { messages.push_back(diag.str()); });
   }
 
-  /// Parse `source` into the module and return its first class.
-  template <typename OpT = ClassLike> OpT parse(StringRef source) {
+  /// Parse `source` into the module and return its first class; the module
+  /// is verified afterwards only when `verifyAfterParse` is set.
+  template <typename OpT = ClassLike>
+  OpT parse(StringRef source, bool verifyAfterParse = true) {
     Block block;
-    if (failed(parseSourceString(source, &block, ParserConfig(&context))))
+    if (failed(parseSourceString(source, &block,
+                                 ParserConfig(&context, verifyAfterParse))))
       return {};
     module->getBody()->getOperations().splice(module->getBody()->end(),
                                               block.getOperations());
@@ -94,16 +97,20 @@ TEST_F(ClassTest, ClassLikeMethods) {
 
 TEST_F(ClassTest, FieldWithoutTypeEntry) {
   // `b` has an entry that is no type, `c` none at all; the lookup gives
-  // nothing and the printer writes MLIR's absent type.
+  // nothing, the class fails verification, and the printer, told to assume
+  // it verified, writes MLIR's absent type.
   auto classLike = parse(R"mlir(
     "om.class.extern"() <{fieldNames = ["a", "b", "c"],
                           fieldTypes = {a = i1, b = 1 : i32},
                           formalParamNames = [], sym_name = "E"}> ({
     ^bb0:
     }) : () -> ()
-  )mlir");
+  )mlir",
+                         /*verifyAfterParse=*/false);
   ASSERT_TRUE(classLike);
-  ASSERT_TRUE(succeeded(verify(*module)));
+  EXPECT_TRUE(failed(verify(*module)));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "'om.class.extern' op field \"b\" has no type"}));
   EXPECT_EQ(classLike.getFieldType(str("a")), builder.getI1Type());
   EXPECT_FALSE(classLike.getFieldType(str("b")));
   EXPECT_FALSE(getClassLikeFieldType(classLike, str("c")));

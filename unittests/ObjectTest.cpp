@@ -150,17 +150,18 @@ TEST_F(ObjectTest, FieldAccessBuilders) {
 
 TEST_F(ObjectTest, FieldTypeIsLookedUpInFieldTypesOnly) {
   // A type entry without a field name is found; a field name without a type
-  // entry is not.
+  // entry is not. (Such an external class fails its own verification, so the
+  // field reads are checked directly.)
   ext.setFieldNamesAttr(builder.getArrayAttr({builder.getStringAttr("bare")}));
   ext.setFieldTypesAttr(builder.getDictionaryAttr(
       {makeFieldType(builder.getStringAttr("hidden"), intType)}));
   Value object =
       ObjectOp::create(builder, loc, classType("Ext"), "Ext", ValueRange{size});
-  ObjectFieldOp::create(builder, loc, intType, object, "hidden");
-  EXPECT_TRUE(succeeded(verify(*module)));
-
-  ObjectFieldOp::create(builder, loc, intType, object, "bare");
-  EXPECT_TRUE(failed(verify(*module)));
+  auto hidden = ObjectFieldOp::create(builder, loc, intType, object, "hidden");
+  auto bare = ObjectFieldOp::create(builder, loc, intType, object, "bare");
+  SymbolTableCollection symbolTables;
+  EXPECT_TRUE(succeeded(hidden.verifySymbolUses(symbolTables)));
+  EXPECT_TRUE(failed(bare.verifySymbolUses(symbolTables)));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0],
             "'om.object.field' op referenced non-existent field \"bare\"");

@@ -103,9 +103,8 @@ static void printClassLike(ClassLike classLike, OpAsmPrinter &p) {
   }
   p << ") ";
 
-  // A field without a type entry (possible in an external class built
-  // programmatically) has its type printed as MLIR prints an absent type,
-  // "<<NULL TYPE>>".
+  // A field without a type entry (an external class that fails verification)
+  // has its type printed as MLIR prints an absent type, "<<NULL TYPE>>".
   ArrayAttr fieldNames = classLike.getFieldNames();
   if (fieldNames && !fieldNames.empty()) {
     p << " -> (";
@@ -116,7 +115,11 @@ static void printClassLike(ClassLike classLike, OpAsmPrinter &p) {
         return;
       }
       p.printKeywordOrString(name.getValue());
-      p << ": " << classLike.getFieldType(name).value_or(Type());
+      p << ": ";
+      if (std::optional<Type> type = classLike.getFieldType(name))
+        p << *type;
+      else
+        p.getStream() << "<<NULL TYPE>>";
     });
     p << ") ";
   }
@@ -177,10 +180,15 @@ LogicalResult ClassOp::verifyRegions() {
   }
 
   DictionaryAttr fieldTypes = getFieldTypes();
+  llvm::SmallDenseSet<StringAttr> seen;
   for (auto [nameAttr, value] : llvm::zip(fieldNames, fieldsOp.getFields())) {
     auto name = dyn_cast<StringAttr>(nameAttr);
     if (!name)
       return emitOpError() << "field name is not a StringAttr";
+    // The header cannot spell a repeated field, so such a class would not
+    // read back from its printed form.
+    if (!seen.insert(name).second)
+      return emitOpError() << "field " << name << " is defined twice";
     auto typeAttr = dyn_cast_or_null<TypeAttr>(fieldTypes.get(name));
     if (!typeAttr || typeAttr.getValue() != value.getType()) {
       auto diag = emitOpError()
@@ -345,6 +353,20 @@ LogicalResult ClassExternOp::verify() {
     return failure();
   if (!getBodyBlock()->empty())
     return emitOpError() << "external class body should be empty";
+
+  // Every field of the header needs a name and a type that the printed form
+  // can carry: a string name, given once, with a type entry in fieldTypes.
+  DictionaryAttr fieldTypes = getFieldTypes();
+  llvm::SmallDenseSet<StringAttr> seen;
+  for (Attribute nameAttr : getFieldNames()) {
+    auto name = dyn_cast<StringAttr>(nameAttr);
+    if (!name)
+      return emitOpError() << "field name is not a StringAttr";
+    if (!seen.insert(name).second)
+      return emitOpError() << "field " << name << " is defined twice";
+    if (!isa_and_nonnull<TypeAttr>(fieldTypes.get(name)))
+      return emitOpError() << "field " << name << " has no type";
+  }
   return success();
 }
 

@@ -67,6 +67,44 @@ om.class.extern @E(%a: i1) -> (x: i1) {
 
 // -----
 
+// The fields of an external class must be spellable in its header: string
+// names, each given once, each with a type entry.
+// expected-error @+1 {{'om.class.extern' op field name is not a StringAttr}}
+"om.class.extern"() <{fieldNames = [1 : i32], fieldTypes = {}, formalParamNames = [], sym_name = "E"}> ({
+^bb0:
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class.extern' op field "a" is defined twice}}
+"om.class.extern"() <{fieldNames = ["a", "a"], fieldTypes = {a = i1}, formalParamNames = [], sym_name = "E"}> ({
+^bb0:
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class.extern' op field "b" has no type}}
+"om.class.extern"() <{fieldNames = ["a", "b"], fieldTypes = {a = i1}, formalParamNames = [], sym_name = "E"}> ({
+^bb0:
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class.extern' op field "a" has no type}}
+"om.class.extern"() <{fieldNames = ["a"], fieldTypes = {a = 1 : i32}, formalParamNames = [], sym_name = "E"}> ({
+^bb0:
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class' op field "a" is defined twice}}
+"om.class"() <{fieldNames = ["a", "a"], fieldTypes = {a = i1}, formalParamNames = ["x"], sym_name = "A"}> ({
+^bb0(%x: i1):
+  om.class.fields %x, %x : i1, i1
+}) : () -> ()
+
+// -----
+
 // The parameter check runs before the empty-body check.
 // expected-error @+3 {{'om.class.extern' op formal parameter name list doesn't match formal parameter value list}}
 // expected-note @+2 {{formal parameter names: []}}

@@ -112,18 +112,6 @@ om.class @A(%x: !om.integer) {
 
 // -----
 
-// A field without a type entry matches no value.
-"om.class.extern"() <{fieldNames = ["a", "b"], fieldTypes = {a = !om.integer}, formalParamNames = [], sym_name = "W"}> ({
-^bb0:
-}) : () -> ()
-om.class @A(%x: !om.integer, %y: !om.string) {
-  // expected-error @below {{'om.elaborated_object' op field value type for "b" ('!om.string') doesn't match class field type (<<NULL TYPE>>)}}
-  %o = om.elaborated_object @W(%x, %y) : (!om.integer, !om.string) -> !om.class.type<@W>
-  om.class.fields
-}
-
-// -----
-
 om.class @A(%o: !om.class.type<@Missing>) {
   // expected-error @below {{'om.object.field' op class "Missing" was not found}}
   %s = om.object.field %o["size"] : (!om.class.type<@Missing>) -> !om.integer
