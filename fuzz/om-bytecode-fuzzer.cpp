@@ -5,7 +5,7 @@
 //
 // MLIR 22's bytecode reader trusts the counts it reads (a huge block count
 // aborts in SmallVector::grow, for instance). Such inputs say nothing about
-// this library, so each input is first read in a forked child by a context
+// this library, so each input is first read in a child process by a context
 // that knows neither the om nor the hw dialect, where only MLIR's own code
 // runs; inputs that kill that child are skipped.
 //
@@ -49,13 +49,68 @@ static OwningOpRef<ModuleOp> readModule(llvm::StringRef bytes) {
   return owned;
 }
 
-/// Whether MLIR's reader survives `bytes` on its own, with every operation
-/// unregistered.
-static bool survivesPlainReader(llvm::StringRef bytes) {
-  pid_t pid = fork();
-  if (pid < 0)
+namespace {
+/// A child process that reads inputs with a context that knows neither the
+/// om nor the hw dialect, so that only MLIR's own code runs. It takes one
+/// input at a time over a pipe and answers with a byte; an input that kills
+/// it (crash, abort, memory limit, time limit) gets no answer, and the next
+/// input starts a new child. Forking once per child rather than once per
+/// input keeps the fuzzer fast.
+class PlainReader {
+public:
+  /// Whether MLIR's reader survives `bytes`.
+  bool survives(llvm::StringRef bytes) {
+    if (pid <= 0 && !start())
+      return true;
+    uint64_t size = bytes.size();
+    char answer = 0;
+    if (writeAll(toChild, &size, sizeof(size)) &&
+        writeAll(toChild, bytes.data(), bytes.size()) &&
+        read(fromChild, &answer, 1) == 1)
+      return true;
+    stop();
+    return false;
+  }
+
+private:
+  bool start() {
+    int request[2], reply[2];
+    if (pipe(request) != 0)
+      return false;
+    if (pipe(reply) != 0) {
+      close(request[0]);
+      close(request[1]);
+      return false;
+    }
+    pid = fork();
+    if (pid == 0) {
+      close(request[1]);
+      close(reply[0]);
+      serve(request[0], reply[1]);
+    }
+    close(request[0]);
+    close(reply[1]);
+    if (pid < 0) {
+      close(request[1]);
+      close(reply[0]);
+      return false;
+    }
+    toChild = request[1];
+    fromChild = reply[0];
     return true;
-  if (pid == 0) {
+  }
+
+  void stop() {
+    close(toChild);
+    close(fromChild);
+    kill(pid, SIGKILL);
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+  }
+
+  [[noreturn]] static void serve(int in, int out) {
     // Die quietly: no fuzzer crash reports or artifacts from the child, and
     // allocations far beyond the parent's memory limit fail instead.
     for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGALRM})
@@ -64,40 +119,89 @@ static bool survivesPlainReader(llvm::StringRef bytes) {
     int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0)
       dup2(devNull, STDERR_FILENO);
-    rlimit limit;
     long pages = 0;
     if (FILE *statm = fopen("/proc/self/statm", "r")) {
       if (fscanf(statm, "%ld", &pages) != 1)
         pages = 0;
       fclose(statm);
     }
-    limit.rlim_cur = limit.rlim_max =
-        pages * sysconf(_SC_PAGESIZE) + (3ull << 30);
-    if (pages > 0)
+    if (pages > 0) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max =
+          pages * sysconf(_SC_PAGESIZE) + (3ull << 30);
       setrlimit(RLIMIT_AS, &limit);
-    // The reader can also spin on some inputs; give up on those too.
-    alarm(2);
+    }
 
     MLIRContext context(MLIRContext::Threading::DISABLED);
     context.allowUnregisteredDialects();
     context.getDiagEngine().registerHandler([](Diagnostic &) {});
-    auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input", false);
-    Block block;
-    ParserConfig config(&context);
-    (void)readBytecodeFile(buffer->getMemBufferRef(), &block, config);
-    _exit(0);
+    std::string bytes;
+    for (;;) {
+      uint64_t size;
+      if (!readAll(in, &size, sizeof(size)))
+        _exit(0);
+      bytes.resize(size);
+      if (!readAll(in, bytes.data(), size))
+        _exit(0);
+      // The reader can also spin on some inputs; give up on those too.
+      alarm(2);
+      auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input", false);
+      Block block;
+      ParserConfig config(&context);
+      (void)readBytecodeFile(buffer->getMemBufferRef(), &block, config);
+      alarm(0);
+      char answer = 1;
+      if (!writeAll(out, &answer, 1))
+        _exit(0);
+    }
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+
+  static bool writeAll(int fd, const void *data, size_t size) {
+    auto *bytes = static_cast<const char *>(data);
+    while (size) {
+      ssize_t n = write(fd, bytes, size);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return false;
+      bytes += n;
+      size -= n;
+    }
+    return true;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+
+  static bool readAll(int fd, void *data, size_t size) {
+    auto *bytes = static_cast<char *>(data);
+    while (size) {
+      ssize_t n = read(fd, bytes, size);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return false;
+      bytes += n;
+      size -= n;
+    }
+    return true;
+  }
+
+  pid_t pid = -1;
+  int toChild = -1;
+  int fromChild = -1;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // A child that dies while being written to must not kill the fuzzer.
+  std::signal(SIGPIPE, SIG_IGN);
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::StringRef input(reinterpret_cast<const char *>(data), size);
   if (!isBytecode(llvm::MemoryBufferRef(input, "input")))
     return 0;
-  if (!survivesPlainReader(input))
+  static PlainReader plainReader;
+  if (!plainReader.survives(input))
     return 0;
   OwningOpRef<ModuleOp> module = readModule(input);
   if (!module)
