@@ -87,9 +87,11 @@ class Bench:
     def generate(self, workload, n, dialect="om"):
         path = os.path.join(self.work, "%s-%d-%s.mlir" % (workload, n, dialect))
         count_file = path + ".count"
-        if not (os.path.exists(path) and os.path.exists(count_file)):
+        generator = os.path.join(HERE, "gen.py")
+        if not (os.path.exists(count_file) and os.path.exists(path) and
+                os.path.getmtime(path) >= os.path.getmtime(generator)):
             self.log("generating %s" % path)
-            subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), workload,
+            subprocess.run([sys.executable, generator, workload,
                             str(n), "--dialect", dialect, "--seed", str(self.args.seed),
                             "-o", path, "--count", count_file], check=True)
         with open(count_file) as f:
