@@ -35,7 +35,7 @@ for kind in text bytecode; do
   echo "== om-$kind-fuzzer for ${seconds}s"
   log=$build/om-$kind-fuzzer.log
   if (cd "$build" && "$fuzzer" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+        -rss_limit_mb=2048 -malloc_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
         "$corpus" "$seeds/$kind") > "$log" 2>&1; then
     grep -E 'stat::number_of_executed_units|Done' "$log" || true
   else

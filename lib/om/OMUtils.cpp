@@ -78,21 +78,20 @@ static std::optional<TokenKind> getPunctuation(char c) {
 static bool isSeparator(char c) { return c == ' ' || getPunctuation(c); }
 
 ParseResult PathParser::parseToken(TokenKind kind, StringRef &text) {
-  TokenKind found;
-  size_t length;
+  TokenKind found = TokenKind::Identifier;
+  size_t length = 0;
   if (spelling.empty()) {
     found = TokenKind::EndOfFile;
-    length = 0;
   } else if (std::optional<TokenKind> punctuation =
                  getPunctuation(spelling.front())) {
     found = *punctuation;
     length = 1;
-  } else {
-    found = TokenKind::Identifier;
-    length = std::min(spelling.size(), spelling.find_if(isSeparator));
   }
   if (found != kind)
     return failure();
+  // Only a consumed identifier is scanned, so every byte is looked at once.
+  if (found == TokenKind::Identifier)
+    length = std::min(spelling.size(), spelling.find_if(isSeparator));
   text = spelling.take_front(length);
   spelling = spelling.drop_front(length);
   return success();

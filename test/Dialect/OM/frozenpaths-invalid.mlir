@@ -334,3 +334,10 @@ hw.module @M {
   // expected-error @below {{'om.frozenpath_empty' op result #0 must be A frozen path to a hardware component, but got '!om.frozenbasepath'}}
   %0 = "om.frozenpath_empty"() : () -> !om.frozenbasepath
 }
+
+// -----
+
+hw.module @M {
+  // expected-error @below {{this operation has empty properties}}
+  %0 = "om.frozenpath_empty"() <{note}> : () -> !om.frozenpath
+}

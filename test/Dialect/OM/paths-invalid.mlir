@@ -35,6 +35,18 @@ hw.module @M {
 
 // -----
 
+// The target is looked up in the nearest symbol table only.
+hw.hierpath private @x [@Top::@core]
+module {
+  hw.module @M {
+    %base = "test.source"() : () -> !om.basepath
+    // expected-error @below {{'om.basepath_create' op invalid symbol reference}}
+    %0 = om.basepath_create %base @x
+  }
+}
+
+// -----
+
 hw.module @Top {}
 hw.module @M {
   %base = "test.source"() : () -> !om.basepath
@@ -157,4 +169,11 @@ hw.module @M {
 hw.module @M {
   // expected-error @below {{'om.path_empty' op result #0 must be A path to a hardware component, but got '!om.basepath'}}
   %0 = "om.path_empty"() : () -> !om.basepath
+}
+
+// -----
+
+hw.module @M {
+  // expected-error @below {{this operation has empty properties}}
+  %0 = "om.path_empty"() <{}> : () -> !om.path
 }

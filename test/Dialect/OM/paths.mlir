@@ -57,3 +57,15 @@ hw.module @Pure {
   %e1 = om.path_empty
   "test.sink"(%e0, %e1) : (!om.path, !om.path) -> ()
 }
+
+// The nearest symbol table holds the target.
+// CHECK-LABEL: module @Inner
+module @Inner {
+  hw.hierpath private @innerPath [@Top::@core]
+  hw.module @M {
+    %base = "test.source"() : () -> !om.basepath
+    // CHECK: om.basepath_create %{{.+}} @innerPath
+    %p = om.basepath_create %base @innerPath
+    "test.sink"(%p) : (!om.basepath) -> ()
+  }
+}
