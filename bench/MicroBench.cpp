@@ -5,16 +5,16 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "benchmark/benchmark.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinTypes.h"
+#include "mlir/IR/MLIRContext.h"
 #include "om/OMDialect.h"
 #include "om/OMOpInterfaces.h"
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinTypes.h"
-#include "mlir/IR/MLIRContext.h"
 #include "llvm/ADT/APSInt.h"
-#include "benchmark/benchmark.h"
 
 #include <string>
 
@@ -74,8 +74,7 @@ BENCHMARK(BM_ParsePath)->Arg(0)->Arg(4)->Arg(16);
 
 /// One operation of kind `OpTy` on two block arguments of `type`, inside a
 /// region of a container operation of its own.
-template <typename OpTy>
-struct EvaluationFixture {
+template <typename OpTy> struct EvaluationFixture {
   explicit EvaluationFixture(Type type) {
     MLIRContext *context = type.getContext();
     Location loc = UnknownLoc::get(context);

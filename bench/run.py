@@ -72,7 +72,7 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.om_opt = args.om_opt or os.path.join(args.build, "bin", "om-opt")
-        self.work = os.path.join(args.build, "bench")
+        self.work = os.path.join(args.build, "bench-inputs")
         os.makedirs(self.work, exist_ok=True)
         self.cpus = ([int(c) for c in args.cpus.split(",")] if args.cpus
                      else least_busy_cpus(2))
@@ -162,8 +162,11 @@ class Bench:
         om, up = self.measure([(self.om_opt, [model]), (MLIR_OPT, [upstream])])
         om_t = med(r.timer("Parser") + r.timer("Output") for r in om) / ops
         up_t = med(r.timer("Parser") + r.timer("Output") for r in up) / ops
+        om_p = med(r.timer("Parser") for r in om) / ops
+        up_p = med(r.timer("Parser") for r in up) / ops
         results.append(self.line("1. parse+verify+print per op",
-                                 "om-opt %.2f us, mlir-opt %.2f us" % (om_t * 1e6, up_t * 1e6),
+                                 "om-opt %.2f us, mlir-opt %.2f us; parse+verify %.2f, %.2f" %
+                                 (om_t * 1e6, up_t * 1e6, om_p * 1e6, up_p * 1e6),
                                  om_t / up_t, "<=", 1.0))
         text_parse = med(r.timer("Parser") for r in om)
 
@@ -177,13 +180,18 @@ class Bench:
         # 3: linear growth.
         unverified = ["--mlir-very-unsafe-disable-verifier-on-parsing",
                       "--pass-pipeline=" + VERIFY_PIPELINE, "--emit-bytecode"]
-        v1, v1x, v2, v2x = self.measure([
-            (self.om_opt, [model] + unverified),
-            (self.om_opt, [model, "--verify-each=false"] + unverified),
+        serial = ["--mlir-disable-threading"]
+        v1, v1x, v2, v2x, par, parx = self.measure([
+            (self.om_opt, [model] + serial + unverified),
+            (self.om_opt, [model, "--verify-each=false"] + serial + unverified),
+            (self.om_opt, [model2] + serial + unverified),
+            (self.om_opt, [model2, "--verify-each=false"] + serial + unverified),
             (self.om_opt, [model2] + unverified),
             (self.om_opt, [model2, "--verify-each=false"] + unverified)])
         t1 = verify_median(v1, v1x)
         t2 = verify_median(v2, v2x)
+        t_ser = t2
+        t_par = verify_median(par, parx)
         results.append(self.line("3a. scaling 2N/N verification",
                                  "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
                                  t2 / t1, "<=", 2.2))
@@ -206,15 +214,8 @@ class Bench:
                                  "om-opt %.0f MiB, mlir-opt %.0f MiB" % (om_m, up_m),
                                  om_m / up_m, "<=", 1.2))
 
-        # 5: verification of many classes on all chosen CPUs against one.
-        serial = ["--mlir-disable-threading"]
-        par, parx, ser, serx = self.measure([
-            (self.om_opt, [model2] + unverified),
-            (self.om_opt, [model2, "--verify-each=false"] + unverified),
-            (self.om_opt, [model2] + serial + unverified),
-            (self.om_opt, [model2, "--verify-each=false"] + serial + unverified)])
-        t_par = verify_median(par, parx)
-        t_ser = verify_median(ser, serx)
+        # 5: verification of the 2N model (many classes) on all chosen CPUs
+        # against one thread, measured with figure 3a.
         results.append(self.line("5. verification threads/serial",
                                  "%d threads %.1f ms, serial %.1f ms" %
                                  (len(self.cpus), t_par * 1e3, t_ser * 1e3),
@@ -233,11 +234,22 @@ class Bench:
         if not os.path.exists(binary):
             print("micro-benchmarks: %s not built (configure with -DTESSARK_BENCH=ON)" % binary)
             return
-        print("micro-benchmarks (%s):" % binary, flush=True)
-        subprocess.run(["taskset", "-c", str(self.cpus[0]), binary,
-                        "--benchmark_repetitions=%d" % self.args.reps,
-                        "--benchmark_report_aggregates_only=true",
-                        "--benchmark_min_time=0.2"] + self.args.micro_args, check=True)
+        print("micro-benchmarks (Google Benchmark, medians of %d, CPU %d):" %
+              (self.args.reps, self.cpus[0]), flush=True)
+        out = subprocess.run(
+            [binary, "--benchmark_format=json",
+             "--benchmark_repetitions=%d" % self.args.reps,
+             "--benchmark_report_aggregates_only=true",
+             "--benchmark_min_time=0.1"] + self.args.micro_args,
+            check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            preexec_fn=lambda: os.sched_setaffinity(0, self.cpus[:1])).stdout
+        for b in json.loads(out)["benchmarks"]:
+            if b.get("aggregate_name") != "median":
+                continue
+            rate = b.get("bytes_per_second")
+            print("  %-42s %10.1f %-2s%s" %
+                  (b["run_name"], b["real_time"], b["time_unit"],
+                   "  %7.1f MB/s" % (rate / 1e6) if rate else ""), flush=True)
 
 
 def med(values):
