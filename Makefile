@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 EXAMPLE ?= examples/soc.mlir
 
-.PHONY: all deps configure build run test docs sanitize fuzz tsan clean
+.PHONY: all deps configure build run test docs sanitize fuzz tsan bench clean
 
 all: build
 
@@ -12,7 +12,7 @@ deps:
 	./scripts/install-deps.sh
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -57,6 +57,17 @@ tsan: deps
 	cmake --build build-tsan --target TessarkOMUnitTests -j $(JOBS)
 	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
 	  build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
+
+# The benchmark figures of om-opt against mlir-opt and the micro-benchmarks,
+# on a Release build in $(BUILD_DIR); BENCH_N is the model size in operations.
+BENCH_N ?= 100000
+BENCH_REPS ?= 5
+bench:
+	./scripts/install-deps.sh bench
+	if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTESSARK_BENCH=ON >/dev/null; fi
+	$(MAKE) build BUILD_TYPE=Release CMAKE_ARGS=-DTESSARK_BENCH=ON
+	python3 bench/run.py --build $(BUILD_DIR) --n $(BENCH_N) --reps $(BENCH_REPS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-tsan

@@ -12,6 +12,12 @@ using namespace tessark::om;
 #include "om/OMDialect.cpp.inc"
 
 namespace {
+/// The identities of the traits `Traits` of `Op<ConcreteT, Traits...>`.
+template <typename ConcreteT, template <typename> class... Traits>
+SmallVector<TypeID, 16> getTraitIDs(Op<ConcreteT, Traits...> *) {
+  return {TypeID::get<Traits>()...};
+}
+
 /// Holds MLIR's model, so that it is built before the `Impl` base of
 /// `OMOpModel`.
 template <typename OpT> struct OMOpModelBase {
@@ -59,7 +65,9 @@ struct OMOpModel final : private OMOpModelBase<OpT>,
                                    MLIRContext *context) final {
     model.getCanonicalizationPatterns(patterns, context);
   }
-  bool hasTrait(TypeID id) final { return model.hasTrait(id); }
+  // MLIR's model resolves every trait identity again on each query; verifiers,
+  // walks and folds ask often, so the identities are resolved once.
+  bool hasTrait(TypeID id) final { return llvm::is_contained(traitIDs, id); }
   OperationName::ParseAssemblyFn getParseAssemblyFn() final {
     return model.getParseAssemblyFn();
   }
@@ -119,6 +127,8 @@ struct OMOpModel final : private OMOpModelBase<OpT>,
 
 private:
   MLIRContext *getContext() const { return getName().getContext(); }
+
+  SmallVector<TypeID, 16> traitIDs = getTraitIDs(static_cast<OpT *>(nullptr));
 };
 } // namespace
 

@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Runs the benchmark figures of om-opt against mlir-opt side by side.
+
+Every figure is measured with the tools' own phase timers (--mlir-timing);
+each measurement is repeated and the median taken, the runs of the two sides
+of a ratio interleaved so that a change of machine load hits both alike. The
+runs are pinned to the least busy CPUs (two by default). The Google Benchmark
+micro-benchmarks run at the end when their binary has been built.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MLIR_OPT = "/usr/lib/llvm-22/bin/mlir-opt"
+
+# The verifier runs after every pass that does not preserve all analyses;
+# stripping locations is such a pass and costs little, so verification time
+# is the pass time with the verifier less the pass time without it. The first
+# pass of a run warms the caches and is not counted.
+VERIFY_PASSES = 6
+VERIFY_PIPELINE = "builtin.module(%s)" % ",".join(["strip-debuginfo"] * VERIFY_PASSES)
+
+
+class Run:
+    def __init__(self, timers, maxrss_kib, wall):
+        self.timers = timers  # name -> [seconds], in report order
+        self.maxrss_kib = maxrss_kib
+        self.wall = wall
+
+    def timer(self, name):
+        return sum(self.timers.get(name, []))
+
+    def verify_time(self):
+        return statistics.median(self.timers["StripDebugInfo"][1:])
+
+
+def least_busy_cpus(count):
+    """The `count` allowed CPUs that were most idle over a short interval."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) <= count:
+        return allowed
+
+    def sample():
+        idle = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                parts = line.split()
+                if parts[0].startswith("cpu") and parts[0] != "cpu":
+                    values = [int(x) for x in parts[1:]]
+                    idle[int(parts[0][3:])] = (values[3] + values[4], sum(values))
+        return idle
+
+    before = sample()
+    time.sleep(0.5)
+    after = sample()
+    share = {}
+    for cpu in allowed:
+        if cpu in before and cpu in after:
+            total = after[cpu][1] - before[cpu][1]
+            share[cpu] = (after[cpu][0] - before[cpu][0]) / total if total else 1.0
+    return sorted(sorted(share, key=lambda c: -share[c])[:count])
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.om_opt = args.om_opt or os.path.join(args.build, "bin", "om-opt")
+        self.work = os.path.join(args.build, "bench-inputs")
+        os.makedirs(self.work, exist_ok=True)
+        self.cpus = ([int(c) for c in args.cpus.split(",")] if args.cpus
+                     else least_busy_cpus(2))
+        self.counts = {}
+
+    def log(self, text):
+        if self.args.verbose:
+            print(text, file=sys.stderr, flush=True)
+
+    # --- Inputs ------------------------------------------------------------
+
+    def generate(self, workload, n, dialect="om"):
+        path = os.path.join(self.work, "%s-%d-%s.mlir" % (workload, n, dialect))
+        count_file = path + ".count"
+        generator = os.path.join(HERE, "gen.py")
+        if not (os.path.exists(count_file) and os.path.exists(path) and
+                os.path.getmtime(path) >= os.path.getmtime(generator)):
+            self.log("generating %s" % path)
+            subprocess.run([sys.executable, generator, workload,
+                            str(n), "--dialect", dialect, "--seed", str(self.args.seed),
+                            "-o", path, "--count", count_file], check=True)
+        with open(count_file) as f:
+            self.counts[path] = int(f.read())
+        return path
+
+    def bytecode(self, text_path):
+        path = text_path[: -len(".mlir")] + ".mlirbc"
+        if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(self.om_opt):
+            self.run(self.om_opt, [text_path, "--emit-bytecode", "-o", path])
+        return path
+
+    # --- Measurement -------------------------------------------------------
+
+    def run(self, tool, argv):
+        """Runs `tool` once on the chosen CPUs; returns its timers and peak RSS."""
+        cmd = [tool, "--mlir-timing", "--mlir-output-format=json"] + argv
+        if "-o" not in argv:
+            cmd += ["-o", os.devnull]
+        self.log("  " + " ".join(cmd))
+        with tempfile.TemporaryFile() as err:
+            start = time.perf_counter()
+            proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=err,
+                                    preexec_fn=lambda: os.sched_setaffinity(0, self.cpus))
+            _, status, usage = os.wait4(proc.pid, 0)
+            wall = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            err.seek(0)
+            stderr = err.read().decode(errors="replace")
+        if proc.returncode != 0:
+            sys.exit("error: %s failed (exit %d):\n%s" %
+                     (" ".join(cmd), proc.returncode, stderr[-4000:]))
+        start = stderr.find("[\n{\"wall\"")
+        timers = {}
+        for entry in json.loads(stderr[start:]):
+            timers.setdefault(entry["name"], []).append(entry["wall"]["duration"])
+        return Run(timers, usage.ru_maxrss, wall)
+
+    def measure(self, variants):
+        """Runs each (tool, argv) of `variants` once per repetition, interleaved."""
+        runs = [[] for _ in variants]
+        for _ in range(self.args.reps):
+            for i, (tool, argv) in enumerate(variants):
+                runs[i].append(self.run(tool, argv))
+        return runs
+
+    # --- Figures -----------------------------------------------------------
+
+    def figures(self):
+        n = self.args.n
+        model = self.generate("model", n)
+        model2 = self.generate("model", 2 * n)
+        upstream = self.generate("model", n, "upstream")
+        if self.counts[model] != self.counts[upstream]:
+            sys.exit("error: operation counts differ: om %d, upstream %d" %
+                     (self.counts[model], self.counts[upstream]))
+        model_bc = self.bytecode(model)
+        ops = self.counts[model]
+        results = []
+
+        print("om-opt %s against %s: model of %d operations (%d at 2N), "
+              "%d repetitions (medians), CPUs %s" %
+              (self.om_opt, MLIR_OPT, ops, self.counts[model2], self.args.reps,
+               ",".join(map(str, self.cpus))), flush=True)
+
+        # 1 and 4: parse + verify + print, and the peak memory of those runs.
+        om, up = self.measure([(self.om_opt, [model]), (MLIR_OPT, [upstream])])
+        om_t = med(r.timer("Parser") + r.timer("Output") for r in om) / ops
+        up_t = med(r.timer("Parser") + r.timer("Output") for r in up) / ops
+        om_p = med(r.timer("Parser") for r in om) / ops
+        up_p = med(r.timer("Parser") for r in up) / ops
+        results.append(self.line("1. parse+verify+print per op",
+                                 "om-opt %.2f us, mlir-opt %.2f us; parse+verify %.2f, %.2f" %
+                                 (om_t * 1e6, up_t * 1e6, om_p * 1e6, up_p * 1e6),
+                                 om_t / up_t, "<=", 1.0))
+        text_parse = med(r.timer("Parser") for r in om)
+
+        # 2: bytecode read + verify against text parse + verify.
+        (bc,) = self.measure([(self.om_opt, [model_bc, "--emit-bytecode"])])
+        bc_parse = med(r.timer("Parser") for r in bc)
+        results.append(self.line("2. bytecode/text read+verify",
+                                 "bytecode %.3f s, text %.3f s" % (bc_parse, text_parse),
+                                 bc_parse / text_parse, "<=", 0.5))
+
+        # 3: linear growth.
+        unverified = ["--mlir-very-unsafe-disable-verifier-on-parsing",
+                      "--pass-pipeline=" + VERIFY_PIPELINE, "--emit-bytecode"]
+        serial = ["--mlir-disable-threading"]
+        v1, v1x, v2, v2x, par, parx = self.measure([
+            (self.om_opt, [model] + serial + unverified),
+            (self.om_opt, [model, "--verify-each=false"] + serial + unverified),
+            (self.om_opt, [model2] + serial + unverified),
+            (self.om_opt, [model2, "--verify-each=false"] + serial + unverified),
+            (self.om_opt, [model2] + unverified),
+            (self.om_opt, [model2, "--verify-each=false"] + unverified)])
+        t1 = verify_median(v1, v1x)
+        t2 = verify_median(v2, v2x)
+        t_ser = t2
+        t_par = verify_median(par, parx)
+        results.append(self.line("3a. scaling 2N/N verification",
+                                 "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
+                                 t2 / t1, "<=", 2.2))
+        for label, workload in (("3b. scaling 2N/N concat canonicalize", "concat"),
+                                ("3c. scaling 2N/N integer fold chains", "fold")):
+            f1 = self.generate(workload, n)
+            f2 = self.generate(workload, 2 * n)
+            c1, c2 = self.measure([
+                (self.om_opt, [f1, "--canonicalize", "--emit-bytecode"]),
+                (self.om_opt, [f2, "--canonicalize", "--emit-bytecode"])])
+            t1 = med(r.timer("Canonicalizer") for r in c1)
+            t2 = med(r.timer("Canonicalizer") for r in c2)
+            results.append(self.line(label, "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
+                                     t2 / t1, "<=", 2.2))
+
+        # 4: peak memory of the runs of figure 1.
+        om_m = med(r.maxrss_kib for r in om) / 1024
+        up_m = med(r.maxrss_kib for r in up) / 1024
+        results.append(self.line("4. peak memory (VmHWM)",
+                                 "om-opt %.0f MiB, mlir-opt %.0f MiB" % (om_m, up_m),
+                                 om_m / up_m, "<=", 1.2))
+
+        # 5: verification of the 2N model (many classes) on all chosen CPUs
+        # against one thread, measured with figure 3a.
+        results.append(self.line("5. verification threads/serial",
+                                 "%d threads %.1f ms, serial %.1f ms" %
+                                 (len(self.cpus), t_par * 1e3, t_ser * 1e3),
+                                 t_ser / t_par, ">=", 1.6, unit="x"))
+        return results
+
+    def line(self, label, detail, ratio, relation, goal, unit=""):
+        ok = ratio <= goal if relation == "<=" else ratio >= goal
+        print("%-38s ratio %5.2f%-1s  goal %s %.1f%-1s  %-4s  (%s)" %
+              (label, ratio, unit, relation, goal, unit, "ok" if ok else "MISS", detail),
+              flush=True)
+        return ok
+
+    def micro(self):
+        binary = os.path.join(self.args.build, "bin", "om-micro-bench")
+        if not os.path.exists(binary):
+            print("micro-benchmarks: %s not built (configure with -DTESSARK_BENCH=ON)" % binary)
+            return
+        print("micro-benchmarks (Google Benchmark, medians of %d, CPU %d):" %
+              (self.args.reps, self.cpus[0]), flush=True)
+        out = subprocess.run(
+            [binary, "--benchmark_format=json",
+             "--benchmark_repetitions=%d" % self.args.reps,
+             "--benchmark_report_aggregates_only=true",
+             "--benchmark_min_time=0.1"] + self.args.micro_args,
+            check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            preexec_fn=lambda: os.sched_setaffinity(0, self.cpus[:1])).stdout
+        for b in json.loads(out)["benchmarks"]:
+            if b.get("aggregate_name") != "median":
+                continue
+            rate = b.get("bytes_per_second")
+            print("  %-42s %10.1f %-2s%s" %
+                  (b["run_name"], b["real_time"], b["time_unit"],
+                   "  %7.1f MB/s" % (rate / 1e6) if rate else ""), flush=True)
+
+
+def med(values):
+    return statistics.median(list(values))
+
+
+def verify_median(with_verifier, without):
+    return med(a.verify_time() - b.verify_time() for a, b in zip(with_verifier, without))
+
+
+def build_type(build):
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown"
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--build", default="build", help="build directory")
+    p.add_argument("--n", type=int, default=100000, help="size N in operations")
+    p.add_argument("--reps", type=int, default=5, help="repetitions of each run")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--om-opt", help="om-opt to measure (default: the build's)")
+    p.add_argument("--cpus", help="comma-separated CPUs to pin runs to")
+    p.add_argument("--no-micro", action="store_true", help="skip the micro-benchmarks")
+    p.add_argument("--strict", action="store_true",
+                   help="exit with 1 when a figure misses its goal")
+    p.add_argument("-v", "--verbose", action="store_true")
+    p.add_argument("micro_args", nargs="*", help="extra Google Benchmark flags")
+    args = p.parse_args()
+
+    kind = build_type(args.build)
+    if kind != "Release":
+        print("warning: %s is a %s build; figures are meant for Release" %
+              (args.build, kind), file=sys.stderr)
+    bench = Bench(args)
+    results = bench.figures()
+    missed = results.count(False)
+    print("all %d figures meet their goals" % len(results) if not missed else
+          "%d of %d figures miss their goals" % (missed, len(results)), flush=True)
+    if not args.no_micro:
+        bench.micro()
+    return 1 if args.strict and missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
