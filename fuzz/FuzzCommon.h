@@ -14,22 +14,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace tessark::fuzz {
 
-/// A context with the om and hw dialects loaded, threading off (the fuzzer
-/// runs one input at a time) and diagnostics swallowed.
+/// A new context with the om and hw dialects loaded, threading off (the
+/// fuzzer runs one input at a time) and diagnostics swallowed.
+inline std::unique_ptr<mlir::MLIRContext> makeContext() {
+  mlir::DialectRegistry registry;
+  registry.insert<om::OMDialect, hw::HWDialect>();
+  auto context = std::make_unique<mlir::MLIRContext>(
+      registry, mlir::MLIRContext::Threading::DISABLED);
+  context->loadAllAvailableDialects();
+  context->getDiagEngine().registerHandler([](mlir::Diagnostic &) {});
+  return context;
+}
+
+/// The context shared by the text inputs.
 inline mlir::MLIRContext &getContext() {
-  static mlir::MLIRContext *context = [] {
-    mlir::DialectRegistry registry;
-    registry.insert<om::OMDialect, hw::HWDialect>();
-    auto *ctx = new mlir::MLIRContext(registry,
-                                      mlir::MLIRContext::Threading::DISABLED);
-    ctx->loadAllAvailableDialects();
-    ctx->getDiagEngine().registerHandler([](mlir::Diagnostic &) {});
-    return ctx;
-  }();
+  static mlir::MLIRContext *context = makeContext().release();
   return *context;
 }
 
@@ -40,11 +44,14 @@ inline std::string printOp(mlir::Operation *op) {
   return text;
 }
 
-/// Parses `text`, and if it parses and verifies, returns its printed form.
-inline std::optional<std::string> parseVerifyPrint(llvm::StringRef text) {
+/// Parses `text` in `context`, and if it parses and verifies, returns its
+/// printed form.
+inline std::optional<std::string>
+parseVerifyPrint(llvm::StringRef text,
+                 mlir::MLIRContext &context = getContext()) {
   // MLIR's lexer needs a null-terminated buffer.
   std::string source = text.str();
-  mlir::ParserConfig config(&getContext());
+  mlir::ParserConfig config(&context);
   mlir::OwningOpRef<mlir::ModuleOp> module =
       mlir::parseSourceString<mlir::ModuleOp>(source, config);
   if (!module || failed(mlir::verify(*module)))

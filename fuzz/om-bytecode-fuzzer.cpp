@@ -3,11 +3,11 @@
 // Whatever the bytecode reader accepts and verifies must write to bytecode
 // that reads back to the same printed IR, and its text must round-trip too.
 //
-// MLIR 22's bytecode reader trusts the counts it reads (a huge block count
-// aborts in SmallVector::grow, for instance). Such inputs say nothing about
-// this library, so each input is first read in a child process by a context
-// that knows neither the om nor the hw dialect, where only MLIR's own code
-// runs; inputs that kill that child are skipped.
+// MLIR 22's bytecode reader trusts the counts it reads: a huge block or
+// dictionary count aborts in SmallVector::grow or spins, and some corrupt
+// inputs make it write to memory it has freed. Such inputs say nothing about
+// this library beyond its generated property readers, so each input is
+// first read in a separate process and skipped when that process dies.
 //
 //===----------------------------------------------------------------------===//
 
@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,9 +29,10 @@
 using namespace mlir;
 using namespace tessark::fuzz;
 
-/// Reads bytecode into a module; returns null when it does not read or verify.
-static OwningOpRef<ModuleOp> readModule(llvm::StringRef bytes) {
-  MLIRContext &context = getContext();
+/// Reads bytecode into a module in `context`; returns null when it does not
+/// read or verify.
+static OwningOpRef<ModuleOp> readModule(MLIRContext &context,
+                                        llvm::StringRef bytes) {
   auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input",
                                                  /*RequiresNullTerminator=*/false);
   Block block;
@@ -50,13 +52,15 @@ static OwningOpRef<ModuleOp> readModule(llvm::StringRef bytes) {
 }
 
 namespace {
-/// A child process that reads inputs with a context that knows neither the
-/// om nor the hw dialect, so that only MLIR's own code runs. It takes one
-/// input at a time over a pipe and answers with a byte; an input that kills
-/// it (crash, abort, memory limit, time limit) gets no answer, and the next
-/// input starts a new child. Forking once per child rather than once per
-/// input keeps the fuzzer fast.
-class PlainReader {
+/// A child process that reads inputs as the fuzz target does, without
+/// verifying them, each in a context of its own. It takes one input at a
+/// time over a pipe and answers with a byte once the read is over and the
+/// allocator's quarantine has been drained, so that memory freed and then
+/// written to by MLIR's reader shows up there. An input that kills it
+/// (crash, abort, corrupted heap, memory limit, time limit) gets no answer,
+/// and the next input starts a new child. Forking once per child rather than
+/// once per input keeps the fuzzer fast.
+class ReaderScreen {
 public:
   /// Whether MLIR's reader survives `bytes`.
   bool survives(llvm::StringRef bytes) {
@@ -132,9 +136,6 @@ private:
       setrlimit(RLIMIT_AS, &limit);
     }
 
-    MLIRContext context(MLIRContext::Threading::DISABLED);
-    context.allowUnregisteredDialects();
-    context.getDiagEngine().registerHandler([](Diagnostic &) {});
     std::string bytes;
     for (;;) {
       uint64_t size;
@@ -145,10 +146,14 @@ private:
         _exit(0);
       // The reader can also spin on some inputs; give up on those too.
       alarm(2);
-      auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input", false);
-      Block block;
-      ParserConfig config(&context);
-      (void)readBytecodeFile(buffer->getMemBufferRef(), &block, config);
+      {
+        std::unique_ptr<MLIRContext> context = makeContext();
+        auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input", false);
+        Block block;
+        ParserConfig config(context.get());
+        (void)readBytecodeFile(buffer->getMemBufferRef(), &block, config);
+      }
+      __sanitizer_purge_allocator();
       alarm(0);
       char answer = 1;
       if (!writeAll(out, &answer, 1))
@@ -200,10 +205,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::StringRef input(reinterpret_cast<const char *>(data), size);
   if (!isBytecode(llvm::MemoryBufferRef(input, "input")))
     return 0;
-  static PlainReader plainReader;
-  if (!plainReader.survives(input))
+  static ReaderScreen screen;
+  if (!screen.survives(input))
     return 0;
-  OwningOpRef<ModuleOp> module = readModule(input);
+  // Each input gets a context of its own, as each file read by a tool does.
+  std::unique_ptr<MLIRContext> context = makeContext();
+  OwningOpRef<ModuleOp> module = readModule(*context, input);
   if (!module)
     return 0;
   std::string text = printOp(*module);
@@ -212,14 +219,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::raw_string_ostream os(bytes);
   if (failed(writeBytecodeToFile(*module, os)))
     reportMismatch("accepted module does not write", text, "");
-  OwningOpRef<ModuleOp> reread = readModule(bytes);
+  OwningOpRef<ModuleOp> reread = readModule(*context, bytes);
   if (!reread)
     reportMismatch("written bytecode does not read and verify", text, "");
   std::string rereadText = printOp(*reread);
   if (text != rereadText)
     reportMismatch("bytecode round trip changes the module", text, rereadText);
 
-  std::optional<std::string> viaText = parseVerifyPrint(text);
+  std::unique_ptr<MLIRContext> textContext = makeContext();
+  std::optional<std::string> viaText = parseVerifyPrint(text, *textContext);
   if (!viaText)
     reportMismatch("printed text does not parse and verify", text, "");
   if (*viaText != text)
