@@ -525,7 +525,16 @@ ParseResult ListCreateOp::parse(OpAsmParser &parser, OperationState &result) {
       parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
       parser.parseType(elementType))
     return failure();
-  result.addTypes(ListType::get(elementType));
+  // "-> type" gives a result type whose element type is not that of the
+  // operands, as the printer writes it.
+  Type resultType;
+  if (succeeded(parser.parseOptionalArrow())) {
+    if (parser.parseType(resultType))
+      return failure();
+  } else {
+    resultType = ListType::get(elementType);
+  }
+  result.addTypes(resultType);
   return parser.resolveOperands(operands, elementType, result.operands);
 }
 
@@ -533,7 +542,12 @@ void ListCreateOp::print(OpAsmPrinter &p) {
   p << ' ';
   p.printOperands(getInputs());
   p.printOptionalAttrDict((*this)->getAttrs());
-  p << " : " << getType().getElementType();
+  Type elementType = getType().getElementType();
+  if (getInputs().empty() || getInputs().front().getType() == elementType) {
+    p << " : " << elementType;
+    return;
+  }
+  p << " : " << getInputs().front().getType() << " -> " << getType();
 }
 
 //===----------------------------------------------------------------------===//
