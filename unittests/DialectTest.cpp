@@ -127,3 +127,55 @@ TEST_F(OMTest, SubElementReplacementRebuildsTypes) {
 }
 
 } // namespace
+
+/// Parses `text` as a type or an attribute and returns the first diagnostic.
+template <typename ParseFn>
+static std::string firstDiagnostic(MLIRContext &context, ParseFn parse) {
+  std::string message;
+  ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
+    if (message.empty())
+      message = diag.str();
+    return success();
+  });
+  EXPECT_FALSE(parse());
+  return message;
+}
+
+TEST_F(OMTest, DeepNestingIsRefused) {
+  auto nest = [](StringRef open, StringRef inner, StringRef close,
+                 unsigned depth) {
+    std::string text;
+    for (unsigned i = 0; i < depth; ++i)
+      text += open;
+    text += inner;
+    for (unsigned i = 0; i < depth; ++i)
+      text += close;
+    return text;
+  };
+  const char *message = "om types and attributes nested more than 256 "
+                        "levels deep";
+
+  // Deep enough to exhaust the stack if nothing stopped it.
+  std::string deepType = nest("!om.list<", "!om.string", ">", 20000);
+  EXPECT_EQ(
+      firstDiagnostic(context, [&] { return parseType(deepType, &context); }),
+      message);
+  std::string deepAttr =
+      nest("#om.list<!om.string, [", "", "]>", 20000) + " : !om.string";
+  EXPECT_EQ(firstDiagnostic(context,
+                            [&] { return parseAttribute(deepAttr, &context); }),
+            message);
+
+  // 256 nested om types are still read, one more is not.
+  std::string limit = nest("!om.list<", "!om.string", ">", 255);
+  Type type = parseType(limit, &context);
+  ASSERT_TRUE(type);
+  EXPECT_EQ(print(type), limit);
+  EXPECT_EQ(firstDiagnostic(context,
+                            [&] {
+                              return parseType(
+                                  nest("!om.list<", "!om.string", ">", 256),
+                                  &context);
+                            }),
+            message);
+}

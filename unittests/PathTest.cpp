@@ -239,14 +239,20 @@ TEST_F(PathTest, FrozenPathBuildersAndAccessors) {
             std::string::npos)
       << print(op);
 
-  // Values that no path string spells verify but print text that does not
-  // parse back: steps without a module, a field without a target.
+  // Values that no path string spells verify and print as a properties
+  // dictionary instead: steps without a module, a field without a target.
   op.setModule("");
   EXPECT_TRUE(succeeded(verify(op)));
-  EXPECT_NE(print(op).find("\"Top/a:\""), std::string::npos) << print(op);
+  EXPECT_NE(print(op).find("%0 <{field = \"\", module = \"\", path = "
+                           "#om<path[Top:a]>, ref = \"\"}>"),
+            std::string::npos)
+      << print(op);
   op.setModule("A");
   op.setField("[0]");
-  EXPECT_NE(print(op).find("\"Top/a:A[0]\""), std::string::npos) << print(op);
+  EXPECT_NE(print(op).find("%0 <{field = \"[0]\", module = \"A\", path = "
+                           "#om<path[Top:a]>, ref = \"\"}>"),
+            std::string::npos)
+      << print(op);
   PathAttr resultPath;
   StringAttr module, ref, field;
   EXPECT_TRUE(

@@ -1,6 +1,7 @@
 //===- OMAttributes.cpp - Object model attributes -------------------------===//
 
 #include "om/OMAttributes.h"
+#include "OMUtilsInternal.h"
 #include "om/OMDialect.h"
 #include "om/OMTypes.h"
 #include "mlir/IR/Builders.h"
@@ -15,6 +16,27 @@ using namespace tessark::om;
 
 #define GET_ATTRDEF_CLASSES
 #include "om/OMAttributes.cpp.inc"
+
+Attribute OMDialect::parseAttribute(DialectAsmParser &parser, Type type) const {
+  SMLoc typeLoc = parser.getCurrentLocation();
+  NestingGuard guard;
+  if (failed(guard.check(parser, typeLoc)))
+    return {};
+  StringRef attrTag;
+  Attribute attr;
+  OptionalParseResult parseResult =
+      generatedAttributeParser(parser, &attrTag, type, attr);
+  if (parseResult.has_value())
+    return attr;
+  parser.emitError(typeLoc) << "unknown attribute `" << attrTag
+                            << "` in dialect `" << getNamespace() << "`";
+  return {};
+}
+
+void OMDialect::printAttribute(Attribute attr,
+                               DialectAsmPrinter &printer) const {
+  (void)generatedAttributePrinter(attr, printer);
+}
 
 void OMDialect::registerAttributes() {
   addAttributes<

@@ -525,7 +525,16 @@ ParseResult ListCreateOp::parse(OpAsmParser &parser, OperationState &result) {
       parser.parseOptionalAttrDict(result.attributes) || parser.parseColon() ||
       parser.parseType(elementType))
     return failure();
-  result.addTypes(ListType::get(elementType));
+  // "-> type" gives a result type whose element type is not that of the
+  // operands, as the printer writes it.
+  Type resultType;
+  if (succeeded(parser.parseOptionalArrow())) {
+    if (parser.parseType(resultType))
+      return failure();
+  } else {
+    resultType = ListType::get(elementType);
+  }
+  result.addTypes(resultType);
   return parser.resolveOperands(operands, elementType, result.operands);
 }
 
@@ -533,7 +542,12 @@ void ListCreateOp::print(OpAsmPrinter &p) {
   p << ' ';
   p.printOperands(getInputs());
   p.printOptionalAttrDict((*this)->getAttrs());
-  p << " : " << getType().getElementType();
+  Type elementType = getType().getElementType();
+  if (getInputs().empty() || getInputs().front().getType() == elementType) {
+    p << " : " << elementType;
+    return;
+  }
+  p << " : " << getInputs().front().getType() << " -> " << getType();
 }
 
 //===----------------------------------------------------------------------===//
@@ -839,7 +853,41 @@ static ParseResult parseQuotedPath(OpAsmParser &parser, std::string &spelling,
   return success();
 }
 
+/// Reads, after its "<", the properties dictionary in angle brackets that the
+/// printers write for values the path notation cannot spell: entries named
+/// `names`, each optional, whose values have the kinds of `values`.
+template <typename... AttrTs>
+static ParseResult parsePathProperties(OpAsmParser &parser,
+                                       ArrayRef<StringRef> names,
+                                       AttrTs &...values) {
+  llvm::SMLoc loc = parser.getCurrentLocation();
+  DictionaryAttr dict;
+  if (parser.parseAttribute(dict) || parser.parseGreater())
+    return failure();
+  for (NamedAttribute entry : dict)
+    if (!llvm::is_contained(names, entry.getName().getValue()))
+      return parser.emitError(loc)
+             << "unexpected entry '" << entry.getName().getValue()
+             << "' in path properties";
+  unsigned i = 0;
+  ParseResult result = success();
+  auto read = [&](auto &value) {
+    StringRef name = names[i++];
+    Attribute attr = dict.get(name);
+    if (failed(result) || !attr)
+      return;
+    value = dyn_cast<std::remove_reference_t<decltype(value)>>(attr);
+    if (!value)
+      result = parser.emitError(loc)
+               << "path property '" << name << "' has the wrong kind: " << attr;
+  };
+  (read(values), ...);
+  return result;
+}
+
 static ParseResult parseBasePathString(OpAsmParser &parser, PathAttr &path) {
+  if (succeeded(parser.parseOptionalLess()))
+    return parsePathProperties(parser, {"path"}, path);
   std::string spelling;
   llvm::SMLoc loc;
   if (parseQuotedPath(parser, spelling, loc))
@@ -852,6 +900,9 @@ static ParseResult parseBasePathString(OpAsmParser &parser, PathAttr &path) {
 static ParseResult parsePathString(OpAsmParser &parser, PathAttr &path,
                                    StringAttr &module, StringAttr &ref,
                                    StringAttr &field) {
+  if (succeeded(parser.parseOptionalLess()))
+    return parsePathProperties(parser, {"field", "module", "path", "ref"},
+                               field, module, path, ref);
   std::string spelling;
   llvm::SMLoc loc;
   if (parseQuotedPath(parser, spelling, loc))

@@ -224,8 +224,56 @@ static ArrayRef<PathElement> getElements(PathAttr path) {
   return path.getPath();
 }
 
-void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *,
+/// Whether `name` reads back as one identifier of the path notation.
+static bool isIdentifier(StringAttr name) {
+  return name && !name.getValue().empty() &&
+         llvm::none_of(name.getValue(), isSeparator);
+}
+
+/// Whether `path` reads back as the steps of a path string.
+static bool isSpellable(PathAttr path) {
+  return path && llvm::all_of(path.getPath(), [](const PathElement &element) {
+           return isIdentifier(element.module) &&
+                  isIdentifier(element.instance);
+         });
+}
+
+/// Whether `field` reads back as the selectors of a path string: a run of
+/// "[" identifier "]" and "." identifier.
+static bool isSpellableField(StringRef field) {
+  while (!field.empty()) {
+    char open = field.front();
+    if (open != '[' && open != '.')
+      return false;
+    field = field.drop_front();
+    size_t length = std::min(field.size(), field.find_if(isSeparator));
+    if (length == 0)
+      return false;
+    field = field.drop_front(length);
+    if (open == '[' && !field.consume_front("]"))
+      return false;
+  }
+  return true;
+}
+
+/// Writes the values that the path notation cannot spell as a properties
+/// dictionary in angle brackets, leaving out absent ones.
+static void
+printPathProperties(OpAsmPrinter &printer, Operation *op,
+                    ArrayRef<std::pair<StringRef, Attribute>> values) {
+  NamedAttrList attrs;
+  for (auto [name, value] : values)
+    if (value)
+      attrs.append(name, value);
+  printer << '<';
+  printer.printAttribute(attrs.getDictionary(op->getContext()));
+  printer << '>';
+}
+
+void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *op,
                                       PathAttr path) {
+  if (!isSpellable(path))
+    return printPathProperties(printer, op, {{"path", path}});
   raw_ostream &os = printer.getStream();
   os << '"';
   llvm::interleave(
@@ -239,9 +287,17 @@ void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *,
   os << '"';
 }
 
-void tessark::om::printPathString(OpAsmPrinter &printer, Operation *,
+void tessark::om::printPathString(OpAsmPrinter &printer, Operation *op,
                                   PathAttr path, StringAttr module,
                                   StringAttr ref, StringAttr field) {
+  bool spellable =
+      isSpellable(path) && isIdentifier(module) && ref && field &&
+      isSpellableField(field.getValue()) &&
+      (ref.getValue().empty() ? field.getValue().empty() : isIdentifier(ref));
+  if (!spellable)
+    return printPathProperties(
+        printer, op,
+        {{"field", field}, {"module", module}, {"path", path}, {"ref", ref}});
   raw_ostream &os = printer.getStream();
   os << '"';
   for (const PathElement &element : getElements(path)) {
@@ -251,7 +307,7 @@ void tessark::om::printPathString(OpAsmPrinter &printer, Operation *,
     os << ':';
   }
   printName(os, module);
-  if (ref && !ref.getValue().empty()) {
+  if (!ref.getValue().empty()) {
     os << '>';
     printName(os, ref);
   }

@@ -341,3 +341,36 @@ hw.module @M {
   // expected-error @below {{this operation has empty properties}}
   %0 = "om.frozenpath_empty"() <{note}> : () -> !om.frozenpath
 }
+
+// -----
+
+hw.module @M {
+  %base = "test.source"() : () -> !om.frozenbasepath
+  // expected-error @below {{unexpected entry 'module' in path properties}}
+  %0 = om.frozenbasepath_create %base <{module = "A", path = #om<path[]>}>
+}
+
+// -----
+
+hw.module @M {
+  %base = "test.source"() : () -> !om.frozenbasepath
+  // expected-error @below {{path property 'ref' has the wrong kind: 1 : i32}}
+  %0 = om.frozenpath_create reference %base <{field = "", module = "A", path = #om<path[]>, ref = 1 : i32}>
+}
+
+// -----
+
+hw.module @M {
+  %base = "test.source"() : () -> !om.frozenbasepath
+  // expected-error @below {{path property 'path' has the wrong kind: "A/b"}}
+  %0 = om.frozenbasepath_create %base <{path = "A/b"}>
+}
+
+// -----
+
+hw.module @M {
+  %base = "test.source"() : () -> !om.frozenbasepath
+  // An entry left out leaves the property unset.
+  // expected-error @below {{'om.frozenpath_create' op requires attribute 'ref'}}
+  %0 = om.frozenpath_create reference %base <{field = "", module = "A", path = #om<path[]>}>
+}

@@ -72,6 +72,40 @@ hw.module @Escapes {
   "test.sink"(%0, %1) : (!om.frozenbasepath, !om.frozenpath) -> ()
 }
 
+// Values that no path string spells print as a properties dictionary, which
+// reads back to the same values.
+// CHECK-LABEL: hw.module @Unspellable
+hw.module @Unspellable {
+  %base = "test.source"() : () -> !om.frozenbasepath
+  // CHECK: om.frozenbasepath_create %{{.+}} <{path = #om<path["A:B":x]>}>{{$}}
+  // GENERIC: <{path = #om<path["A:B":x]>}>
+  %0 = "om.frozenbasepath_create"(%base) <{path = #om<path["A:B":x]>}> : (!om.frozenbasepath) -> !om.frozenbasepath
+  // CHECK-NEXT: om.frozenbasepath_create %{{.+}} <{path = #om<path["":""]>}> {note}
+  // GENERIC-NEXT: <{path = #om<path["":""]>}> {note}
+  %1 = "om.frozenbasepath_create"(%base) <{path = #om<path["":""]>}> {note} : (!om.frozenbasepath) -> !om.frozenbasepath
+  // CHECK-NEXT: om.frozenpath_create instance %{{.+}} <{field = "", module = "", path = #om<path[Top:a]>, ref = ""}>{{$}}
+  // GENERIC-NEXT: <{field = "", module = "", path = #om<path[Top:a]>, ref = "", targetKind = 1 : i32}>
+  %2 = "om.frozenpath_create"(%base) <{targetKind = 1 : i32, path = #om<path[Top:a]>, module = "", ref = "", field = ""}> : (!om.frozenbasepath) -> !om.frozenpath
+  // CHECK-NEXT: <{field = "[0]", module = "A", path = #om<path[]>, ref = ""}>{{$}}
+  // GENERIC-NEXT: <{field = "[0]", module = "A", path = #om<path[]>, ref = "", targetKind = 4 : i32}>
+  %3 = "om.frozenpath_create"(%base) <{targetKind = 4 : i32, path = #om<path[]>, module = "A", ref = "", field = "[0]"}> : (!om.frozenbasepath) -> !om.frozenpath
+  // A field without punctuation and a target with a selector in its name
+  // would read back as other values.
+  // CHECK-NEXT: <{field = "x", module = "A", path = #om<path[]>, ref = "r"}>{{$}}
+  // GENERIC-NEXT: <{field = "x", module = "A", path = #om<path[]>, ref = "r", targetKind = 4 : i32}>
+  %4 = "om.frozenpath_create"(%base) <{targetKind = 4 : i32, path = #om<path[]>, module = "A", ref = "r", field = "x"}> : (!om.frozenbasepath) -> !om.frozenpath
+  // CHECK-NEXT: <{field = "", module = "A", path = #om<path[]>, ref = "r.s"}>{{$}}
+  // GENERIC-NEXT: <{field = "", module = "A", path = #om<path[]>, ref = "r.s", targetKind = 4 : i32}>
+  %5 = "om.frozenpath_create"(%base) <{targetKind = 4 : i32, path = #om<path[]>, module = "A", ref = "r.s", field = ""}> : (!om.frozenbasepath) -> !om.frozenpath
+  // CHECK-NEXT: <{field = "[a[b]]", module = "A>B", path = #om<path["T/x":a]>, ref = "r"}>{{$}}
+  // GENERIC-NEXT: <{field = "[a[b]]", module = "A>B", path = #om<path["T/x":a]>, ref = "r", targetKind = 4 : i32}>
+  %6 = "om.frozenpath_create"(%base) <{targetKind = 4 : i32, path = #om<path["T/x":a]>, module = "A>B", ref = "r", field = "[a[b]]"}> : (!om.frozenbasepath) -> !om.frozenpath
+  // Spellable values keep the path string.
+  // CHECK-NEXT: om.frozenpath_create reference %{{.+}} "Top/a:A>r[0].x"{{$}}
+  %7 = "om.frozenpath_create"(%base) <{targetKind = 4 : i32, path = #om<path[Top:a]>, module = "A", ref = "r", field = "[0].x"}> : (!om.frozenbasepath) -> !om.frozenpath
+  "test.sink"(%0, %1, %2, %3, %4, %5, %6, %7) : (!om.frozenbasepath, !om.frozenbasepath, !om.frozenpath, !om.frozenpath, !om.frozenpath, !om.frozenpath, !om.frozenpath, !om.frozenpath) -> ()
+}
+
 // CHECK-LABEL: hw.module @Empty
 hw.module @Empty {
   // CHECK-NEXT: om.frozenpath_empty{{$}}

@@ -16,9 +16,9 @@
 }) : () -> ()
 
 // The element type of the result is tied to the operands by the parser only,
-// so this verifies (and prints in a form that does not parse back).
+// so this verifies and prints its result type after an arrow.
 // CHECK-LABEL: "test.generic"
-// CHECK: om.list_create %{{.+}}, %{{.+}} : !om.integer
+// CHECK: om.list_create %{{.+}}, %{{.+}} : !om.string -> !om.list<!om.integer>
 "test.generic"() ({
   %a = "test.src"() : () -> !om.string
   %l = "om.list_create"(%a, %a) : (!om.string, !om.string) -> !om.list<!om.integer>

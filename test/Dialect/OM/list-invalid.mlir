@@ -46,3 +46,9 @@
 %a = "test.src"() : () -> !om.list<!om.string>
 // expected-error @below {{invalid kind of type specified: expected om.list, but found '!om.string'}}
 %0 = om.list_concat %a : !om.string
+
+// -----
+
+%a = "test.src"() : () -> !om.string
+// expected-error @below {{'om.list_create' op result #0 must be A type that represents a list., but got '!om.integer'}}
+%0 = om.list_create %a : !om.string -> !om.integer

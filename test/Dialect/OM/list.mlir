@@ -22,7 +22,11 @@
   %d = om.list_concat %c {note = "y"} : !om.list<!om.string>
   // CHECK: om.list_create %[[L]], %[[C]] : !om.list<!om.string>
   %nested = om.list_create %l, %c : !om.list<!om.string>
-  // CHECK: "test.sink"({{.+}}) : (!om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.list<!om.string>>) -> ()
-  "test.sink"(%e, %n, %c, %d, %nested) : (!om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.list<!om.string>>) -> ()
+  // Operands of another type than the element type verify; the result type
+  // is then written after an arrow, and the text reads back.
+  // CHECK: om.list_create %[[A]], %[[B]] : !om.string -> !om.list<!om.integer>
+  %mixed = "om.list_create"(%a, %b) : (!om.string, !om.string) -> !om.list<!om.integer>
+  // CHECK: "test.sink"({{.+}}) : (!om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.list<!om.string>>, !om.list<!om.integer>) -> ()
+  "test.sink"(%e, %n, %c, %d, %nested, %mixed) : (!om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.string>, !om.list<!om.list<!om.string>>, !om.list<!om.integer>) -> ()
 }) : () -> ()
 
