@@ -29,15 +29,21 @@
 using namespace mlir;
 using namespace tessark::fuzz;
 
+/// Reads bytecode into `block`, in `context`.
+static LogicalResult readInto(MLIRContext &context, llvm::StringRef bytes,
+                              Block &block) {
+  auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input",
+                                                 /*RequiresNullTerminator=*/false);
+  ParserConfig config(&context);
+  return readBytecodeFile(buffer->getMemBufferRef(), &block, config);
+}
+
 /// Reads bytecode into a module in `context`; returns null when it does not
 /// read or verify.
 static OwningOpRef<ModuleOp> readModule(MLIRContext &context,
                                         llvm::StringRef bytes) {
-  auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input",
-                                                 /*RequiresNullTerminator=*/false);
   Block block;
-  ParserConfig config(&context);
-  if (failed(readBytecodeFile(buffer->getMemBufferRef(), &block, config)))
+  if (failed(readInto(context, bytes, block)))
     return nullptr;
   if (!llvm::hasSingleElement(block))
     return nullptr;
@@ -148,10 +154,8 @@ private:
       alarm(2);
       {
         std::unique_ptr<MLIRContext> context = makeContext();
-        auto buffer = llvm::MemoryBuffer::getMemBuffer(bytes, "input", false);
         Block block;
-        ParserConfig config(context.get());
-        (void)readBytecodeFile(buffer->getMemBufferRef(), &block, config);
+        (void)readInto(*context, bytes, block);
       }
       __sanitizer_purge_allocator();
       alarm(0);
