@@ -5,6 +5,7 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "hw/HWDialect.h"
+#include "llvm/ADT/DenseSet.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -14,7 +15,7 @@ using namespace tessark::om;
 namespace {
 /// The identities of the traits `Traits` of `Op<ConcreteT, Traits...>`.
 template <typename ConcreteT, template <typename> class... Traits>
-SmallVector<TypeID, 16> getTraitIDs(Op<ConcreteT, Traits...> *) {
+llvm::SmallDenseSet<TypeID, 16> getTraitIDs(Op<ConcreteT, Traits...> *) {
   return {TypeID::get<Traits>()...};
 }
 
@@ -66,8 +67,9 @@ struct OMOpModel final : private OMOpModelBase<OpT>,
     model.getCanonicalizationPatterns(patterns, context);
   }
   // MLIR's model resolves every trait identity again on each query; verifiers,
-  // walks and folds ask often, so the identities are resolved once.
-  bool hasTrait(TypeID id) final { return llvm::is_contained(traitIDs, id); }
+  // walks and folds ask often (the symbol checks once per operation, on one
+  // thread), so the identities are resolved once into a set.
+  bool hasTrait(TypeID id) final { return traitIDs.contains(id); }
   OperationName::ParseAssemblyFn getParseAssemblyFn() final {
     return model.getParseAssemblyFn();
   }
@@ -92,8 +94,21 @@ struct OMOpModel final : private OMOpModelBase<OpT>,
   void setInherentAttr(Operation *op, StringAttr name, Attribute value) final {
     model.setInherentAttr(op, name, value);
   }
+  // Every `attr-dict` printer asks for the whole attribute dictionary, and
+  // MLIR's model makes each inherent attribute's name again from its
+  // spelling. The names kept with the registration give the same list, in
+  // the same (sorted) order.
   void populateInherentAttrs(Operation *op, NamedAttrList &attrs) final {
-    model.populateInherentAttrs(op, attrs);
+    if constexpr (OpT::hasProperties()) {
+      const auto &props = *op->getPropertiesStorage()
+                               .as<const typename OpT::Properties *>();
+      MLIRContext *context = op->getContext();
+      for (StringAttr name : getAttributeNames())
+        if (std::optional<Attribute> value =
+                OpT::getInherentAttr(context, props, name.getValue());
+            value && *value)
+          attrs.append(name, *value);
+    }
   }
   LogicalResult
   verifyInherentAttrs(OperationName opName, NamedAttrList &attributes,
@@ -128,7 +143,8 @@ struct OMOpModel final : private OMOpModelBase<OpT>,
 private:
   MLIRContext *getContext() const { return getName().getContext(); }
 
-  SmallVector<TypeID, 16> traitIDs = getTraitIDs(static_cast<OpT *>(nullptr));
+  llvm::SmallDenseSet<TypeID, 16> traitIDs =
+      getTraitIDs(static_cast<OpT *>(nullptr));
 };
 } // namespace
 
