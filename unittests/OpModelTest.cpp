@@ -37,18 +37,18 @@ template <typename... OpTs> struct Operations {
   /// inherent attributes, followed by its discardable ones.
   static DictionaryAttr generatedDictionary(Operation *op) {
     NamedAttrList attrs;
-    (void)((isa<OpTs>(op) &&
-            (populate(cast<OpTs>(op), attrs), attrs.append(
-                                                  op->getDiscardableAttrs()),
-             true)) ||
-           ...);
+    (populate<OpTs>(op, attrs), ...);
+    attrs.append(op->getDiscardableAttrs());
     return attrs.getDictionary(op->getContext());
   }
 
 private:
-  template <typename OpT> static void populate(OpT op, NamedAttrList &attrs) {
+  template <typename OpT>
+  static void populate(Operation *op, NamedAttrList &attrs) {
     if constexpr (OpT::hasProperties())
-      OpT::populateInherentAttrs(op.getContext(), op.getProperties(), attrs);
+      if (auto concrete = dyn_cast<OpT>(op))
+        OpT::populateInherentAttrs(op->getContext(), concrete.getProperties(),
+                                   attrs);
   }
 };
 

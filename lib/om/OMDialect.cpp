@@ -1,10 +1,10 @@
 //===- OMDialect.cpp - Object model dialect -------------------------------===//
 
 #include "om/OMDialect.h"
+#include "hw/HWDialect.h"
 #include "om/OMAttributes.h"
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
-#include "hw/HWDialect.h"
 #include "llvm/ADT/DenseSet.h"
 
 using namespace mlir;
@@ -100,8 +100,8 @@ struct OMOpModel final : private OMOpModelBase<OpT>,
   // the same (sorted) order.
   void populateInherentAttrs(Operation *op, NamedAttrList &attrs) final {
     if constexpr (OpT::hasProperties()) {
-      const auto &props = *op->getPropertiesStorage()
-                               .as<const typename OpT::Properties *>();
+      const auto &props =
+          *op->getPropertiesStorage().as<const typename OpT::Properties *>();
       MLIRContext *context = op->getContext();
       for (StringAttr name : getAttributeNames())
         if (std::optional<Attribute> value =
