@@ -160,22 +160,26 @@ class Bench:
 
         # 1 and 4: parse + verify + print, and the peak memory of those runs.
         om, up = self.measure([(self.om_opt, [model]), (MLIR_OPT, [upstream])])
-        om_t = med(r.timer("Parser") + r.timer("Output") for r in om) / ops
-        up_t = med(r.timer("Parser") + r.timer("Output") for r in up) / ops
+        om_all = [r.timer("Parser") + r.timer("Output") for r in om]
+        up_all = [r.timer("Parser") + r.timer("Output") for r in up]
+        om_t = med(om_all) / ops
+        up_t = med(up_all) / ops
         om_p = med(r.timer("Parser") for r in om) / ops
         up_p = med(r.timer("Parser") for r in up) / ops
         results.append(self.line("1. parse+verify+print per op",
                                  "om-opt %.2f us, mlir-opt %.2f us; parse+verify %.2f, %.2f" %
                                  (om_t * 1e6, up_t * 1e6, om_p * 1e6, up_p * 1e6),
-                                 om_t / up_t, "<=", 1.0))
-        text_parse = med(r.timer("Parser") for r in om)
+                                 om_t / up_t, "<=", 1.0, pairs=(om_all, up_all)))
+        text_all = [r.timer("Parser") for r in om]
+        text_parse = med(text_all)
 
         # 2: bytecode read + verify against text parse + verify.
         (bc,) = self.measure([(self.om_opt, [model_bc, "--emit-bytecode"])])
-        bc_parse = med(r.timer("Parser") for r in bc)
+        bc_all = [r.timer("Parser") for r in bc]
+        bc_parse = med(bc_all)
         results.append(self.line("2. bytecode/text read+verify",
                                  "bytecode %.3f s, text %.3f s" % (bc_parse, text_parse),
-                                 bc_parse / text_parse, "<=", 0.5))
+                                 bc_parse / text_parse, "<=", 0.5, pairs=(bc_all, text_all)))
 
         # 3: linear growth.
         unverified = ["--mlir-very-unsafe-disable-verifier-on-parsing",
@@ -188,13 +192,14 @@ class Bench:
             (self.om_opt, [model2, "--verify-each=false"] + serial + unverified),
             (self.om_opt, [model2] + unverified),
             (self.om_opt, [model2, "--verify-each=false"] + unverified)])
-        t1 = verify_median(v1, v1x)
-        t2 = verify_median(v2, v2x)
+        t1_all = verify_times(v1, v1x)
+        t2_all = verify_times(v2, v2x)
+        par_all = verify_times(par, parx)
+        t1, t2, t_par = med(t1_all), med(t2_all), med(par_all)
         t_ser = t2
-        t_par = verify_median(par, parx)
         results.append(self.line("3a. scaling 2N/N verification",
                                  "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
-                                 t2 / t1, "<=", 2.2))
+                                 t2 / t1, "<=", 2.2, pairs=(t2_all, t1_all)))
         for label, workload in (("3b. scaling 2N/N concat canonicalize", "concat"),
                                 ("3c. scaling 2N/N integer fold chains", "fold")):
             f1 = self.generate(workload, n)
@@ -202,28 +207,37 @@ class Bench:
             c1, c2 = self.measure([
                 (self.om_opt, [f1, "--canonicalize", "--emit-bytecode"]),
                 (self.om_opt, [f2, "--canonicalize", "--emit-bytecode"])])
-            t1 = med(r.timer("Canonicalizer") for r in c1)
-            t2 = med(r.timer("Canonicalizer") for r in c2)
+            c1_all = [r.timer("Canonicalizer") for r in c1]
+            c2_all = [r.timer("Canonicalizer") for r in c2]
+            t1, t2 = med(c1_all), med(c2_all)
             results.append(self.line(label, "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
-                                     t2 / t1, "<=", 2.2))
+                                     t2 / t1, "<=", 2.2, pairs=(c2_all, c1_all)))
 
         # 4: peak memory of the runs of figure 1.
-        om_m = med(r.maxrss_kib for r in om) / 1024
-        up_m = med(r.maxrss_kib for r in up) / 1024
+        om_mem = [r.maxrss_kib for r in om]
+        up_mem = [r.maxrss_kib for r in up]
+        om_m = med(om_mem) / 1024
+        up_m = med(up_mem) / 1024
         results.append(self.line("4. peak memory (VmHWM)",
                                  "om-opt %.0f MiB, mlir-opt %.0f MiB" % (om_m, up_m),
-                                 om_m / up_m, "<=", 1.2))
+                                 om_m / up_m, "<=", 1.2, pairs=(om_mem, up_mem)))
 
         # 5: verification of the 2N model (many classes) on all chosen CPUs
         # against one thread, measured with figure 3a.
         results.append(self.line("5. verification threads/serial",
                                  "%d threads %.1f ms, serial %.1f ms" %
                                  (len(self.cpus), t_par * 1e3, t_ser * 1e3),
-                                 t_ser / t_par, ">=", 1.6, unit="x"))
+                                 t_ser / t_par, ">=", 1.6, unit="x", pairs=(t2_all, par_all)))
         return results
 
-    def line(self, label, detail, ratio, relation, goal, unit=""):
+    def line(self, label, detail, ratio, relation, goal, unit="", pairs=None):
+        """Prints one figure. `pairs` holds the numerators and denominators of
+        the repetitions (run side by side), whose ratios show the noise."""
         ok = ratio <= goal if relation == "<=" else ratio >= goal
+        if pairs:
+            each = [a / b for a, b in zip(*pairs) if b]
+            if each:
+                detail += "; repetitions %.2f-%.2f" % (min(each), max(each))
         print("%-38s ratio %5.2f%-1s  goal %s %.1f%-1s  %-4s  (%s)" %
               (label, ratio, unit, relation, goal, unit, "ok" if ok else "MISS", detail),
               flush=True)
@@ -256,8 +270,10 @@ def med(values):
     return statistics.median(list(values))
 
 
-def verify_median(with_verifier, without):
-    return med(a.verify_time() - b.verify_time() for a, b in zip(with_verifier, without))
+def verify_times(with_verifier, without):
+    """Verification time of each repetition: the pass time with the verifier
+    less the pass time without it."""
+    return [a.verify_time() - b.verify_time() for a, b in zip(with_verifier, without)]
 
 
 def build_type(build):
