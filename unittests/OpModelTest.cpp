@@ -57,7 +57,7 @@ using AllOperations = Operations<
 #include "om/OMOps.cpp.inc"
     >;
 
-TEST(TraitQueryTest, RegisteredOperationsReportTheirTraits) {
+TEST(OpModelTest, RegisteredOperationsReportTheirTraits) {
   MLIRContext context;
   context.loadDialect<OMDialect>();
   // Traits that MLIR's verifier, walks and folder ask for, and some that no
