@@ -1,12 +1,14 @@
 //===- om-opt.cpp - Object model optimizer driver -------------------------===//
 
+#include "ToolVersion.h"
 #include "hw/HWDialect.h"
-#include "om/OMDialect.h"
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
+#include "om/OMDialect.h"
 
 int main(int argc, char **argv) {
+  tessark::addToolVersionPrinter();
   mlir::registerTransformsPasses();
 
   mlir::DialectRegistry registry;
