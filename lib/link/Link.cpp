@@ -295,8 +295,11 @@ void Linker::resolve(StringAttr name, ArrayRef<Operation *> ops) {
                           .str();
   for (ClassExternOp decl : decls) {
     if (!cls) {
-      decl.emitError() << "declaration of class @" << name.getValue()
-                       << " names a symbol that is not a class";
+      InFlightDiagnostic diag = decl.emitError()
+                                << "declaration of class @" << name.getValue()
+                                << " names a symbol that is not a class";
+      diag.attachNote(def->getLoc())
+          << "@" << name.getValue() << " is defined here";
       hadError = true;
       continue;
     }
