@@ -1,9 +1,10 @@
 //===- Link.cpp - Object model linker -------------------------------------===//
 //
-// Every input is walked a constant number of times: once to verify it, once
-// to collect its top-level symbols, and once more to rewrite the references
-// to its renamed private symbols when it has any. Public names are resolved
-// through one map from name to the operations that carry it.
+// Every input is walked a constant number of times: to verify it, to collect
+// its top-level symbols, to rewrite the references to its renamed private
+// symbols when it has any, and to verify the result. Public names are
+// resolved through one map from name to the operations that carry it, and a
+// repeated hw.module is compared with the first of its name only.
 //
 //===----------------------------------------------------------------------===//
 
