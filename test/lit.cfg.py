@@ -21,3 +21,7 @@ config.substitutions.append(("%om_obj_root", config.om_obj_root))
 config.substitutions.append(("%cmake", config.cmake_command))
 config.substitutions.append(("%cxx", config.cxx_compiler))
 config.substitutions.append(("%mlir_dir", config.mlir_dir))
+
+# Tests of tools that are not built in every tree.
+if os.path.exists(os.path.join(config.om_tools_dir, "om-eval")):
+    config.available_features.add("om-eval")
