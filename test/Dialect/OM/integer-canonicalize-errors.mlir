@@ -1,5 +1,5 @@
-// RUN: om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 | FileCheck %s
-// RUN: om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 >/dev/null \
+// RUN: not om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 | FileCheck %s
+// RUN: not om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 >/dev/null \
 // RUN:   | FileCheck %s --check-prefix=WIDE
 
 // Bad shift amounts are reported on the operation, which stays unfolded. The
