@@ -2,8 +2,8 @@
 
 #include "om/OMOpInterfaces.h"
 #include "OMUtilsInternal.h"
-#include "mlir/IR/Builders.h"
 #include "om/OMOps.h"
+#include "mlir/IR/Builders.h"
 #include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;

@@ -9,6 +9,7 @@
 #ifndef TESSARK_OM_OMUTILSINTERNAL_H
 #define TESSARK_OM_OMUTILSINTERNAL_H
 
+#include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/OpImplementation.h"
 #include "om/OMAttributes.h"
 
@@ -16,29 +17,30 @@ namespace tessark::om {
 
 /// Counts the om types and attributes being parsed on this thread. Their
 /// parsers recurse through MLIR's, so deeper nesting is refused with a
-/// diagnostic before it can exhaust the stack.
+/// diagnostic before it can exhaust the stack. That diagnostic is the only
+/// one: the errors of the enclosing parsers on their way out are dropped.
 class NestingGuard {
 public:
   static constexpr unsigned kMaxDepth = 256;
 
-  NestingGuard() { ++depth(); }
-  ~NestingGuard() { --depth(); }
+  NestingGuard() { ++state().depth; }
+  ~NestingGuard();
   NestingGuard(const NestingGuard &) = delete;
   NestingGuard &operator=(const NestingGuard &) = delete;
 
   /// Whether the nesting is within the limit; emits the error if not.
-  mlir::LogicalResult check(mlir::AsmParser &parser, llvm::SMLoc loc) const {
-    if (depth() <= kMaxDepth)
-      return mlir::success();
-    return parser.emitError(loc) << "om types and attributes nested more than "
-                                 << kMaxDepth << " levels deep";
-  }
+  mlir::LogicalResult check(mlir::AsmParser &parser, llvm::SMLoc loc) const;
 
 private:
-  static unsigned &depth() {
-    static thread_local unsigned value = 0;
-    return value;
-  }
+  struct State {
+    unsigned depth = 0;
+    /// Once the limit is hit, until the outermost guard ends: the context
+    /// whose diagnostics from this thread are dropped, and the handler that
+    /// drops them.
+    mlir::MLIRContext *mutedContext = nullptr;
+    mlir::DiagnosticEngine::HandlerID mutedHandler = 0;
+  };
+  static State &state();
 };
 
 /// Folds leave an operation as it is rather than read or build an integer
