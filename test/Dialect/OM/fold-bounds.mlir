@@ -72,11 +72,12 @@
 // STRINGS-DAG: %[[CUT2:.+]] = om.string.concat %[[X]], %[[CA]], %[[BC]] :
 // STRINGS: "test.sink"(%[[AB]], %[[OVER]], %[[CUT]], %[[CUT2]])
 
-// The doubling chain folds up to 1 MiB; the 16,777,002-bit shift and its
-// square stay unfolded.
+// The doubling chain folds up to 1 MiB; the 16,777,002-bit shift, its square
+// and the product of two 16,777,215-bit integers stay unfolded.
 // HOSTILE-LABEL: "test.hostile"
 // HOSTILE: %[[S19:.+]] = om.constant "a..b:1048576"
 // HOSTILE-NEXT: %[[S20:.+]] = om.string.concat %[[S19]], %[[S19]]
 // HOSTILE-COUNT-20: om.string.concat
 // HOSTILE-NEXT: %[[BIG:.+]] = om.integer.shl
 // HOSTILE-NEXT: om.integer.mul %[[BIG]], %[[BIG]]
+// HOSTILE-NEXT: om.integer.mul %[[WIDE:.+]], %[[WIDE]]

@@ -45,8 +45,11 @@ def hostile():
     print("  %amount = om.constant #om.integer<16777000 : si64> : !om.integer")
     print("  %big = om.integer.shl %three, %amount : !om.integer")
     print("  %square = om.integer.mul %big, %big : !om.integer")
-    print('  "test.sink"(%s40, %big, %square) : '
-          "(!om.string, !om.integer, !om.integer) -> ()")
+    # A product of two of the widest integers, minutes of multiplication.
+    print("  %wide = om.constant #om.integer<-1 : si16777215> : !om.integer")
+    print("  %product = om.integer.mul %wide, %wide : !om.integer")
+    print('  "test.sink"(%s40, %big, %square, %product) : '
+          "(!om.string, !om.integer, !om.integer, !om.integer) -> ()")
     print("}) : () -> ()")
 
 
