@@ -101,6 +101,10 @@ TEST_F(ValuesTest, EvaluateIntegerOperation) {
       {"shl", makeInt(-1, 8), makeInt(4, 8), makeInt(-16, 12)},
       {"shl", makeInt(0xFF, 8, true), makeInt(4, 4), makeInt(0xFF0, 12, true)},
       {"shl", makeInt(5, 8), makeInt(0, 8), makeInt(5, 8)},
+      // Evaluation has no width bound of its own (folds have).
+      {"mul", makeInt(-3, 8192), makeInt(5, 8192), makeInt(-15, 8192)},
+      {"shl", makeInt(3, 64), makeInt(5000, 64),
+       APSInt(APInt(5064, 3) << 5000, false)},
       // A 0-bit amount is 0.
       {"shr", makeInt(-16, 8), makeInt(0, 0), makeInt(-16, 8)},
       {"shl", makeInt(0, 0), makeInt(0, 0), makeInt(0, 0)},

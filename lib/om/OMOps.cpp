@@ -569,6 +569,23 @@ static APSInt toAPSInt(mlir::IntegerAttr attr) {
   return APSInt(attr.getValue(), attr.getType().isUnsignedInteger());
 }
 
+/// Whether folding `op` on operands of `width` bits, with right operand `rhs`,
+/// reads or builds an integer wider than the fold bound. A shift by a bad
+/// amount is not: its evaluation fails and reports the amount.
+static bool exceedsFoldedWidth(IntegerBinaryOp op, unsigned width,
+                               const APSInt &rhs) {
+  uint64_t resultWidth = width;
+  if (isa<IntegerShlOp, IntegerShrOp>(op)) {
+    FailureOr<uint64_t> amount =
+        checkShiftAmount(op, width, rhs, /*emitErrors=*/false);
+    if (failed(amount))
+      return false;
+    if (isa<IntegerShlOp>(op))
+      resultWidth += *amount;
+  }
+  return resultWidth > kMaxFoldedIntegerWidth;
+}
+
 /// Folds add, mul, shr and shl of two `#om.integer` constants, after
 /// extending the narrower operand to the wider width.
 static OpFoldResult foldIntegerBinaryArithmetic(IntegerBinaryOp op,
@@ -581,6 +598,8 @@ static OpFoldResult foldIntegerBinaryArithmetic(IntegerBinaryOp op,
   APSInt lhs = toAPSInt(lhsAttr.getValue());
   APSInt rhs = toAPSInt(rhsAttr.getValue());
   unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
+  if (exceedsFoldedWidth(op, width, rhs))
+    return {};
   lhs = lhs.extend(width);
   rhs = rhs.extend(width);
 
@@ -600,7 +619,8 @@ static OpFoldResult foldIntegerBitwise(IntegerBinaryOp op,
   if (!lhsAttr || !rhsAttr)
     return {};
   unsigned width = lhsAttr.getValue().getBitWidth();
-  if (rhsAttr.getValue().getBitWidth() != width)
+  if (rhsAttr.getValue().getBitWidth() != width ||
+      width > kMaxFoldedIntegerWidth)
     return {};
 
   FailureOr<APSInt> result = op.evaluateIntegerOperation(
@@ -689,13 +709,19 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
     return forwardOperand(*this, getStrings().front());
   }
 
-  std::string text;
+  size_t length = 0;
   for (Attribute operand : operands) {
     auto string = dyn_cast_or_null<StringAttr>(operand);
     if (!string)
       return {};
-    text += string.getValue();
+    length += string.size();
   }
+  if (length > kMaxFoldedStringLength)
+    return {};
+  std::string text;
+  text.reserve(length);
+  for (Attribute operand : operands)
+    text += cast<StringAttr>(operand).getValue();
   return StringAttr::get(text, getType());
 }
 
@@ -744,7 +770,9 @@ struct FlattenOMStringConcat : public OpRewritePattern<StringConcatOp> {
 };
 
 /// Merges runs of adjacent string constants into one constant and drops
-/// empty string constants.
+/// empty string constants. A run is cut where its text would grow beyond the
+/// fold bound, so that the merged constants stay within it (a constant that
+/// is already longer stays alone).
 struct MergeAdjacentOMStringConstants
     : public OpRewritePattern<StringConcatOp> {
   using OpRewritePattern::OpRewritePattern;
@@ -783,6 +811,8 @@ struct MergeAdjacentOMStringConstants
         changed = true;
         continue;
       }
+      if (buffer.size() + string.size() > kMaxFoldedStringLength)
+        flush();
       buffer += string.getValue();
       run.push_back(operand);
     }
