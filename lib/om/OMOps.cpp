@@ -318,11 +318,13 @@ void ClassOp::updateFields(ArrayRef<Location> newLocations,
     fieldsOp.setFieldLocsAttr(ArrayAttr::get(context, extended));
   }
 
+  // The fused list drops unknown and repeated locations; the metadata keeps
+  // one location per field.
   SmallVector<Attribute> locAttrs;
   for (Location loc : locs)
     locAttrs.push_back(LocationAttr(loc));
   fieldsOp->setLoc(
-      FusedLoc::get(context, locs, ArrayAttr::get(context, locAttrs)));
+      FusedLoc::get(locs, ArrayAttr::get(context, locAttrs), context));
 }
 
 Location ClassOp::getFieldLocByIndex(size_t i) {
