@@ -27,7 +27,8 @@ def AnyNonTokenType : Type<CPred<"true">, "any non-token type">;
 
 class OMClassLikeOp<string mnemonic, list<Trait> traits = []>
     : OMOp<mnemonic, traits # [
-        Symbol, RegionKindInterface, IsolatedFromAbove,
+        DeclareOpInterfaceMethods<Symbol, ["canDiscardOnUseEmpty"]>,
+        RegionKindInterface, IsolatedFromAbove,
         DeclareOpInterfaceMethods<OpAsmOpInterface,
                                   ["getAsmBlockArgumentNames"]>,
         ClassLike]> {

@@ -150,6 +150,11 @@ static void printFieldLocs(OpAsmPrinter &p, Operation *, ArrayAttr fieldLocs) {
   p << ")";
 }
 
+// A class is never discarded for lack of symbol uses: value types name
+// classes too (`!om.class.type<@A>`), and MLIR's symbol uses do not see them.
+bool ClassOp::canDiscardOnUseEmpty() { return false; }
+bool ClassExternOp::canDiscardOnUseEmpty() { return false; }
+
 ParseResult ClassOp::parse(OpAsmParser &parser, OperationState &state) {
   return parseClassLike(parser, state);
 }
