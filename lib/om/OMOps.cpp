@@ -168,6 +168,22 @@ void ClassOp::getAsmBlockArgumentNames(Region &region,
 
 LogicalResult ClassOp::verify() { return verifyClassLike(*this); }
 
+/// Check that every entry of the `fieldTypes` of `classLike` is the type of
+/// one of `fieldNames`: the header prints no other entry.
+static LogicalResult
+verifyFieldTypeEntries(ClassLike classLike,
+                       const llvm::SmallDenseSet<StringAttr> &fieldNames) {
+  for (NamedAttribute entry : classLike.getFieldTypes()) {
+    if (!isa<TypeAttr>(entry.getValue()))
+      return classLike.emitOpError()
+             << "fieldTypes entry " << entry.getName() << " is not a TypeAttr";
+    if (!fieldNames.contains(entry.getName()))
+      return classLike.emitOpError()
+             << "fieldTypes entry " << entry.getName() << " names no field";
+  }
+  return success();
+}
+
 LogicalResult ClassOp::verifyRegions() {
   Block *body = getBodyBlock();
   auto fieldsOp =
@@ -202,7 +218,7 @@ LogicalResult ClassOp::verifyRegions() {
       return diag;
     }
   }
-  return success();
+  return verifyFieldTypeEntries(*this, seen);
 }
 
 /// Return the fields terminator of `classOp`, or null if its body does not
@@ -374,7 +390,7 @@ LogicalResult ClassExternOp::verify() {
     if (!isa_and_nonnull<TypeAttr>(fieldTypes.get(name)))
       return emitOpError() << "field " << name << " has no type";
   }
-  return success();
+  return verifyFieldTypeEntries(*this, seen);
 }
 
 LogicalResult ClassFieldsOp::verify() {
