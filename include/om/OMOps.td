@@ -296,6 +296,7 @@ def ConstantOp : OMOp<"constant",
   let results = (outs AnyNonTokenType:$result);
   let assemblyFormat = "$value attr-dict";
   let hasFolder = 1;
+  let hasVerifier = 1;
 }
 
 def AnyCastOp : OMOp<"any_cast",

@@ -6,6 +6,7 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/PatternMatch.h"
 #include "om/OMUtils.h"
+#include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -524,6 +525,57 @@ ObjectFieldOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
 //===----------------------------------------------------------------------===//
 
 OpFoldResult ConstantOp::fold(FoldAdaptor) { return getValueAttr(); }
+
+/// Return the attribute kind that holds the constants of the om type `type`,
+/// as a phrase for diagnostics, and whether `value` is of that kind. An om
+/// type without constants gives an empty phrase.
+static std::pair<StringRef, bool> getConstantKind(Type type, Attribute value) {
+  return llvm::TypeSwitch<Type, std::pair<StringRef, bool>>(type)
+      .Case([&](StringType) {
+        return std::make_pair("a string attribute", isa<StringAttr>(value));
+      })
+      .Case([&](OMIntegerType) {
+        return std::make_pair("an om integer attribute",
+                              isa<tessark::om::IntegerAttr>(value));
+      })
+      .Case([&](ListType) {
+        return std::make_pair("an om list attribute", isa<ListAttr>(value));
+      })
+      .Case([&](ReferenceType) {
+        return std::make_pair("an om reference attribute",
+                              isa<ReferenceAttr>(value));
+      })
+      .Case([&](SymbolRefType) {
+        return std::make_pair("an om symbol reference attribute",
+                              isa<tessark::om::SymbolRefAttr>(value));
+      })
+      .Default([](Type) { return std::make_pair("", false); });
+}
+
+// The attributes of free type (strings, builtin integers) are tied to their
+// kinds here; the om attributes report their own om types, and the generated
+// checks have already matched those with the result type.
+LogicalResult ConstantOp::verify() {
+  TypedAttr value = getValueAttr();
+  Type type = getType();
+  if (isa<OMDialect>(type.getDialect())) {
+    auto [kind, fits] = getConstantKind(type, value);
+    if (kind.empty())
+      return emitOpError() << "no constant can have type " << type;
+    if (!fits)
+      return emitOpError() << "a constant of type " << type << " must be "
+                           << kind;
+  }
+  if (isa<StringAttr>(value) && !isa<StringType>(type))
+    return emitOpError() << "a string attribute must have type "
+                         << StringType::get(getContext()) << ", but got "
+                         << type;
+  if (isa<mlir::IntegerAttr>(value) && !isa<IntegerType, IndexType>(type))
+    return emitOpError() << "a builtin integer attribute must have a builtin "
+                            "integer or index type, but got "
+                         << type;
+  return success();
+}
 
 LogicalResult
 UnknownValueOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
