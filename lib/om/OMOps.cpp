@@ -92,15 +92,14 @@ static void printClassLike(ClassLike classLike, OpAsmPrinter &p) {
   // Argument i is written with the name the printer gave it, which is
   // parameter name i (see getClassLikeAsmBlockArgumentNames) unless that is
   // no valid SSA name or is taken; the uses in the body then agree with the
-  // header and the text reads back.
+  // header and the text reads back. Its location follows when debug
+  // information is printed.
   Region &body = classLike.getBody();
   p << "(";
   if (!body.empty()) {
-    llvm::interleaveComma(body.front().getArguments(), p,
-                          [&](BlockArgument arg) {
-                            p.printOperand(arg);
-                            p << ": " << arg.getType();
-                          });
+    llvm::interleaveComma(
+        body.front().getArguments(), p,
+        [&](BlockArgument arg) { p.printRegionArgument(arg); });
   }
   p << ") ";
 

@@ -3,6 +3,7 @@
 // RUN: om-opt %s -allow-unregistered-dialect --emit-bytecode | om-opt -allow-unregistered-dialect | FileCheck %s --strict-whitespace
 // RUN: om-opt %s -allow-unregistered-dialect --mlir-print-debuginfo | FileCheck %s --check-prefix=DEBUG
 // RUN: om-opt %s -allow-unregistered-dialect --emit-bytecode | om-opt -allow-unregistered-dialect --mlir-print-debuginfo | FileCheck %s --check-prefix=DEBUG
+// RUN: om-opt %s -allow-unregistered-dialect --mlir-print-debuginfo | om-opt -allow-unregistered-dialect --mlir-print-debuginfo | FileCheck %s --check-prefix=DEBUG
 
 // DEBUG: #[[LOC:loc[0-9]+]] = loc("field.scala":3:4)
 
@@ -57,6 +58,16 @@ om.class @Located(%a: i1) -> (f: i1) {
 om.class @NoLocs(%a: i1) -> (f: i1) {
   om.class.fields %a : i1
 }
+
+// Parameter locations print with debug information and read back.
+// CHECK-LABEL: {{^}}  om.class @ParamLocs(%x: i1, %y: i1)  -> (f: i1) {{{$}}
+// CHECK-LABEL: {{^}}  om.class.extern @ExternParamLocs(%z: i1) {{{$}}
+// DEBUG-LABEL: om.class @ParamLocs(%x: i1 loc("param.src":7:3), %y: i1 loc("param.src":8:3))  -> (f: i1) {
+// DEBUG-LABEL: om.class.extern @ExternParamLocs(%z: i1 loc("param.src":9:3)) {
+om.class @ParamLocs(%x: i1 loc("param.src":7:3), %y: i1 loc("param.src":8:3)) -> (f: i1) {
+  om.class.fields %x : i1
+}
+om.class.extern @ExternParamLocs(%z: i1 loc("param.src":9:3)) {}
 
 // An attribute dictionary on the terminator.
 // CHECK-LABEL: om.class @FieldsAttrs()
