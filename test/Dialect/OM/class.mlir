@@ -95,3 +95,12 @@ om.class.extern nested @ExternEmpty() {}
 ^bb0(%a: i1, %b: i1, %c: i1):
   om.class.fields %a, %b, %c : i1, i1, i1
 }) : () -> ()
+
+// An empty parameter name is written as MLIR writes an unnamed argument, by
+// its index, and reads back as that name: printing again changes nothing.
+// CHECK-LABEL: {{^}}  om.class @EmptyNames(%arg0: i1, %x: i1, %arg0_0: i1)  -> (f: i1, g: i1, h: i1) {{{$}}
+// CHECK-NEXT: {{^}}    om.class.fields %arg0, %x, %arg0_0 : i1, i1, i1 {{$}}
+"om.class"() <{fieldNames = ["f", "g", "h"], fieldTypes = {f = i1, g = i1, h = i1}, formalParamNames = ["", "x", "arg0"], sym_name = "EmptyNames"}> ({
+^bb0(%a: i1, %b: i1, %c: i1):
+  om.class.fields %a, %b, %c : i1, i1, i1
+}) : () -> ()
