@@ -282,6 +282,25 @@ TEST_F(ValuesTest, Builders) {
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front(), "'om.constant' op failed to verify that all "
                                  "of {value, result} have same type");
+  mismatch->erase();
+
+  // A builtin integer attribute built unchecked with another type; text
+  // cannot spell these.
+  auto badInteger = [&](Type type) {
+    diagnostics.clear();
+    auto constant = ConstantOp::create(
+        builder, loc,
+        cast<TypedAttr>(mlir::IntegerAttr::get(type, APInt(8, 1))));
+    EXPECT_TRUE(failed(verify(constant.getOperation())));
+    constant->erase();
+    return diagnostics.empty() ? std::string() : diagnostics.front();
+  };
+  EXPECT_EQ(badInteger(OMIntegerType::get(&context)),
+            "'om.constant' op a constant of type '!om.integer' must be an om "
+            "integer attribute");
+  EXPECT_EQ(badInteger(builder.getF32Type()),
+            "'om.constant' op a builtin integer attribute must have a builtin "
+            "integer or index type, but got 'f32'");
 }
 
 } // namespace

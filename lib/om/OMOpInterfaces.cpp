@@ -63,10 +63,18 @@ void getClassLikeAsmBlockArgumentNames(ClassLike classLike, Region &region,
   if (!names || region.empty())
     return;
   // Pairs by position; extra arguments or names of a class that fails the
-  // parameter check are left alone.
-  for (auto [arg, name] : llvm::zip(region.front().getArguments(), names))
-    if (auto str = dyn_cast<StringAttr>(name))
+  // parameter check are left alone. An empty name would leave the argument
+  // numbered (%0), which reads back as the name "0" and prints as %_0, so it
+  // is named as MLIR names an unnamed entry argument, by its index.
+  for (auto [arg, name] : llvm::zip(region.front().getArguments(), names)) {
+    auto str = dyn_cast<StringAttr>(name);
+    if (!str)
+      continue;
+    if (str.empty())
+      setNameFn(arg, ("arg" + Twine(arg.getArgNumber())).str());
+    else
       setNameFn(arg, str.getValue());
+  }
 }
 
 //===----------------------------------------------------------------------===//
