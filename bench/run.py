@@ -318,6 +318,35 @@ class Bench:
                    "  %7.1f MB/s" % (rate / 1e6) if rate else ""), flush=True)
 
 
+def link_figure(bench):
+    """t(2M)/t(M) of om-link's Link phase on M operations in 100 files."""
+    om_link = os.path.join(bench.args.build, "bin", "om-link")
+    generator = os.path.join(HERE, "gen_link.py")
+    runs = []
+    for m in (bench.args.n, 2 * bench.args.n):
+        directory = os.path.join(bench.work, "link-%d" % m)
+        count = os.path.join(directory, "count")
+        if not (os.path.exists(count) and
+                os.path.getmtime(count) >= os.path.getmtime(generator)):
+            bench.log("generating %s" % directory)
+            subprocess.run([sys.executable, generator, str(m), directory,
+                            "--files", "100", "--seed", str(bench.args.seed)],
+                           check=True)
+        files = sorted(os.path.join(directory, f) for f in os.listdir(directory)
+                       if f.endswith(".mlir"))
+        with open(count) as f:
+            runs.append((int(f.read()), files))
+    (ops1, files1), (ops2, files2) = runs
+    r1, r2 = bench.measure([(om_link, files1), (om_link, files2)])
+    t1_all = [r.timer("Link") for r in r1]
+    t2_all = [r.timer("Link") for r in r2]
+    t1, t2 = med(t1_all), med(t2_all)
+    return bench.line("6. scaling 2M/M linking, 100 files",
+                      "M=%d ops %.1f ms, 2M=%d ops %.1f ms" %
+                      (ops1, t1 * 1e3, ops2, t2 * 1e3),
+                      t2 / t1, "<=", 2.2, pairs=(t2_all, t1_all))
+
+
 def med(values):
     return statistics.median(list(values))
 
@@ -350,6 +379,7 @@ def main():
     p.add_argument("--no-micro", action="store_true", help="skip the micro-benchmarks")
     p.add_argument("--strict", action="store_true",
                    help="exit with 1 when a figure misses its goal")
+    p.add_argument("--link-only", action="store_true", help="only the linking figure")
     p.add_argument("-v", "--verbose", action="store_true")
     p.add_argument("micro_args", nargs="*", help="extra Google Benchmark flags")
     args = p.parse_args()
@@ -359,7 +389,8 @@ def main():
         print("warning: %s is a %s build; figures are meant for Release" %
               (args.build, kind), file=sys.stderr)
     bench = Bench(args)
-    results = bench.figures()
+    results = [] if args.link_only else bench.figures()
+    results.append(link_figure(bench))
     missed = results.count(False)
     print("all %d figures meet their goals" % len(results) if not missed else
           "%d of %d figures miss their goals" % (missed, len(results)), flush=True)

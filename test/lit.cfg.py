@@ -21,3 +21,15 @@ config.substitutions.append(("%om_obj_root", config.om_obj_root))
 config.substitutions.append(("%cmake", config.cmake_command))
 config.substitutions.append(("%cxx", config.cxx_compiler))
 config.substitutions.append(("%mlir_dir", config.mlir_dir))
+
+# Tests of tools that are not built in every tree.
+if os.path.exists(os.path.join(config.om_tools_dir, "om-eval")):
+    config.available_features.add("om-eval")
+
+# %bounded runs a command under a 2 GiB memory limit and a 60 s timeout. ASan
+# reserves terabytes of address space, so sanitized builds use its RSS limit.
+if "address" in config.om_sanitize:
+    bounded = "env ASAN_OPTIONS=$ASAN_OPTIONS:hard_rss_limit_mb=2048 timeout 60"
+else:
+    bounded = "prlimit --as=2147483648 timeout 60"
+config.substitutions.append(("%bounded", bounded))

@@ -40,6 +40,13 @@ protected:
     return FileLineColLoc::get(&context, file, 1, 1);
   }
 
+  /// The fused location of the locations `list` (already without repeats or
+  /// unknown locations) whose metadata lists `metadata`.
+  Location fused(ArrayRef<Location> list, ArrayRef<Location> metadata) {
+    SmallVector<Attribute> attrs(metadata.begin(), metadata.end());
+    return FusedLoc::get(&context, list, builder.getArrayAttr(attrs));
+  }
+
   static ClassFieldsOp terminator(ClassOp classOp) {
     return cast<ClassFieldsOp>(classOp.getBodyBlock()->getTerminator());
   }
@@ -320,10 +327,6 @@ TEST_F(ClassTest, UpdateFields) {
   Value v = body->front().getResult(0);
   Value w = (++body->begin())->getResult(0);
   Location l = fileLoc("l"), m = fileLoc("m"), n = fileLoc("n");
-  auto metadata = [&](ArrayRef<Location> locs) {
-    SmallVector<Attribute> attrs(locs.begin(), locs.end());
-    return FusedLoc::get(&context, locs, builder.getArrayAttr(attrs));
-  };
 
   classOp.updateFields({m}, {v}, {str("b")});
   ClassFieldsOp fields = terminator(classOp);
@@ -331,7 +334,7 @@ TEST_F(ClassTest, UpdateFields) {
   EXPECT_EQ(classOp.getFieldType(str("a")), builder.getI1Type());
   EXPECT_EQ(classOp.getFieldType(str("b")), StringType::get(&context));
   EXPECT_EQ(SmallVector<Value>(fields.getFields()), (SmallVector<Value>{p, v}));
-  EXPECT_EQ(fields.getLoc(), metadata({l, m}));
+  EXPECT_EQ(fields.getLoc(), fused({l, m}, {l, m}));
   EXPECT_FALSE(fields.getFieldLocs());
   EXPECT_TRUE(succeeded(verify(*module)));
 
@@ -340,15 +343,21 @@ TEST_F(ClassTest, UpdateFields) {
   EXPECT_EQ(classOp.getFieldNames(), builder.getStrArrayAttr({"a", "b", "c"}));
   EXPECT_EQ(SmallVector<Value>(fields.getFields()),
             (SmallVector<Value>{p, v, w}));
-  EXPECT_EQ(fields.getLoc(), metadata({l, m, n}));
+  EXPECT_EQ(fields.getLoc(), fused({l, m, n}, {l, m, n}));
   EXPECT_TRUE(succeeded(verify(*module)));
 
-  // Nothing new: only the location is rewritten, one entry per field.
+  // Nothing new: only the location is rewritten, one metadata entry per
+  // field and the location once in the fused list.
   fields->setLoc(l);
   classOp.updateFields({}, {}, {});
   EXPECT_EQ(classOp.getFieldNames().size(), 3u);
   EXPECT_EQ(fields.getNumOperands(), 3u);
-  EXPECT_EQ(fields.getLoc(), metadata({l, l, l}));
+  EXPECT_EQ(fields.getLoc(), fused({l}, {l, l, l}));
+
+  // An unknown location is kept in the metadata only.
+  Location unknown = UnknownLoc::get(&context);
+  classOp.updateFields({unknown}, {w}, {str("d")});
+  EXPECT_EQ(fields.getLoc(), fused({l}, {l, l, l, unknown}));
 }
 
 TEST_F(ClassTest, UpdateFieldsWithFieldLocs) {
@@ -359,17 +368,13 @@ TEST_F(ClassTest, UpdateFieldsWithFieldLocs) {
                                   {builder.getI1Type(), builder.getI1Type()});
   Block *body = classOp.getBodyBlock();
   SmallVector<Value> values(body->getArguments());
-  auto fused = [&](ArrayRef<Location> locs) {
-    SmallVector<Attribute> attrs(locs.begin(), locs.end());
-    return FusedLoc::get(&context, locs, builder.getArrayAttr(attrs));
-  };
 
   // A plain terminator location stands for every current field; field_locs
   // grows with the fields, so the class stays valid.
   ClassFieldsOp fields = terminator(classOp);
   fields->setLoc(t);
   classOp.updateFields({m}, {values[0]}, {str("z")});
-  EXPECT_EQ(fields.getLoc(), fused({t, t, m}));
+  EXPECT_EQ(fields.getLoc(), fused({t, m}, {t, t, m}));
   EXPECT_EQ(fields.getFieldLocs(), builder.getArrayAttr({c, c, m}));
   EXPECT_EQ(classOp.getFieldLocByIndex(2), m);
   EXPECT_TRUE(succeeded(verify(*module)));
@@ -378,14 +383,14 @@ TEST_F(ClassTest, UpdateFieldsWithFieldLocs) {
   // locations): the field locations come from field_locs.
   fields->setLoc(FusedLoc::get(&context, {c, m}));
   classOp.updateFields({n}, {values[1]}, {str("w")});
-  EXPECT_EQ(fields.getLoc(), fused({c, c, m, n}));
+  EXPECT_EQ(fields.getLoc(), fused({c, m, n}, {c, c, m, n}));
   EXPECT_EQ(fields.getFieldLocs(), builder.getArrayAttr({c, c, m, n}));
   EXPECT_TRUE(succeeded(verify(*module)));
 
   // Metadata that is not one location per field is not used either.
   fields->setLoc(FusedLoc::get(&context, {c, m}, builder.getArrayAttr({c})));
   classOp.updateFields({}, {}, {});
-  EXPECT_EQ(fields.getLoc(), fused({c, c, m, n}));
+  EXPECT_EQ(fields.getLoc(), fused({c, m, n}, {c, c, m, n}));
 }
 
 } // namespace

@@ -103,17 +103,18 @@ TEST_F(OMTest, SubElementReplacementRebuildsTypes) {
 
 } // namespace
 
-/// Parses `text` as a type or an attribute and returns the first diagnostic.
+/// Parses `text` as a type or an attribute, which must fail with a single
+/// diagnostic, and returns it.
 template <typename ParseFn>
-static std::string firstDiagnostic(MLIRContext &context, ParseFn parse) {
-  std::string message;
+static std::string onlyDiagnostic(MLIRContext &context, ParseFn parse) {
+  std::vector<std::string> messages;
   ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
-    if (message.empty())
-      message = diag.str();
+    messages.push_back(diag.str());
     return success();
   });
   EXPECT_FALSE(parse());
-  return message;
+  EXPECT_EQ(messages.size(), 1u);
+  return messages.empty() ? "" : messages.front();
 }
 
 TEST_F(OMTest, DeepNestingIsRefused) {
@@ -133,12 +134,12 @@ TEST_F(OMTest, DeepNestingIsRefused) {
   // Deep enough to exhaust the stack if nothing stopped it.
   std::string deepType = nest("!om.list<", "!om.string", ">", 20000);
   EXPECT_EQ(
-      firstDiagnostic(context, [&] { return parseType(deepType, &context); }),
+      onlyDiagnostic(context, [&] { return parseType(deepType, &context); }),
       message);
   std::string deepAttr =
       nest("#om.list<!om.string, [", "", "]>", 20000) + " : !om.string";
-  EXPECT_EQ(firstDiagnostic(context,
-                            [&] { return parseAttribute(deepAttr, &context); }),
+  EXPECT_EQ(onlyDiagnostic(context,
+                           [&] { return parseAttribute(deepAttr, &context); }),
             message);
 
   // 256 nested om types are still read, one more is not.
@@ -146,11 +147,11 @@ TEST_F(OMTest, DeepNestingIsRefused) {
   Type type = parseType(limit, &context);
   ASSERT_TRUE(type);
   EXPECT_EQ(print(type), limit);
-  EXPECT_EQ(firstDiagnostic(context,
-                            [&] {
-                              return parseType(
-                                  nest("!om.list<", "!om.string", ">", 256),
-                                  &context);
-                            }),
+  EXPECT_EQ(onlyDiagnostic(context,
+                           [&] {
+                             return parseType(
+                                 nest("!om.list<", "!om.string", ">", 256),
+                                 &context);
+                           }),
             message);
 }

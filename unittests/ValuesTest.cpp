@@ -79,6 +79,10 @@ TEST_F(ValuesTest, EvaluateIntegerOperation) {
       {"shl", makeInt(-1, 8), makeInt(4, 8), makeInt(-16, 12)},
       {"shl", makeInt(0xFF, 8, true), makeInt(4, 4), makeInt(0xFF0, 12, true)},
       {"shl", makeInt(5, 8), makeInt(0, 8), makeInt(5, 8)},
+      // Evaluation has no width bound of its own (folds have).
+      {"mul", makeInt(-3, 8192), makeInt(5, 8192), makeInt(-15, 8192)},
+      {"shl", makeInt(3, 64), makeInt(5000, 64),
+       APSInt(APInt(5064, 3) << 5000, false)},
       // A 0-bit amount is 0.
       {"shr", makeInt(-16, 8), makeInt(0, 0), makeInt(-16, 8)},
       {"shl", makeInt(0, 0), makeInt(0, 0), makeInt(0, 0)},
@@ -256,6 +260,25 @@ TEST_F(ValuesTest, Builders) {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), "'om.constant' op failed to verify that all "
                               "of {value, result} have same type");
+  mismatch->erase();
+
+  // A builtin integer attribute built unchecked with another type; text
+  // cannot spell these.
+  auto badInteger = [&](Type type) {
+    messages.clear();
+    auto constant = ConstantOp::create(
+        builder, loc,
+        cast<TypedAttr>(mlir::IntegerAttr::get(type, APInt(8, 1))));
+    EXPECT_TRUE(failed(verify(constant.getOperation())));
+    constant->erase();
+    return messages.empty() ? std::string() : messages.front();
+  };
+  EXPECT_EQ(badInteger(OMIntegerType::get(&context)),
+            "'om.constant' op a constant of type '!om.integer' must be an om "
+            "integer attribute");
+  EXPECT_EQ(badInteger(builder.getF32Type()),
+            "'om.constant' op a builtin integer attribute must have a builtin "
+            "integer or index type, but got 'f32'");
 }
 
 } // namespace

@@ -27,7 +27,8 @@ def AnyNonTokenType : Type<CPred<"true">, "any non-token type">;
 
 class OMClassLikeOp<string mnemonic, list<Trait> traits = []>
     : OMOp<mnemonic, traits # [
-        Symbol, RegionKindInterface, IsolatedFromAbove,
+        DeclareOpInterfaceMethods<Symbol, ["canDiscardOnUseEmpty"]>,
+        RegionKindInterface, IsolatedFromAbove,
         DeclareOpInterfaceMethods<OpAsmOpInterface,
                                   ["getAsmBlockArgumentNames"]>,
         ClassLike]> {
@@ -295,6 +296,7 @@ def ConstantOp : OMOp<"constant",
   let results = (outs AnyNonTokenType:$result);
   let assemblyFormat = "$value attr-dict";
   let hasFolder = 1;
+  let hasVerifier = 1;
 }
 
 def AnyCastOp : OMOp<"any_cast",

@@ -26,8 +26,18 @@ Attribute OMDialect::parseAttribute(DialectAsmParser &parser, Type type) const {
   Attribute attr;
   OptionalParseResult parseResult =
       generatedAttributeParser(parser, &attrTag, type, attr);
-  if (parseResult.has_value())
+  if (parseResult.has_value()) {
+    // A typed attribute reports its own type; a different one written after
+    // it (or expected by the caller) would be dropped.
+    auto typed = dyn_cast_or_null<TypedAttr>(attr);
+    if (type && typed && typed.getType() != type) {
+      parser.emitError(typeLoc)
+          << "attribute type different than expected: expected " << type
+          << ", but got " << typed.getType();
+      return {};
+    }
     return attr;
+  }
   parser.emitError(typeLoc) << "unknown attribute `" << attrTag
                             << "` in dialect `" << getNamespace() << "`";
   return {};

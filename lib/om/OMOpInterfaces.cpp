@@ -1,6 +1,7 @@
 //===- OMOpInterfaces.cpp - Object model interfaces -----------------------===//
 
 #include "om/OMOpInterfaces.h"
+#include "OMUtilsInternal.h"
 #include "om/OMOps.h"
 #include "mlir/IR/Builders.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -62,10 +63,18 @@ void getClassLikeAsmBlockArgumentNames(ClassLike classLike, Region &region,
   if (!names || region.empty())
     return;
   // Pairs by position; extra arguments or names of a class that fails the
-  // parameter check are left alone.
-  for (auto [arg, name] : llvm::zip(region.front().getArguments(), names))
-    if (auto str = dyn_cast<StringAttr>(name))
+  // parameter check are left alone. An empty name would leave the argument
+  // numbered (%0), which reads back as the name "0" and prints as %_0, so it
+  // is named as MLIR names an unnamed entry argument, by its index.
+  for (auto [arg, name] : llvm::zip(region.front().getArguments(), names)) {
+    auto str = dyn_cast<StringAttr>(name);
+    if (!str)
+      continue;
+    if (str.empty())
+      setNameFn(arg, ("arg" + Twine(arg.getArgNumber())).str());
+    else
       setNameFn(arg, str.getValue());
+  }
 }
 
 //===----------------------------------------------------------------------===//
@@ -81,16 +90,30 @@ static LogicalResult checkSameWidth(Operation *op, const APSInt &lhs,
          << lhs.getBitWidth() << " and " << rhs.getBitWidth();
 }
 
-/// Checks a shift amount and returns it as an unsigned 64-bit value.
-static FailureOr<uint64_t> getShiftAmount(Operation *op, const APSInt &rhs) {
+FailureOr<uint64_t> tessark::om::checkShiftAmount(Operation *op,
+                                                  unsigned lhsWidth,
+                                                  const APSInt &rhs,
+                                                  bool emitErrors) {
+  auto fail = [&](const Twine &message) -> FailureOr<uint64_t> {
+    if (emitErrors)
+      return op->emitOpError(message);
+    return failure();
+  };
   // A 0-bit amount has no sign bit to test.
   if (rhs.getBitWidth() == 0)
     return 0;
   if (rhs.isSigned() && rhs.isNegative())
-    return op->emitOpError("shift amount must be non-negative");
+    return fail("shift amount must be non-negative");
   if (!rhs.isRepresentableByInt64())
-    return op->emitOpError("shift amount must be representable in 64 bits");
-  return static_cast<uint64_t>(rhs.getExtValue());
+    return fail("shift amount must be representable in 64 bits");
+  auto amount = static_cast<uint64_t>(rhs.getExtValue());
+  // A left shift widens the result by the amount; it must stay within the
+  // widest integer an attribute can hold.
+  if (isa<IntegerShlOp>(op) &&
+      uint64_t(lhsWidth) + amount > IntegerType::kMaxWidth)
+    return fail("shift amount too large: the result would be wider than " +
+                Twine(IntegerType::kMaxWidth) + " bits");
+  return amount;
 }
 
 FailureOr<APSInt> IntegerAddOp::evaluateIntegerOperation(const APSInt &lhs,
@@ -109,7 +132,8 @@ FailureOr<APSInt> IntegerMulOp::evaluateIntegerOperation(const APSInt &lhs,
 
 FailureOr<APSInt> IntegerShrOp::evaluateIntegerOperation(const APSInt &lhs,
                                                          const APSInt &rhs) {
-  FailureOr<uint64_t> amount = getShiftAmount(*this, rhs);
+  FailureOr<uint64_t> amount =
+      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
   if (failed(amount))
     return failure();
   // Shifting by more than the width gives the same as shifting by the width.
@@ -120,18 +144,13 @@ FailureOr<APSInt> IntegerShrOp::evaluateIntegerOperation(const APSInt &lhs,
 
 FailureOr<APSInt> IntegerShlOp::evaluateIntegerOperation(const APSInt &lhs,
                                                          const APSInt &rhs) {
-  FailureOr<uint64_t> amount = getShiftAmount(*this, rhs);
+  FailureOr<uint64_t> amount =
+      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
   if (failed(amount))
     return failure();
-  // The result is widened by the amount; it must stay within the widest
-  // integer an attribute can hold.
-  uint64_t width = lhs.getBitWidth() + *amount;
-  if (width > IntegerType::kMaxWidth)
-    return emitOpError("shift amount too large: the result would be wider "
-                       "than ")
-           << IntegerType::kMaxWidth << " bits";
   unsigned shift = *amount;
-  return APSInt(lhs.extend(width).shl(shift), lhs.isUnsigned());
+  return APSInt(lhs.extend(lhs.getBitWidth() + shift).shl(shift),
+                lhs.isUnsigned());
 }
 
 FailureOr<APSInt> IntegerAndOp::evaluateIntegerOperation(const APSInt &lhs,

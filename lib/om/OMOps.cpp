@@ -6,6 +6,7 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/PatternMatch.h"
 #include "om/OMUtils.h"
+#include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -91,15 +92,14 @@ static void printClassLike(ClassLike classLike, OpAsmPrinter &p) {
   // Argument i is written with the name the printer gave it, which is
   // parameter name i (see getClassLikeAsmBlockArgumentNames) unless that is
   // no valid SSA name or is taken; the uses in the body then agree with the
-  // header and the text reads back.
+  // header and the text reads back. Its location follows when debug
+  // information is printed.
   Region &body = classLike.getBody();
   p << "(";
   if (!body.empty()) {
-    llvm::interleaveComma(body.front().getArguments(), p,
-                          [&](BlockArgument arg) {
-                            p.printOperand(arg);
-                            p << ": " << arg.getType();
-                          });
+    llvm::interleaveComma(
+        body.front().getArguments(), p,
+        [&](BlockArgument arg) { p.printRegionArgument(arg); });
   }
   p << ") ";
 
@@ -150,6 +150,11 @@ static void printFieldLocs(OpAsmPrinter &p, Operation *, ArrayAttr fieldLocs) {
   p << ")";
 }
 
+// A class is never discarded for lack of symbol uses: value types name
+// classes too (`!om.class.type<@A>`), and MLIR's symbol uses do not see them.
+bool ClassOp::canDiscardOnUseEmpty() { return false; }
+bool ClassExternOp::canDiscardOnUseEmpty() { return false; }
+
 ParseResult ClassOp::parse(OpAsmParser &parser, OperationState &state) {
   return parseClassLike(parser, state);
 }
@@ -162,6 +167,22 @@ void ClassOp::getAsmBlockArgumentNames(Region &region,
 }
 
 LogicalResult ClassOp::verify() { return verifyClassLike(*this); }
+
+/// Check that every entry of the `fieldTypes` of `classLike` is the type of
+/// one of `fieldNames`: the header prints no other entry.
+static LogicalResult
+verifyFieldTypeEntries(ClassLike classLike,
+                       const llvm::SmallDenseSet<StringAttr> &fieldNames) {
+  for (NamedAttribute entry : classLike.getFieldTypes()) {
+    if (!isa<TypeAttr>(entry.getValue()))
+      return classLike.emitOpError()
+             << "fieldTypes entry " << entry.getName() << " is not a TypeAttr";
+    if (!fieldNames.contains(entry.getName()))
+      return classLike.emitOpError()
+             << "fieldTypes entry " << entry.getName() << " names no field";
+  }
+  return success();
+}
 
 LogicalResult ClassOp::verifyRegions() {
   Block *body = getBodyBlock();
@@ -197,7 +218,7 @@ LogicalResult ClassOp::verifyRegions() {
       return diag;
     }
   }
-  return success();
+  return verifyFieldTypeEntries(*this, seen);
 }
 
 /// Return the fields terminator of `classOp`, or null if its body does not
@@ -318,11 +339,13 @@ void ClassOp::updateFields(ArrayRef<Location> newLocations,
     fieldsOp.setFieldLocsAttr(ArrayAttr::get(context, extended));
   }
 
+  // The fused list drops unknown and repeated locations; the metadata keeps
+  // one location per field.
   SmallVector<Attribute> locAttrs;
   for (Location loc : locs)
     locAttrs.push_back(LocationAttr(loc));
   fieldsOp->setLoc(
-      FusedLoc::get(context, locs, ArrayAttr::get(context, locAttrs)));
+      FusedLoc::get(locs, ArrayAttr::get(context, locAttrs), context));
 }
 
 Location ClassOp::getFieldLocByIndex(size_t i) {
@@ -367,7 +390,7 @@ LogicalResult ClassExternOp::verify() {
     if (!isa_and_nonnull<TypeAttr>(fieldTypes.get(name)))
       return emitOpError() << "field " << name << " has no type";
   }
-  return success();
+  return verifyFieldTypeEntries(*this, seen);
 }
 
 LogicalResult ClassFieldsOp::verify() {
@@ -502,6 +525,57 @@ ObjectFieldOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
 
 OpFoldResult ConstantOp::fold(FoldAdaptor) { return getValueAttr(); }
 
+/// Return the attribute kind that holds the constants of the om type `type`,
+/// as a phrase for diagnostics, and whether `value` is of that kind. An om
+/// type without constants gives an empty phrase.
+static std::pair<StringRef, bool> getConstantKind(Type type, Attribute value) {
+  return llvm::TypeSwitch<Type, std::pair<StringRef, bool>>(type)
+      .Case([&](StringType) {
+        return std::make_pair("a string attribute", isa<StringAttr>(value));
+      })
+      .Case([&](OMIntegerType) {
+        return std::make_pair("an om integer attribute",
+                              isa<tessark::om::IntegerAttr>(value));
+      })
+      .Case([&](ListType) {
+        return std::make_pair("an om list attribute", isa<ListAttr>(value));
+      })
+      .Case([&](ReferenceType) {
+        return std::make_pair("an om reference attribute",
+                              isa<ReferenceAttr>(value));
+      })
+      .Case([&](SymbolRefType) {
+        return std::make_pair("an om symbol reference attribute",
+                              isa<tessark::om::SymbolRefAttr>(value));
+      })
+      .Default([](Type) { return std::make_pair("", false); });
+}
+
+// The attributes of free type (strings, builtin integers) are tied to their
+// kinds here; the om attributes report their own om types, and the generated
+// checks have already matched those with the result type.
+LogicalResult ConstantOp::verify() {
+  TypedAttr value = getValueAttr();
+  Type type = getType();
+  if (isa<OMDialect>(type.getDialect())) {
+    auto [kind, fits] = getConstantKind(type, value);
+    if (kind.empty())
+      return emitOpError() << "no constant can have type " << type;
+    if (!fits)
+      return emitOpError() << "a constant of type " << type << " must be "
+                           << kind;
+  }
+  if (isa<StringAttr>(value) && !isa<StringType>(type))
+    return emitOpError() << "a string attribute must have type "
+                         << StringType::get(getContext()) << ", but got "
+                         << type;
+  if (isa<mlir::IntegerAttr>(value) && !isa<IntegerType, IndexType>(type))
+    return emitOpError() << "a builtin integer attribute must have a builtin "
+                            "integer or index type, but got "
+                         << type;
+  return success();
+}
+
 LogicalResult
 UnknownValueOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
   auto classType = dyn_cast<ClassType>(getType());
@@ -569,6 +643,23 @@ static APSInt toAPSInt(mlir::IntegerAttr attr) {
   return APSInt(attr.getValue(), attr.getType().isUnsignedInteger());
 }
 
+/// Whether folding `op` on operands of `width` bits, with right operand `rhs`,
+/// reads or builds an integer wider than the fold bound. A shift by a bad
+/// amount is not: its evaluation fails and reports the amount.
+static bool exceedsFoldedWidth(IntegerBinaryOp op, unsigned width,
+                               const APSInt &rhs) {
+  uint64_t resultWidth = width;
+  if (isa<IntegerShlOp, IntegerShrOp>(op)) {
+    FailureOr<uint64_t> amount =
+        checkShiftAmount(op, width, rhs, /*emitErrors=*/false);
+    if (failed(amount))
+      return false;
+    if (isa<IntegerShlOp>(op))
+      resultWidth += *amount;
+  }
+  return resultWidth > kMaxFoldedIntegerWidth;
+}
+
 /// Folds add, mul, shr and shl of two `#om.integer` constants, after
 /// extending the narrower operand to the wider width.
 static OpFoldResult foldIntegerBinaryArithmetic(IntegerBinaryOp op,
@@ -581,6 +672,8 @@ static OpFoldResult foldIntegerBinaryArithmetic(IntegerBinaryOp op,
   APSInt lhs = toAPSInt(lhsAttr.getValue());
   APSInt rhs = toAPSInt(rhsAttr.getValue());
   unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
+  if (exceedsFoldedWidth(op, width, rhs))
+    return {};
   lhs = lhs.extend(width);
   rhs = rhs.extend(width);
 
@@ -600,7 +693,8 @@ static OpFoldResult foldIntegerBitwise(IntegerBinaryOp op,
   if (!lhsAttr || !rhsAttr)
     return {};
   unsigned width = lhsAttr.getValue().getBitWidth();
-  if (rhsAttr.getValue().getBitWidth() != width)
+  if (rhsAttr.getValue().getBitWidth() != width ||
+      width > kMaxFoldedIntegerWidth)
     return {};
 
   FailureOr<APSInt> result = op.evaluateIntegerOperation(
@@ -689,13 +783,19 @@ OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
     return forwardOperand(*this, getStrings().front());
   }
 
-  std::string text;
+  size_t length = 0;
   for (Attribute operand : operands) {
     auto string = dyn_cast_or_null<StringAttr>(operand);
     if (!string)
       return {};
-    text += string.getValue();
+    length += string.size();
   }
+  if (length > kMaxFoldedStringLength)
+    return {};
+  std::string text;
+  text.reserve(length);
+  for (Attribute operand : operands)
+    text += cast<StringAttr>(operand).getValue();
   return StringAttr::get(text, getType());
 }
 
@@ -744,7 +844,9 @@ struct FlattenOMStringConcat : public OpRewritePattern<StringConcatOp> {
 };
 
 /// Merges runs of adjacent string constants into one constant and drops
-/// empty string constants.
+/// empty string constants. A run is cut where its text would grow beyond the
+/// fold bound, so that the merged constants stay within it (a constant that
+/// is already longer stays alone).
 struct MergeAdjacentOMStringConstants
     : public OpRewritePattern<StringConcatOp> {
   using OpRewritePattern::OpRewritePattern;
@@ -783,6 +885,8 @@ struct MergeAdjacentOMStringConstants
         changed = true;
         continue;
       }
+      if (buffer.size() + string.size() > kMaxFoldedStringLength)
+        flush();
       buffer += string.getValue();
       run.push_back(operand);
     }

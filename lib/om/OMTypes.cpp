@@ -6,6 +6,7 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/DialectImplementation.h"
 #include "llvm/ADT/TypeSwitch.h"
+#include <thread>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -18,6 +19,37 @@ void OMDialect::registerTypes() {
 #define GET_TYPEDEF_LIST
 #include "om/OMTypes.cpp.inc"
       >();
+}
+
+NestingGuard::State &NestingGuard::state() {
+  static thread_local State value;
+  return value;
+}
+
+NestingGuard::~NestingGuard() {
+  State &s = state();
+  if (--s.depth != 0 || !s.mutedContext)
+    return;
+  s.mutedContext->getDiagEngine().eraseHandler(s.mutedHandler);
+  s.mutedContext = nullptr;
+}
+
+LogicalResult NestingGuard::check(AsmParser &parser, SMLoc loc) const {
+  State &s = state();
+  if (s.depth <= kMaxDepth)
+    return success();
+  // Already reported, to a parser that went on after the failure.
+  if (s.mutedContext)
+    return failure();
+  parser.emitError(loc) << "om types and attributes nested more than "
+                        << kMaxDepth << " levels deep";
+  // Every enclosing parser reports its own failure to parse a parameter.
+  s.mutedContext = parser.getContext();
+  s.mutedHandler = s.mutedContext->getDiagEngine().registerHandler(
+      [thread = std::this_thread::get_id()](Diagnostic &) {
+        return success(std::this_thread::get_id() == thread);
+      });
+  return failure();
 }
 
 Type OMDialect::parseType(DialectAsmParser &parser) const {

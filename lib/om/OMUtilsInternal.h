@@ -1,13 +1,15 @@
-//===- OMUtilsInternal.h - Path string printers -----------------*- C++ -*-===//
+//===- OMUtilsInternal.h - Helpers shared inside the library ----*- C++ -*-===//
 //
-// Printers of the path string notation read by parseBasePath and parsePath,
-// used by the custom syntax of the frozen path operations.
+// The nesting limit of the type and attribute parsers, the shift amount check
+// and fold bounds of the operations, and the printers of the path string
+// notation read by parseBasePath and parsePath.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef TESSARK_OM_OMUTILSINTERNAL_H
 #define TESSARK_OM_OMUTILSINTERNAL_H
 
+#include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/OpImplementation.h"
 #include "om/OMAttributes.h"
 
@@ -15,30 +17,49 @@ namespace tessark::om {
 
 /// Counts the om types and attributes being parsed on this thread. Their
 /// parsers recurse through MLIR's, so deeper nesting is refused with a
-/// diagnostic before it can exhaust the stack.
+/// diagnostic before it can exhaust the stack. That diagnostic is the only
+/// one: the errors of the enclosing parsers on their way out are dropped.
 class NestingGuard {
 public:
   static constexpr unsigned kMaxDepth = 256;
 
-  NestingGuard() { ++depth(); }
-  ~NestingGuard() { --depth(); }
+  NestingGuard() { ++state().depth; }
+  ~NestingGuard();
   NestingGuard(const NestingGuard &) = delete;
   NestingGuard &operator=(const NestingGuard &) = delete;
 
   /// Whether the nesting is within the limit; emits the error if not.
-  mlir::LogicalResult check(mlir::AsmParser &parser, llvm::SMLoc loc) const {
-    if (depth() <= kMaxDepth)
-      return mlir::success();
-    return parser.emitError(loc) << "om types and attributes nested more than "
-                                 << kMaxDepth << " levels deep";
-  }
+  mlir::LogicalResult check(mlir::AsmParser &parser, llvm::SMLoc loc) const;
 
 private:
-  static unsigned &depth() {
-    static thread_local unsigned value = 0;
-    return value;
-  }
+  struct State {
+    unsigned depth = 0;
+    /// Once the limit is hit, until the outermost guard ends: the context
+    /// whose diagnostics from this thread are dropped, and the handler that
+    /// drops them.
+    mlir::MLIRContext *mutedContext = nullptr;
+    mlir::DiagnosticEngine::HandlerID mutedHandler = 0;
+  };
+  static State &state();
 };
+
+/// Folds leave an operation as it is rather than read or build an integer
+/// wider than this: a left shift by a few digits of text would otherwise make
+/// an integer of millions of bits.
+constexpr unsigned kMaxFoldedIntegerWidth = 4096;
+
+/// Folds and canonicalization leave a concatenation as it is rather than
+/// build a string longer than this: a chain of concatenations of a value with
+/// itself doubles the length at each step.
+constexpr size_t kMaxFoldedStringLength = size_t(1) << 20;
+
+/// Checks the amount `rhs` of the shift `op` (`om.integer.shl` or
+/// `om.integer.shr`) of a `lhsWidth`-bit value and returns it. A bad amount
+/// fails, with an error on `op` if `emitErrors` is set.
+mlir::FailureOr<uint64_t> checkShiftAmount(mlir::Operation *op,
+                                           unsigned lhsWidth,
+                                           const llvm::APSInt &rhs,
+                                           bool emitErrors);
 
 /// Prints `path` as a quoted base path string: `"Top/core:Core/alu"`.
 void printBasePathString(mlir::OpAsmPrinter &printer, mlir::Operation *op,

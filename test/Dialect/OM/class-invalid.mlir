@@ -97,6 +97,37 @@ om.class.extern @E(%a: i1) -> (x: i1) {
 
 // -----
 
+// Every field type entry is the type of a field: the header has no place for
+// any other.
+// expected-error @+1 {{'om.class.extern' op fieldTypes entry "ghost" names no field}}
+"om.class.extern"() <{fieldNames = ["a"], fieldTypes = {a = i1, ghost = i1}, formalParamNames = [], sym_name = "E"}> ({
+^bb0:
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class.extern' op fieldTypes entry "ghost" is not a TypeAttr}}
+"om.class.extern"() <{fieldNames = [], fieldTypes = {ghost = 1 : i32}, formalParamNames = [], sym_name = "E"}> ({
+^bb0:
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class' op fieldTypes entry "ghost" names no field}}
+"om.class"() <{fieldNames = ["a"], fieldTypes = {a = i1, ghost = !om.string}, formalParamNames = ["x"], sym_name = "A"}> ({
+^bb0(%x: i1):
+  om.class.fields %x : i1
+}) : () -> ()
+
+// -----
+
+// expected-error @+1 {{'om.class' op fieldTypes entry "ghost" is not a TypeAttr}}
+"om.class"() <{fieldNames = [], fieldTypes = {ghost = "t"}, formalParamNames = [], sym_name = "A"}> ({
+  om.class.fields
+}) : () -> ()
+
+// -----
+
 // expected-error @+1 {{'om.class' op field "a" is defined twice}}
 "om.class"() <{fieldNames = ["a", "a"], fieldTypes = {a = i1}, formalParamNames = ["x"], sym_name = "A"}> ({
 ^bb0(%x: i1):

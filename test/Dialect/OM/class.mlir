@@ -3,6 +3,7 @@
 // RUN: om-opt %s -allow-unregistered-dialect --emit-bytecode | om-opt -allow-unregistered-dialect | FileCheck %s --strict-whitespace
 // RUN: om-opt %s -allow-unregistered-dialect --mlir-print-debuginfo | FileCheck %s --check-prefix=DEBUG
 // RUN: om-opt %s -allow-unregistered-dialect --emit-bytecode | om-opt -allow-unregistered-dialect --mlir-print-debuginfo | FileCheck %s --check-prefix=DEBUG
+// RUN: om-opt %s -allow-unregistered-dialect --mlir-print-debuginfo | om-opt -allow-unregistered-dialect --mlir-print-debuginfo | FileCheck %s --check-prefix=DEBUG
 
 // DEBUG: #[[LOC:loc[0-9]+]] = loc("field.scala":3:4)
 
@@ -58,6 +59,16 @@ om.class @NoLocs(%a: i1) -> (f: i1) {
   om.class.fields %a : i1
 }
 
+// Parameter locations print with debug information and read back.
+// CHECK-LABEL: {{^}}  om.class @ParamLocs(%x: i1, %y: i1)  -> (f: i1) {{{$}}
+// CHECK-LABEL: {{^}}  om.class.extern @ExternParamLocs(%z: i1) {{{$}}
+// DEBUG-LABEL: om.class @ParamLocs(%x: i1 loc("param.src":7:3), %y: i1 loc("param.src":8:3))  -> (f: i1) {
+// DEBUG-LABEL: om.class.extern @ExternParamLocs(%z: i1 loc("param.src":9:3)) {
+om.class @ParamLocs(%x: i1 loc("param.src":7:3), %y: i1 loc("param.src":8:3)) -> (f: i1) {
+  om.class.fields %x : i1
+}
+om.class.extern @ExternParamLocs(%z: i1 loc("param.src":9:3)) {}
+
 // An attribute dictionary on the terminator.
 // CHECK-LABEL: om.class @FieldsAttrs()
 // CHECK-NEXT: {{^}}    om.class.fields {note = "n"} {{$}}
@@ -81,6 +92,15 @@ om.class.extern nested @ExternEmpty() {}
 // CHECK-LABEL: {{^}}  om.class @Numbered(%_0: i1, %x: i1, %x_0: i1)  -> (f: i1, g: i1, h: i1) {{{$}}
 // CHECK-NEXT: {{^}}    om.class.fields %_0, %x, %x_0 : i1, i1, i1 {{$}}
 "om.class"() <{fieldNames = ["f", "g", "h"], fieldTypes = {f = i1, g = i1, h = i1}, formalParamNames = ["0", "x", "x"], sym_name = "Numbered"}> ({
+^bb0(%a: i1, %b: i1, %c: i1):
+  om.class.fields %a, %b, %c : i1, i1, i1
+}) : () -> ()
+
+// An empty parameter name is written as MLIR writes an unnamed argument, by
+// its index, and reads back as that name: printing again changes nothing.
+// CHECK-LABEL: {{^}}  om.class @EmptyNames(%arg0: i1, %x: i1, %arg0_0: i1)  -> (f: i1, g: i1, h: i1) {{{$}}
+// CHECK-NEXT: {{^}}    om.class.fields %arg0, %x, %arg0_0 : i1, i1, i1 {{$}}
+"om.class"() <{fieldNames = ["f", "g", "h"], fieldTypes = {f = i1, g = i1, h = i1}, formalParamNames = ["", "x", "arg0"], sym_name = "EmptyNames"}> ({
 ^bb0(%a: i1, %b: i1, %c: i1):
   om.class.fields %a, %b, %c : i1, i1, i1
 }) : () -> ()

@@ -1,4 +1,6 @@
-// RUN: om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 | FileCheck %s
+// RUN: not om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 | FileCheck %s
+// RUN: not om-opt --allow-unregistered-dialect --canonicalize %s 2>&1 >/dev/null \
+// RUN:   | FileCheck %s --check-prefix=WIDE
 
 // Bad shift amounts are reported on the operation, which stays unfolded. The
 // driver may try the fold more than once, so each error may repeat.
@@ -32,4 +34,19 @@
   %4 = om.integer.shl %x, %wide : !om.integer
   %5 = om.integer.shr %x, %wide : !om.integer
   "test.sink"(%0, %1, %2, %3, %4, %5) : (!om.integer, !om.integer, !om.integer, !om.integer, !om.integer, !om.integer) -> ()
+}) : () -> ()
+
+// Operands wider than the fold bound still have their amounts checked first.
+// CHECK-LABEL: "test.wide_bad_shifts"
+// CHECK: om.integer.shl
+// CHECK: om.integer.shr
+"test.wide_bad_shifts"() ({
+  %x = om.constant #om.integer<1 : si8192> : !om.integer
+  %neg = om.constant #om.integer<-1 : si64> : !om.integer
+  %big = om.constant #om.integer<1180591620717411303424 : si72> : !om.integer
+  // WIDE-DAG: :[[@LINE+1]]:8: error: 'om.integer.shl' op shift amount must be non-negative
+  %0 = om.integer.shl %x, %neg : !om.integer
+  // WIDE-DAG: :[[@LINE+1]]:8: error: 'om.integer.shr' op shift amount must be representable in 64 bits
+  %1 = om.integer.shr %x, %big : !om.integer
+  "test.sink"(%0, %1) : (!om.integer, !om.integer) -> ()
 }) : () -> ()

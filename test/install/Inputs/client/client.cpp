@@ -2,6 +2,7 @@
 #include "hw/HWAttributes.h"
 #include "hw/HWDialect.h"
 #include "hw/HWOps.h"
+#include "om/Link.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
 #include "om/OMOpInterfaces.h"
@@ -19,5 +20,9 @@ int main() {
   if (!llvm::isa_and_nonnull<tessark::om::ListType>(type))
     return 1;
   llvm::outs() << "parsed " << type << "\n";
+  mlir::OwningOpRef<mlir::ModuleOp> linked =
+      tessark::om::linkModules(&context, {});
+  if (!linked)
+    return 1;
   return 0;
 }

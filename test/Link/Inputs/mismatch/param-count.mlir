@@ -1,0 +1,3 @@
+// expected-error @+1 {{declaration of class @Cache does not match its definition}}
+om.class.extern @Cache(%size: !om.integer) -> (size: !om.integer) {
+}

@@ -1,0 +1,2 @@
+om.class.extern @Missing(%n: !om.integer) -> (x: !om.string) {
+}

@@ -1,0 +1,2 @@
+module attributes {om.version = 1 : i32, om.extra} {
+}
