@@ -637,10 +637,115 @@ static OpFoldResult forwardOperand(Operation *op, Value operand) {
   return operand;
 }
 
-/// Reads a builtin integer attribute as an `APSInt`; only unsigned integer
-/// types give an unsigned value.
-static APSInt toAPSInt(mlir::IntegerAttr attr) {
-  return APSInt(attr.getValue(), attr.getType().isUnsignedInteger());
+/// Folds leave an operation as it is rather than read or build an integer
+/// wider than this: a left shift by a few digits of text would otherwise make
+/// an integer of millions of bits.
+constexpr unsigned kMaxFoldedIntegerWidth = 4096;
+
+/// Reads two builtin integer attributes as `APSInt`s (only unsigned integer
+/// types give an unsigned value) and extends the narrower to the wider width:
+/// by zero extension when it is unsigned, by sign extension otherwise.
+static std::pair<APSInt, APSInt> readAtCommonWidth(mlir::IntegerAttr lhsAttr,
+                                                   mlir::IntegerAttr rhsAttr) {
+  APSInt lhs(lhsAttr.getValue(), lhsAttr.getType().isUnsignedInteger());
+  APSInt rhs(rhsAttr.getValue(), rhsAttr.getType().isUnsignedInteger());
+  unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
+  return {lhs.extend(width), rhs.extend(width)};
+}
+
+/// Add, mul and the bitwise operations combine operands of one width.
+static LogicalResult checkSameWidth(Operation *op, const APSInt &lhs,
+                                    const APSInt &rhs) {
+  if (lhs.getBitWidth() == rhs.getBitWidth())
+    return success();
+  return op->emitOpError("operands must have the same bit width, but got ")
+         << lhs.getBitWidth() << " and " << rhs.getBitWidth();
+}
+
+/// Checks the amount `rhs` of the shift `op` (`om.integer.shl` or
+/// `om.integer.shr`) of a `lhsWidth`-bit value and returns it. A bad amount
+/// fails, with an error on `op` if `emitErrors` is set.
+static FailureOr<uint64_t> checkShiftAmount(Operation *op, unsigned lhsWidth,
+                                            const APSInt &rhs,
+                                            bool emitErrors) {
+  auto fail = [&](const Twine &message) -> FailureOr<uint64_t> {
+    if (emitErrors)
+      return op->emitOpError(message);
+    return failure();
+  };
+  // A 0-bit amount has no sign bit to test.
+  if (rhs.getBitWidth() == 0)
+    return 0;
+  if (rhs.isSigned() && rhs.isNegative())
+    return fail("shift amount must be non-negative");
+  if (!rhs.isRepresentableByInt64())
+    return fail("shift amount must be representable in 64 bits");
+  auto amount = static_cast<uint64_t>(rhs.getExtValue());
+  // A left shift widens the result by the amount; it must stay within the
+  // widest integer an attribute can hold.
+  if (isa<IntegerShlOp>(op) &&
+      uint64_t(lhsWidth) + amount > IntegerType::kMaxWidth)
+    return fail("shift amount too large: the result would be wider than " +
+                Twine(IntegerType::kMaxWidth) + " bits");
+  return amount;
+}
+
+FailureOr<APSInt> IntegerAddOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(static_cast<const APInt &>(lhs) + rhs, lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerMulOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(static_cast<const APInt &>(lhs) * rhs, lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerShrOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  FailureOr<uint64_t> amount =
+      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
+  if (failed(amount))
+    return failure();
+  // Shifting by more than the width gives the same as shifting by the width.
+  unsigned shift = std::min<uint64_t>(*amount, lhs.getBitWidth());
+  return APSInt(lhs.isUnsigned() ? lhs.lshr(shift) : lhs.ashr(shift),
+                lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerShlOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  FailureOr<uint64_t> amount =
+      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
+  if (failed(amount))
+    return failure();
+  unsigned shift = *amount;
+  return APSInt(lhs.extend(lhs.getBitWidth() + shift).shl(shift),
+                lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerAndOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs & rhs, /*isUnsigned=*/false);
+}
+
+FailureOr<APSInt> IntegerOrOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                        const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs | rhs, /*isUnsigned=*/false);
+}
+
+FailureOr<APSInt> IntegerXorOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs ^ rhs, /*isUnsigned=*/false);
 }
 
 /// Whether folding `op` on operands of `width` bits, with right operand `rhs`,
@@ -669,13 +774,9 @@ static OpFoldResult foldIntegerBinaryArithmetic(IntegerBinaryOp op,
   if (!lhsAttr || !rhsAttr)
     return {};
 
-  APSInt lhs = toAPSInt(lhsAttr.getValue());
-  APSInt rhs = toAPSInt(rhsAttr.getValue());
-  unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
-  if (exceedsFoldedWidth(op, width, rhs))
+  auto [lhs, rhs] = readAtCommonWidth(lhsAttr.getValue(), rhsAttr.getValue());
+  if (exceedsFoldedWidth(op, lhs.getBitWidth(), rhs))
     return {};
-  lhs = lhs.extend(width);
-  rhs = rhs.extend(width);
 
   FailureOr<APSInt> result = op.evaluateIntegerOperation(lhs, rhs);
   if (failed(result))
@@ -774,6 +875,11 @@ OpFoldResult IntegerXorOp::fold(FoldAdaptor adaptor) {
 //===----------------------------------------------------------------------===//
 // String concatenation
 //===----------------------------------------------------------------------===//
+
+/// Folds and canonicalization leave a concatenation as it is rather than
+/// build a string longer than this: a chain of concatenations of a value with
+/// itself doubles the length at each step.
+constexpr size_t kMaxFoldedStringLength = size_t(1) << 20;
 
 OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   ArrayRef<Attribute> operands = adaptor.getStrings();
@@ -914,6 +1020,38 @@ void StringConcatOp::getCanonicalizationPatterns(RewritePatternSet &results,
 //===----------------------------------------------------------------------===//
 // Equality and assertions
 //===----------------------------------------------------------------------===//
+
+FailureOr<Attribute> PropEqOp::evaluateBinaryEquality(Attribute lhs,
+                                                      Attribute rhs) {
+  if (!lhs || !rhs)
+    return failure();
+  auto i1 = IntegerType::get(getContext(), 1);
+  auto makeResult = [&](bool equal) -> FailureOr<Attribute> {
+    return Attribute(mlir::IntegerAttr::get(i1, equal));
+  };
+
+  return llvm::TypeSwitch<Attribute, FailureOr<Attribute>>(lhs)
+      .Case([&](StringAttr lhsString) -> FailureOr<Attribute> {
+        if (!isa<StringAttr>(rhs))
+          return failure();
+        return makeResult(lhsString == rhs);
+      })
+      .Case([&](tessark::om::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
+        auto rhsInteger = dyn_cast<tessark::om::IntegerAttr>(rhs);
+        if (!rhsInteger)
+          return failure();
+        auto [lhsValue, rhsValue] =
+            readAtCommonWidth(lhsInteger.getValue(), rhsInteger.getValue());
+        return makeResult(static_cast<const APInt &>(lhsValue) ==
+                          static_cast<const APInt &>(rhsValue));
+      })
+      .Case([&](mlir::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
+        if (!isa<mlir::IntegerAttr>(rhs))
+          return failure();
+        return makeResult(lhsInteger == rhs);
+      })
+      .Default([](Attribute) { return failure(); });
+}
 
 OpFoldResult PropEqOp::fold(FoldAdaptor adaptor) {
   if (!adaptor.getLhs() || !adaptor.getRhs())
