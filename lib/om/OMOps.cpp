@@ -5,7 +5,6 @@
 #include "hw/HWOps.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/PatternMatch.h"
-#include "om/OMUtils.h"
 #include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
@@ -1084,74 +1083,6 @@ BasePathCreateOp::verifySymbolUses(SymbolTableCollection &symbolTable) {
 LogicalResult
 PathCreateOp::verifySymbolUses(SymbolTableCollection &symbolTable) {
   return verifyHierPathTarget(*this, getTargetAttr(), symbolTable);
-}
-
-/// Reads the quoted path string of a frozen path operation.
-static ParseResult parseQuotedPath(OpAsmParser &parser, std::string &spelling,
-                                   llvm::SMLoc &loc) {
-  loc = parser.getCurrentLocation();
-  if (parser.parseOptionalString(&spelling))
-    return parser.emitError(loc, "expected string");
-  return success();
-}
-
-/// Reads, after its "<", the properties dictionary in angle brackets that the
-/// printers write for values the path notation cannot spell: entries named
-/// `names`, each optional, whose values have the kinds of `values`.
-template <typename... AttrTs>
-static ParseResult parsePathProperties(OpAsmParser &parser,
-                                       ArrayRef<StringRef> names,
-                                       AttrTs &...values) {
-  llvm::SMLoc loc = parser.getCurrentLocation();
-  DictionaryAttr dict;
-  if (parser.parseAttribute(dict) || parser.parseGreater())
-    return failure();
-  for (NamedAttribute entry : dict)
-    if (!llvm::is_contained(names, entry.getName().getValue()))
-      return parser.emitError(loc)
-             << "unexpected entry '" << entry.getName().getValue()
-             << "' in path properties";
-  unsigned i = 0;
-  ParseResult result = success();
-  auto read = [&](auto &value) {
-    StringRef name = names[i++];
-    Attribute attr = dict.get(name);
-    if (failed(result) || !attr)
-      return;
-    value = dyn_cast<std::remove_reference_t<decltype(value)>>(attr);
-    if (!value)
-      result = parser.emitError(loc)
-               << "path property '" << name << "' has the wrong kind: " << attr;
-  };
-  (read(values), ...);
-  return result;
-}
-
-static ParseResult parseBasePathString(OpAsmParser &parser, PathAttr &path) {
-  if (succeeded(parser.parseOptionalLess()))
-    return parsePathProperties(parser, {"path"}, path);
-  std::string spelling;
-  llvm::SMLoc loc;
-  if (parseQuotedPath(parser, spelling, loc))
-    return failure();
-  if (parseBasePath(parser.getContext(), spelling, path))
-    return parser.emitError(loc, "invalid base path");
-  return success();
-}
-
-static ParseResult parsePathString(OpAsmParser &parser, PathAttr &path,
-                                   StringAttr &module, StringAttr &ref,
-                                   StringAttr &field) {
-  if (succeeded(parser.parseOptionalLess()))
-    return parsePathProperties(parser, {"field", "module", "path", "ref"},
-                               field, module, path, ref);
-  std::string spelling;
-  llvm::SMLoc loc;
-  if (parseQuotedPath(parser, spelling, loc))
-    return failure();
-  if (parsePath(parser.getContext(), spelling, path, module, ref, field))
-    return parser.emitError(loc, "invalid path");
-  return success();
 }
 
 namespace tessark::om {

@@ -1,7 +1,7 @@
 //===- OMUtilsInternal.h - Helpers shared inside the library ----*- C++ -*-===//
 //
-// The nesting limit of the type and attribute parsers, and the printers of
-// the path string notation read by parseBasePath and parsePath.
+// The nesting limit of the type and attribute parsers, and the parsers and
+// printers of the path string directives of the frozen path operations.
 //
 //===----------------------------------------------------------------------===//
 
@@ -41,6 +41,18 @@ private:
   };
   static State &state();
 };
+
+/// The custom<BasePathString> directive of `om.frozenbasepath_create`: a
+/// quoted base path string, or the properties the notation cannot spell.
+mlir::ParseResult parseBasePathString(mlir::OpAsmParser &parser,
+                                      PathAttr &path);
+
+/// The custom<PathString> directive of `om.frozenpath_create`: a quoted full
+/// path string, or the properties the notation cannot spell.
+mlir::ParseResult parsePathString(mlir::OpAsmParser &parser, PathAttr &path,
+                                  mlir::StringAttr &module,
+                                  mlir::StringAttr &ref,
+                                  mlir::StringAttr &field);
 
 /// Prints `path` as a quoted base path string: `"Top/core:Core/alu"`.
 void printBasePathString(mlir::OpAsmPrinter &printer, mlir::Operation *op,
