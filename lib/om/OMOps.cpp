@@ -405,10 +405,22 @@ LogicalResult ClassFieldsOp::verify() {
 // Objects
 //===----------------------------------------------------------------------===//
 
+/// Find the class `className` that `op` uses, in the nearest symbol table
+/// through `symbolTables`, which caches the table, so checking many users
+/// stays linear. Without such a class, report `before`, the name and `after`
+/// as an error of `op` and return null.
+static ClassLike lookupClass(Operation *op, SymbolTableCollection &symbolTables,
+                             StringAttr className, StringRef before,
+                             StringRef after) {
+  auto classLike =
+      symbolTables.lookupNearestSymbolFrom<ClassLike>(op, className);
+  if (!classLike)
+    op->emitOpError() << before << className << after;
+  return classLike;
+}
+
 /// Find the class that the object operation `op` instantiates: the class
 /// named `className`, which its result type `resultType` must name too.
-/// Classes are looked up in the nearest symbol table through `symbolTables`,
-/// which caches the table, so checking many objects stays linear.
 static FailureOr<ClassLike>
 verifyClassLikeSymbolUser(Operation *op, SymbolTableCollection &symbolTables,
                           ClassType resultType, StringAttr className) {
@@ -417,13 +429,10 @@ verifyClassLikeSymbolUser(Operation *op, SymbolTableCollection &symbolTables,
     return op->emitOpError()
            << "result type (" << typeClassName
            << ") does not match referred to class (" << className << ")";
-
-  auto classLike =
-      symbolTables.lookupNearestSymbolFrom<ClassLike>(op, className);
-  if (!classLike)
-    return op->emitOpError()
-           << "refers to non-existant class (" << className << ")";
-  return classLike;
+  if (ClassLike classLike = lookupClass(op, symbolTables, className,
+                                        "refers to non-existant class (", ")"))
+    return classLike;
+  return failure();
 }
 
 /// Return the formal parameters of `classLike`: its body arguments.
@@ -499,10 +508,10 @@ LogicalResult
 ObjectFieldOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
   StringAttr className =
       cast<ClassType>(getObject().getType()).getClassName().getAttr();
-  auto classLike =
-      symbolTables.lookupNearestSymbolFrom<ClassLike>(*this, className);
+  ClassLike classLike =
+      lookupClass(*this, symbolTables, className, "class ", " was not found");
   if (!classLike)
-    return emitOpError() << "class " << className << " was not found";
+    return failure();
 
   std::optional<Type> fieldType = classLike.getFieldType(getFieldAttr());
   if (!fieldType) {
@@ -580,10 +589,9 @@ UnknownValueOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
   auto classType = dyn_cast<ClassType>(getType());
   if (!classType)
     return success();
-  StringAttr className = classType.getClassName().getAttr();
-  if (!symbolTables.lookupNearestSymbolFrom<ClassLike>(*this, className))
-    return emitOpError() << "refers to non-existant class (" << className
-                         << ")";
+  if (!lookupClass(*this, symbolTables, classType.getClassName().getAttr(),
+                   "refers to non-existant class (", ")"))
+    return failure();
   return success();
 }
 
