@@ -183,10 +183,17 @@ verifyFieldTypeEntries(ClassLike classLike,
   return success();
 }
 
+/// Return the fields terminator of `classOp`, or null if its body does not
+/// end with one.
+static ClassFieldsOp getFieldsTerminator(ClassOp classOp) {
+  Region &body = classOp.getBody();
+  if (body.empty() || body.front().empty())
+    return {};
+  return dyn_cast<ClassFieldsOp>(body.front().back());
+}
+
 LogicalResult ClassOp::verifyRegions() {
-  Block *body = getBodyBlock();
-  auto fieldsOp =
-      body->empty() ? ClassFieldsOp() : dyn_cast<ClassFieldsOp>(body->back());
+  ClassFieldsOp fieldsOp = getFieldsTerminator(*this);
   if (!fieldsOp)
     return emitOpError() << "expected terminator to be ClassFieldsOp";
 
@@ -218,15 +225,6 @@ LogicalResult ClassOp::verifyRegions() {
     }
   }
   return verifyFieldTypeEntries(*this, seen);
-}
-
-/// Return the fields terminator of `classOp`, or null if its body does not
-/// end with one.
-static ClassFieldsOp getFieldsTerminator(ClassOp classOp) {
-  Region &body = classOp.getBody();
-  if (body.empty() || body.front().empty())
-    return {};
-  return dyn_cast<ClassFieldsOp>(body.front().back());
 }
 
 ClassOp ClassOp::buildSimpleClassOp(OpBuilder &odsBuilder, Location loc,
@@ -1061,8 +1059,6 @@ FailureOr<Attribute> PropEqOp::evaluateBinaryEquality(Attribute lhs,
 }
 
 OpFoldResult PropEqOp::fold(FoldAdaptor adaptor) {
-  if (!adaptor.getLhs() || !adaptor.getRhs())
-    return {};
   FailureOr<Attribute> result =
       evaluateBinaryEquality(adaptor.getLhs(), adaptor.getRhs());
   if (failed(result))

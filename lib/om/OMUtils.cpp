@@ -253,8 +253,6 @@ ParseResult tessark::om::parsePathString(OpAsmParser &parser, PathAttr &path,
 /// Writes a name inside a quoted string so that the string literal lexer
 /// reads it back unchanged: it takes every byte raw except these.
 static void printName(raw_ostream &os, StringAttr name) {
-  if (!name)
-    return;
   for (char c : name.getValue()) {
     switch (c) {
     case '"':
@@ -276,12 +274,6 @@ static void printName(raw_ostream &os, StringAttr name) {
       os << c;
     }
   }
-}
-
-static ArrayRef<PathElement> getElements(PathAttr path) {
-  if (!path)
-    return {};
-  return path.getPath();
 }
 
 /// Whether `name` reads back as one identifier of the path notation.
@@ -337,7 +329,7 @@ void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *op,
   raw_ostream &os = printer.getStream();
   os << '"';
   llvm::interleave(
-      getElements(path), os,
+      path.getPath(), os,
       [&](const PathElement &element) {
         printName(os, element.module);
         os << '/';
@@ -360,7 +352,7 @@ void tessark::om::printPathString(OpAsmPrinter &printer, Operation *op,
         {{"field", field}, {"module", module}, {"path", path}, {"ref", ref}});
   raw_ostream &os = printer.getStream();
   os << '"';
-  for (const PathElement &element : getElements(path)) {
+  for (const PathElement &element : path.getPath()) {
     printName(os, element.module);
     os << '/';
     printName(os, element.instance);
