@@ -19,7 +19,13 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The build's log is shown only when it fails, so that the example's output
+# is what one sees.
+run: deps
+	@mkdir -p $(BUILD_DIR)
+	@echo "Building in $(BUILD_DIR)/ (log: $(BUILD_DIR)/make-run.log)"
+	@$(MAKE) --no-print-directory build > $(BUILD_DIR)/make-run.log 2>&1 || \
+	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
 	$(BUILD_DIR)/bin/om-opt --canonicalize $(EXAMPLE)
 
 test: build

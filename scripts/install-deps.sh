@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing when all are
 # present. Extra groups: `fuzz` (clang and its sanitizer runtimes),
-# `bench` (Google Benchmark).
+# `bench` (Google Benchmark, valgrind).
 set -euo pipefail
 
 packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
@@ -9,7 +9,7 @@ packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-22 libclang-rt-22-dev) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    bench) packages+=(libbenchmark-dev valgrind) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

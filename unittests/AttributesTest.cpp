@@ -1,13 +1,8 @@
 //===- AttributesTest.cpp - Attribute builders and target kinds -----------===//
 
+#include "OMTest.h"
 #include "om/OMAttributes.h"
-#include "om/OMDialect.h"
 #include "om/OMTypes.h"
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/MLIRContext.h"
-#include "gtest/gtest.h"
 
 using namespace mlir;
 using namespace tessark;
@@ -15,25 +10,7 @@ using namespace tessark::om;
 
 namespace {
 
-class AttributesTest : public ::testing::Test {
-protected:
-  AttributesTest() : loc(UnknownLoc::get(&context)) {
-    context.loadDialect<OMDialect>();
-    handler.emplace(&context, [this](Diagnostic &diag) {
-      messages.push_back(diag.str());
-    });
-  }
-
-  std::function<InFlightDiagnostic()> emitError() {
-    return [this] { return mlir::emitError(loc); };
-  }
-
-  MLIRContext context;
-  Builder builder{&context};
-  Location loc;
-  std::vector<std::string> messages;
-  std::optional<ScopedDiagnosticHandler> handler;
-};
+using AttributesTest = OMTest;
 
 TEST_F(AttributesTest, ListVerification) {
   Type any = AnyType::get(&context);
@@ -62,8 +39,8 @@ TEST_F(AttributesTest, ListVerification) {
 TEST_F(AttributesTest, IntegerVerificationAndIdentity) {
   auto unsignedValue =
       builder.getIntegerAttr(builder.getIntegerType(8, false), 1);
-  EXPECT_FALSE(om::IntegerAttr::getChecked(emitError(), &context,
-                                           unsignedValue));
+  EXPECT_FALSE(
+      om::IntegerAttr::getChecked(emitError(), &context, unsignedValue));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "integers must be signed");
 
@@ -84,7 +61,8 @@ TEST_F(AttributesTest, IntegerVerificationAndIdentity) {
 TEST_F(AttributesTest, SymbolRefBuilders) {
   OwningOpRef<ModuleOp> module = ModuleOp::create(loc, StringRef("Widget"));
   auto name = builder.getStringAttr("Widget");
-  auto expected = om::SymbolRefAttr::get(&context, FlatSymbolRefAttr::get(name));
+  auto expected =
+      om::SymbolRefAttr::get(&context, FlatSymbolRefAttr::get(name));
   EXPECT_EQ(om::SymbolRefAttr::get(module->getOperation()), expected);
   EXPECT_EQ(om::SymbolRefAttr::get(name), expected);
   EXPECT_EQ(expected.getType(), SymbolRefType::get(&context));

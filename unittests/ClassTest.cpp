@@ -1,32 +1,20 @@
 //===- ClassTest.cpp - Class interface, builders and field editing --------===//
 
-#include "om/OMDialect.h"
-#include "om/OMOps.h"
-#include "om/OMTypes.h"
+#include "OMTest.h"
 #include "mlir/IR/AttrTypeSubElements.h"
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
-#include "gtest/gtest.h"
+#include "om/OMOps.h"
+#include "om/OMTypes.h"
 
 using namespace mlir;
 using namespace tessark::om;
 
 namespace {
 
-class ClassTest : public ::testing::Test {
+class ClassTest : public OMTest {
 protected:
-  ClassTest() {
-    context.loadDialect<OMDialect>();
-    context.allowUnregisteredDialects();
-    module = ModuleOp::create(UnknownLoc::get(&context));
-    builder.setInsertionPointToEnd(module->getBody());
-    handler.emplace(
-        &context, [this](Diagnostic &diag) { messages.push_back(diag.str()); });
-  }
+  ClassTest() { context.allowUnregisteredDialects(); }
 
   /// Parse `source` into the module and return its first class; the module
   /// is verified afterwards only when `verifyAfterParse` is set.
@@ -45,10 +33,7 @@ protected:
   }
 
   static std::string print(Operation *op) {
-    std::string text;
-    llvm::raw_string_ostream os(text);
-    op->print(os, OpPrintingFlags().assumeVerified());
-    return text;
+    return OMTest::print(op, OpPrintingFlags().assumeVerified());
   }
 
   Location fileLoc(StringRef file) {
@@ -67,12 +52,6 @@ protected:
   }
 
   StringAttr str(StringRef value) { return builder.getStringAttr(value); }
-
-  MLIRContext context;
-  OwningOpRef<ModuleOp> module;
-  OpBuilder builder{&context};
-  std::vector<std::string> messages;
-  std::optional<ScopedDiagnosticHandler> handler;
 };
 
 TEST_F(ClassTest, ClassLikeMethods) {

@@ -1,42 +1,17 @@
 //===- DialectTest.cpp - Dialect loading, types and textual identity ------===//
 
-#include "hw/HWDialect.h"
-#include "om/OMAttributes.h"
-#include "om/OMDialect.h"
-#include "om/OMTypes.h"
+#include "OMTest.h"
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/AttrTypeSubElements.h"
-#include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinTypes.h"
-#include "mlir/IR/MLIRContext.h"
-#include "gtest/gtest.h"
+#include "om/OMAttributes.h"
+#include "om/OMTypes.h"
 
 using namespace mlir;
 using namespace tessark;
 using namespace tessark::om;
 
 namespace {
-
-class OMTest : public ::testing::Test {
-protected:
-  OMTest() { context.loadDialect<OMDialect>(); }
-
-  std::string print(Type type) {
-    std::string text;
-    llvm::raw_string_ostream os(text);
-    type.print(os);
-    return text;
-  }
-  std::string print(Attribute attr) {
-    std::string text;
-    llvm::raw_string_ostream os(text);
-    attr.print(os);
-    return text;
-  }
-
-  MLIRContext context;
-  Builder builder{&context};
-};
 
 TEST(OMDialectLoad, LoadsHWDialect) {
   MLIRContext context;

@@ -1,13 +1,9 @@
 //===- ObjectTest.cpp - Object, field access and unknown value builders ---===//
 
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/MLIRContext.h"
+#include "OMTest.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
-#include "om/OMDialect.h"
 #include "om/OMOps.h"
-#include "gtest/gtest.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -17,12 +13,9 @@ namespace {
 /// A module with a class `Widget(size) -> (size)`, an external class
 /// `Ext(size) -> (size)` and a class `User(size)` whose body the tests fill
 /// before its terminator.
-class ObjectTest : public ::testing::Test {
+class ObjectTest : public OMTest {
 protected:
   ObjectTest() {
-    context.loadDialect<OMDialect>();
-    module = ModuleOp::create(loc);
-    builder.setInsertionPointToEnd(module->getBody());
     intType = OMIntegerType::get(&context);
 
     widget = ClassOp::buildSimpleClassOp(builder, loc, "Widget", {"size"},
@@ -41,15 +34,6 @@ protected:
     return ClassType::get(&context, FlatSymbolRefAttr::get(&context, name));
   }
 
-  MLIRContext context;
-  std::vector<std::string> errors;
-  ScopedDiagnosticHandler handler{&context, [&](Diagnostic &diag) {
-                                    errors.push_back(diag.str());
-                                    return success();
-                                  }};
-  Location loc = UnknownLoc::get(&context);
-  OwningOpRef<ModuleOp> module;
-  OpBuilder builder{&context};
   Type intType;
   ClassOp widget, user;
   ClassExternOp ext;
@@ -107,9 +91,9 @@ TEST_F(ObjectTest, BuildersCheckNothingAgainstTheClass) {
   EXPECT_TRUE(object.getActualParams().empty());
   EXPECT_TRUE(failed(verify(*module)));
   object.erase();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "'om.object' op actual parameter list doesn't match "
-                       "formal parameter list");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "'om.object' op actual parameter list doesn't match "
+                         "formal parameter list");
 
   auto elaborated = ElaboratedObjectOp::create(
       builder, loc, ClassLike(ext.getOperation()),
@@ -117,10 +101,10 @@ TEST_F(ObjectTest, BuildersCheckNothingAgainstTheClass) {
                      .getResult()});
   EXPECT_TRUE(failed(verify(*module)));
   elaborated.erase();
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[1], "'om.elaborated_object' op field value type for "
-                       "\"size\" ('!om.string') doesn't match class field "
-                       "type ('!om.integer')");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "'om.elaborated_object' op field value type for "
+                         "\"size\" ('!om.string') doesn't match class field "
+                         "type ('!om.integer')");
 }
 
 TEST_F(ObjectTest, FieldAccessBuilders) {
@@ -143,8 +127,8 @@ TEST_F(ObjectTest, FieldAccessBuilders) {
   fields[0].setField("missing");
   EXPECT_EQ(fields[0].getFieldAttr(), builder.getStringAttr("missing"));
   EXPECT_TRUE(failed(verify(*module)));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0],
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
             "'om.object.field' op referenced non-existent field \"missing\"");
 }
 
@@ -162,8 +146,8 @@ TEST_F(ObjectTest, FieldTypeIsLookedUpInFieldTypesOnly) {
   SymbolTableCollection symbolTables;
   EXPECT_TRUE(succeeded(hidden.verifySymbolUses(symbolTables)));
   EXPECT_TRUE(failed(bare.verifySymbolUses(symbolTables)));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0],
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
             "'om.object.field' op referenced non-existent field \"bare\"");
 }
 
@@ -177,8 +161,8 @@ TEST_F(ObjectTest, UnknownValueBuilders) {
 
   UnknownValueOp::create(builder, loc, classType("Missing"));
   EXPECT_TRUE(failed(verify(*module)));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0],
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
             "'om.unknown' op refers to non-existant class (\"Missing\")");
 }
 

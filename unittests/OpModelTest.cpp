@@ -1,14 +1,10 @@
 //===- OpModelTest.cpp - The registration model of the om operations -----===//
 
-#include "hw/HWDialect.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/MLIRContext.h"
+#include "OMTest.h"
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/SymbolTable.h"
 #include "mlir/Parser/Parser.h"
-#include "om/OMDialect.h"
 #include "om/OMOps.h"
-#include "gtest/gtest.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -57,9 +53,9 @@ using AllOperations = Operations<
 #include "om/OMOps.cpp.inc"
     >;
 
-TEST(OpModelTest, RegisteredOperationsReportTheirTraits) {
-  MLIRContext context;
-  context.loadDialect<OMDialect>();
+using OpModelTest = OMTest;
+
+TEST_F(OpModelTest, RegisteredOperationsReportTheirTraits) {
   // Traits that MLIR's verifier, walks and folder ask for, and some that no
   // om operation has.
   AllOperations::expectTrait<OpTrait::ConstantLike>(context);
@@ -82,9 +78,7 @@ TEST(OpModelTest, RegisteredOperationsReportTheirTraits) {
                   .hasTrait<OpTrait::IsTerminator>());
 }
 
-TEST(OpModelTest, AttributeDictionaryIsTheGeneratedOne) {
-  MLIRContext context;
-  context.loadDialect<OMDialect, tessark::hw::HWDialect>();
+TEST_F(OpModelTest, AttributeDictionaryIsTheGeneratedOne) {
   // Every operation with inherent attributes, absent optional ones, and a
   // discardable attribute that sorts between inherent ones.
   const char *source = R"mlir(

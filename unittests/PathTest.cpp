@@ -1,15 +1,10 @@
 //===- PathTest.cpp - Path string parsers and path operations -------------===//
 
+#include "OMTest.h"
 #include "mlir/Bytecode/BytecodeImplementation.h"
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
-#include "om/OMDialect.h"
 #include "om/OMOps.h"
 #include "om/OMUtils.h"
-#include "gtest/gtest.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -89,16 +84,9 @@ public:
   unsigned reads = 0;
 };
 
-class PathTest : public ::testing::Test {
+class PathTest : public OMTest {
 protected:
-  PathTest() : loc(UnknownLoc::get(&context)) {
-    context.loadDialect<OMDialect>();
-    context.allowUnregisteredDialects();
-    handler.emplace(
-        &context, [this](Diagnostic &diag) { messages.push_back(diag.str()); });
-    module = ModuleOp::create(loc);
-    builder.setInsertionPointToEnd(module->getBody());
-  }
+  PathTest() { context.allowUnregisteredDialects(); }
 
   /// A value of type `type` from an unregistered operation.
   Value makeValue(Type type) {
@@ -109,13 +97,6 @@ protected:
 
   Value frozenBase() { return makeValue(FrozenBasePathType::get(&context)); }
 
-  static std::string print(Operation *op) {
-    std::string text;
-    llvm::raw_string_ostream os(text);
-    op->print(os);
-    return text;
-  }
-
   StringAttr str(StringRef text) { return builder.getStringAttr(text); }
 
   PathAttr path(ArrayRef<std::pair<StringRef, StringRef>> steps) {
@@ -124,13 +105,6 @@ protected:
       elements.emplace_back(str(module), str(instance));
     return PathAttr::get(&context, elements);
   }
-
-  MLIRContext context;
-  Location loc;
-  OpBuilder builder{&context};
-  OwningOpRef<ModuleOp> module;
-  std::vector<std::string> messages;
-  std::optional<ScopedDiagnosticHandler> handler;
 };
 
 TEST_F(PathTest, ParseBasePath) {

@@ -1,30 +1,15 @@
 //===- PropertiesTest.cpp - Property records of the class operations ------===//
 
-#include "om/OMDialect.h"
+#include "OMTest.h"
 #include "om/OMOps.h"
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/MLIRContext.h"
-#include "gtest/gtest.h"
 
 using namespace mlir;
 using namespace tessark::om;
 
 namespace {
 
-class PropertiesTest : public ::testing::Test {
+class PropertiesTest : public OMTest {
 protected:
-  PropertiesTest() : loc(UnknownLoc::get(&context)) {
-    context.loadDialect<OMDialect>();
-    handler.emplace(
-        &context, [this](Diagnostic &diag) { messages.push_back(diag.str()); });
-  }
-
-  std::function<InFlightDiagnostic()> emitError() {
-    return [this] { return mlir::emitError(loc); };
-  }
-
   NamedAttribute named(StringRef name, Attribute value) {
     return builder.getNamedAttr(name, value);
   }
@@ -40,12 +25,6 @@ protected:
     entries.append(extra.begin(), extra.end());
     return builder.getDictionaryAttr(entries);
   }
-
-  MLIRContext context;
-  OpBuilder builder{&context};
-  Location loc;
-  std::vector<std::string> messages;
-  std::optional<ScopedDiagnosticHandler> handler;
 };
 
 TEST_F(PropertiesTest, DictionaryConversion) {

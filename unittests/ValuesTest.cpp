@@ -1,13 +1,9 @@
 //===- ValuesTest.cpp - Constants, integer and equality operations --------===//
 
-#include "mlir/IR/Builders.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/Diagnostics.h"
+#include "OMTest.h"
 #include "mlir/IR/Verifier.h"
-#include "om/OMDialect.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/StringExtras.h"
-#include "gtest/gtest.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -16,19 +12,8 @@ using llvm::APSInt;
 
 namespace {
 
-class ValuesTest : public ::testing::Test {
+class ValuesTest : public OMTest {
 protected:
-  ValuesTest()
-      : builder(&context), loc(UnknownLoc::get(&context)),
-        handler(&context, [this](Diagnostic &diag) {
-          diagnostics.push_back(diag.str());
-          return success();
-        }) {
-    context.loadDialect<OMDialect>();
-    module = ModuleOp::create(loc);
-    builder.setInsertionPointToEnd(module->getBody());
-  }
-
   /// An `!om.integer` constant.
   Value omInteger(int64_t value, unsigned width) {
     auto attr = mlir::IntegerAttr::get(
@@ -47,13 +32,6 @@ protected:
           IntegerType::SignednessSemantics signedness = IntegerType::Signless) {
     return IntegerType::get(&context, width, signedness);
   }
-
-  MLIRContext context;
-  OpBuilder builder;
-  Location loc;
-  OwningOpRef<ModuleOp> module;
-  std::vector<std::string> diagnostics;
-  ScopedDiagnosticHandler handler;
 };
 
 APSInt makeInt(int64_t value, unsigned width, bool isUnsigned = false) {
@@ -119,7 +97,7 @@ TEST_F(ValuesTest, EvaluateIntegerOperation) {
     EXPECT_EQ(static_cast<const APInt &>(*result),
               static_cast<const APInt &>(c.expected));
   }
-  EXPECT_TRUE(diagnostics.empty());
+  EXPECT_TRUE(messages.empty());
 
   // Rejected amounts and widths fail with an error on the operation.
   struct Failure {
@@ -147,19 +125,19 @@ TEST_F(ValuesTest, EvaluateIntegerOperation) {
   };
   for (const Failure &f : failures) {
     SCOPED_TRACE(f.message);
-    diagnostics.clear();
+    messages.clear();
     EXPECT_TRUE(failed(ops[f.op].evaluateIntegerOperation(f.lhs, f.rhs)));
-    ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics.front(), f.message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), f.message);
   }
 
   // The widest result that an attribute can carry is still computed.
-  diagnostics.clear();
+  messages.clear();
   FailureOr<APSInt> widest = ops["shl"].evaluateIntegerOperation(
       makeInt(1, 8), makeInt(IntegerType::kMaxWidth - 8, 64));
   ASSERT_TRUE(succeeded(widest));
   EXPECT_EQ(widest->getBitWidth(), IntegerType::kMaxWidth);
-  EXPECT_TRUE(diagnostics.empty());
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ValuesTest, EvaluateBinaryEquality) {
@@ -201,7 +179,7 @@ TEST_F(ValuesTest, EvaluateBinaryEquality) {
     if (c.expected)
       EXPECT_EQ(*result, builder.getBoolAttr(*c.expected));
   }
-  EXPECT_TRUE(diagnostics.empty());
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ValuesTest, MaterializeConstant) {
@@ -277,23 +255,23 @@ TEST_F(ValuesTest, Builders) {
   // same-type check first.
   auto mismatch = ConstantOp::create(
       builder, loc, string, omIntegerAttr(1, intType(8, IntegerType::Signed)));
-  diagnostics.clear();
+  messages.clear();
   EXPECT_TRUE(failed(verify(mismatch.getOperation())));
-  ASSERT_FALSE(diagnostics.empty());
-  EXPECT_EQ(diagnostics.front(), "'om.constant' op failed to verify that all "
-                                 "of {value, result} have same type");
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "'om.constant' op failed to verify that all "
+                              "of {value, result} have same type");
   mismatch->erase();
 
   // A builtin integer attribute built unchecked with another type; text
   // cannot spell these.
   auto badInteger = [&](Type type) {
-    diagnostics.clear();
+    messages.clear();
     auto constant = ConstantOp::create(
         builder, loc,
         cast<TypedAttr>(mlir::IntegerAttr::get(type, APInt(8, 1))));
     EXPECT_TRUE(failed(verify(constant.getOperation())));
     constant->erase();
-    return diagnostics.empty() ? std::string() : diagnostics.front();
+    return messages.empty() ? std::string() : messages.front();
   };
   EXPECT_EQ(badInteger(OMIntegerType::get(&context)),
             "'om.constant' op a constant of type '!om.integer' must be an om "

@@ -5,7 +5,6 @@
 #include "hw/HWOps.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/PatternMatch.h"
-#include "om/OMUtils.h"
 #include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
@@ -184,10 +183,17 @@ verifyFieldTypeEntries(ClassLike classLike,
   return success();
 }
 
+/// Return the fields terminator of `classOp`, or null if its body does not
+/// end with one.
+static ClassFieldsOp getFieldsTerminator(ClassOp classOp) {
+  Region &body = classOp.getBody();
+  if (body.empty() || body.front().empty())
+    return {};
+  return dyn_cast<ClassFieldsOp>(body.front().back());
+}
+
 LogicalResult ClassOp::verifyRegions() {
-  Block *body = getBodyBlock();
-  auto fieldsOp =
-      body->empty() ? ClassFieldsOp() : dyn_cast<ClassFieldsOp>(body->back());
+  ClassFieldsOp fieldsOp = getFieldsTerminator(*this);
   if (!fieldsOp)
     return emitOpError() << "expected terminator to be ClassFieldsOp";
 
@@ -219,15 +225,6 @@ LogicalResult ClassOp::verifyRegions() {
     }
   }
   return verifyFieldTypeEntries(*this, seen);
-}
-
-/// Return the fields terminator of `classOp`, or null if its body does not
-/// end with one.
-static ClassFieldsOp getFieldsTerminator(ClassOp classOp) {
-  Region &body = classOp.getBody();
-  if (body.empty() || body.front().empty())
-    return {};
-  return dyn_cast<ClassFieldsOp>(body.front().back());
 }
 
 ClassOp ClassOp::buildSimpleClassOp(OpBuilder &odsBuilder, Location loc,
@@ -406,10 +403,22 @@ LogicalResult ClassFieldsOp::verify() {
 // Objects
 //===----------------------------------------------------------------------===//
 
+/// Find the class `className` that `op` uses, in the nearest symbol table
+/// through `symbolTables`, which caches the table, so checking many users
+/// stays linear. Without such a class, report `before`, the name and `after`
+/// as an error of `op` and return null.
+static ClassLike lookupClass(Operation *op, SymbolTableCollection &symbolTables,
+                             StringAttr className, StringRef before,
+                             StringRef after) {
+  auto classLike =
+      symbolTables.lookupNearestSymbolFrom<ClassLike>(op, className);
+  if (!classLike)
+    op->emitOpError() << before << className << after;
+  return classLike;
+}
+
 /// Find the class that the object operation `op` instantiates: the class
 /// named `className`, which its result type `resultType` must name too.
-/// Classes are looked up in the nearest symbol table through `symbolTables`,
-/// which caches the table, so checking many objects stays linear.
 static FailureOr<ClassLike>
 verifyClassLikeSymbolUser(Operation *op, SymbolTableCollection &symbolTables,
                           ClassType resultType, StringAttr className) {
@@ -418,13 +427,10 @@ verifyClassLikeSymbolUser(Operation *op, SymbolTableCollection &symbolTables,
     return op->emitOpError()
            << "result type (" << typeClassName
            << ") does not match referred to class (" << className << ")";
-
-  auto classLike =
-      symbolTables.lookupNearestSymbolFrom<ClassLike>(op, className);
-  if (!classLike)
-    return op->emitOpError()
-           << "refers to non-existant class (" << className << ")";
-  return classLike;
+  if (ClassLike classLike = lookupClass(op, symbolTables, className,
+                                        "refers to non-existant class (", ")"))
+    return classLike;
+  return failure();
 }
 
 /// Return the formal parameters of `classLike`: its body arguments.
@@ -500,10 +506,10 @@ LogicalResult
 ObjectFieldOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
   StringAttr className =
       cast<ClassType>(getObject().getType()).getClassName().getAttr();
-  auto classLike =
-      symbolTables.lookupNearestSymbolFrom<ClassLike>(*this, className);
+  ClassLike classLike =
+      lookupClass(*this, symbolTables, className, "class ", " was not found");
   if (!classLike)
-    return emitOpError() << "class " << className << " was not found";
+    return failure();
 
   std::optional<Type> fieldType = classLike.getFieldType(getFieldAttr());
   if (!fieldType) {
@@ -581,10 +587,9 @@ UnknownValueOp::verifySymbolUses(SymbolTableCollection &symbolTables) {
   auto classType = dyn_cast<ClassType>(getType());
   if (!classType)
     return success();
-  StringAttr className = classType.getClassName().getAttr();
-  if (!symbolTables.lookupNearestSymbolFrom<ClassLike>(*this, className))
-    return emitOpError() << "refers to non-existant class (" << className
-                         << ")";
+  if (!lookupClass(*this, symbolTables, classType.getClassName().getAttr(),
+                   "refers to non-existant class (", ")"))
+    return failure();
   return success();
 }
 
@@ -637,10 +642,115 @@ static OpFoldResult forwardOperand(Operation *op, Value operand) {
   return operand;
 }
 
-/// Reads a builtin integer attribute as an `APSInt`; only unsigned integer
-/// types give an unsigned value.
-static APSInt toAPSInt(mlir::IntegerAttr attr) {
-  return APSInt(attr.getValue(), attr.getType().isUnsignedInteger());
+/// Folds leave an operation as it is rather than read or build an integer
+/// wider than this: a left shift by a few digits of text would otherwise make
+/// an integer of millions of bits.
+constexpr unsigned kMaxFoldedIntegerWidth = 4096;
+
+/// Reads two builtin integer attributes as `APSInt`s (only unsigned integer
+/// types give an unsigned value) and extends the narrower to the wider width:
+/// by zero extension when it is unsigned, by sign extension otherwise.
+static std::pair<APSInt, APSInt> readAtCommonWidth(mlir::IntegerAttr lhsAttr,
+                                                   mlir::IntegerAttr rhsAttr) {
+  APSInt lhs(lhsAttr.getValue(), lhsAttr.getType().isUnsignedInteger());
+  APSInt rhs(rhsAttr.getValue(), rhsAttr.getType().isUnsignedInteger());
+  unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
+  return {lhs.extend(width), rhs.extend(width)};
+}
+
+/// Add, mul and the bitwise operations combine operands of one width.
+static LogicalResult checkSameWidth(Operation *op, const APSInt &lhs,
+                                    const APSInt &rhs) {
+  if (lhs.getBitWidth() == rhs.getBitWidth())
+    return success();
+  return op->emitOpError("operands must have the same bit width, but got ")
+         << lhs.getBitWidth() << " and " << rhs.getBitWidth();
+}
+
+/// Checks the amount `rhs` of the shift `op` (`om.integer.shl` or
+/// `om.integer.shr`) of a `lhsWidth`-bit value and returns it. A bad amount
+/// fails, with an error on `op` if `emitErrors` is set.
+static FailureOr<uint64_t> checkShiftAmount(Operation *op, unsigned lhsWidth,
+                                            const APSInt &rhs,
+                                            bool emitErrors) {
+  auto fail = [&](const Twine &message) -> FailureOr<uint64_t> {
+    if (emitErrors)
+      return op->emitOpError(message);
+    return failure();
+  };
+  // A 0-bit amount has no sign bit to test.
+  if (rhs.getBitWidth() == 0)
+    return 0;
+  if (rhs.isSigned() && rhs.isNegative())
+    return fail("shift amount must be non-negative");
+  if (!rhs.isRepresentableByInt64())
+    return fail("shift amount must be representable in 64 bits");
+  auto amount = static_cast<uint64_t>(rhs.getExtValue());
+  // A left shift widens the result by the amount; it must stay within the
+  // widest integer an attribute can hold.
+  if (isa<IntegerShlOp>(op) &&
+      uint64_t(lhsWidth) + amount > IntegerType::kMaxWidth)
+    return fail("shift amount too large: the result would be wider than " +
+                Twine(IntegerType::kMaxWidth) + " bits");
+  return amount;
+}
+
+FailureOr<APSInt> IntegerAddOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(static_cast<const APInt &>(lhs) + rhs, lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerMulOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(static_cast<const APInt &>(lhs) * rhs, lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerShrOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  FailureOr<uint64_t> amount =
+      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
+  if (failed(amount))
+    return failure();
+  // Shifting by more than the width gives the same as shifting by the width.
+  unsigned shift = std::min<uint64_t>(*amount, lhs.getBitWidth());
+  return APSInt(lhs.isUnsigned() ? lhs.lshr(shift) : lhs.ashr(shift),
+                lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerShlOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  FailureOr<uint64_t> amount =
+      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
+  if (failed(amount))
+    return failure();
+  unsigned shift = *amount;
+  return APSInt(lhs.extend(lhs.getBitWidth() + shift).shl(shift),
+                lhs.isUnsigned());
+}
+
+FailureOr<APSInt> IntegerAndOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs & rhs, /*isUnsigned=*/false);
+}
+
+FailureOr<APSInt> IntegerOrOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                        const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs | rhs, /*isUnsigned=*/false);
+}
+
+FailureOr<APSInt> IntegerXorOp::evaluateIntegerOperation(const APSInt &lhs,
+                                                         const APSInt &rhs) {
+  if (failed(checkSameWidth(*this, lhs, rhs)))
+    return failure();
+  return APSInt(lhs ^ rhs, /*isUnsigned=*/false);
 }
 
 /// Whether folding `op` on operands of `width` bits, with right operand `rhs`,
@@ -669,13 +779,9 @@ static OpFoldResult foldIntegerBinaryArithmetic(IntegerBinaryOp op,
   if (!lhsAttr || !rhsAttr)
     return {};
 
-  APSInt lhs = toAPSInt(lhsAttr.getValue());
-  APSInt rhs = toAPSInt(rhsAttr.getValue());
-  unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
-  if (exceedsFoldedWidth(op, width, rhs))
+  auto [lhs, rhs] = readAtCommonWidth(lhsAttr.getValue(), rhsAttr.getValue());
+  if (exceedsFoldedWidth(op, lhs.getBitWidth(), rhs))
     return {};
-  lhs = lhs.extend(width);
-  rhs = rhs.extend(width);
 
   FailureOr<APSInt> result = op.evaluateIntegerOperation(lhs, rhs);
   if (failed(result))
@@ -774,6 +880,11 @@ OpFoldResult IntegerXorOp::fold(FoldAdaptor adaptor) {
 //===----------------------------------------------------------------------===//
 // String concatenation
 //===----------------------------------------------------------------------===//
+
+/// Folds and canonicalization leave a concatenation as it is rather than
+/// build a string longer than this: a chain of concatenations of a value with
+/// itself doubles the length at each step.
+constexpr size_t kMaxFoldedStringLength = size_t(1) << 20;
 
 OpFoldResult StringConcatOp::fold(FoldAdaptor adaptor) {
   ArrayRef<Attribute> operands = adaptor.getStrings();
@@ -915,9 +1026,39 @@ void StringConcatOp::getCanonicalizationPatterns(RewritePatternSet &results,
 // Equality and assertions
 //===----------------------------------------------------------------------===//
 
+FailureOr<Attribute> PropEqOp::evaluateBinaryEquality(Attribute lhs,
+                                                      Attribute rhs) {
+  if (!lhs || !rhs)
+    return failure();
+  auto i1 = IntegerType::get(getContext(), 1);
+  auto makeResult = [&](bool equal) -> FailureOr<Attribute> {
+    return Attribute(mlir::IntegerAttr::get(i1, equal));
+  };
+
+  return llvm::TypeSwitch<Attribute, FailureOr<Attribute>>(lhs)
+      .Case([&](StringAttr lhsString) -> FailureOr<Attribute> {
+        if (!isa<StringAttr>(rhs))
+          return failure();
+        return makeResult(lhsString == rhs);
+      })
+      .Case([&](tessark::om::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
+        auto rhsInteger = dyn_cast<tessark::om::IntegerAttr>(rhs);
+        if (!rhsInteger)
+          return failure();
+        auto [lhsValue, rhsValue] =
+            readAtCommonWidth(lhsInteger.getValue(), rhsInteger.getValue());
+        return makeResult(static_cast<const APInt &>(lhsValue) ==
+                          static_cast<const APInt &>(rhsValue));
+      })
+      .Case([&](mlir::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
+        if (!isa<mlir::IntegerAttr>(rhs))
+          return failure();
+        return makeResult(lhsInteger == rhs);
+      })
+      .Default([](Attribute) { return failure(); });
+}
+
 OpFoldResult PropEqOp::fold(FoldAdaptor adaptor) {
-  if (!adaptor.getLhs() || !adaptor.getRhs())
-    return {};
   FailureOr<Attribute> result =
       evaluateBinaryEquality(adaptor.getLhs(), adaptor.getRhs());
   if (failed(result))
@@ -946,74 +1087,6 @@ BasePathCreateOp::verifySymbolUses(SymbolTableCollection &symbolTable) {
 LogicalResult
 PathCreateOp::verifySymbolUses(SymbolTableCollection &symbolTable) {
   return verifyHierPathTarget(*this, getTargetAttr(), symbolTable);
-}
-
-/// Reads the quoted path string of a frozen path operation.
-static ParseResult parseQuotedPath(OpAsmParser &parser, std::string &spelling,
-                                   llvm::SMLoc &loc) {
-  loc = parser.getCurrentLocation();
-  if (parser.parseOptionalString(&spelling))
-    return parser.emitError(loc, "expected string");
-  return success();
-}
-
-/// Reads, after its "<", the properties dictionary in angle brackets that the
-/// printers write for values the path notation cannot spell: entries named
-/// `names`, each optional, whose values have the kinds of `values`.
-template <typename... AttrTs>
-static ParseResult parsePathProperties(OpAsmParser &parser,
-                                       ArrayRef<StringRef> names,
-                                       AttrTs &...values) {
-  llvm::SMLoc loc = parser.getCurrentLocation();
-  DictionaryAttr dict;
-  if (parser.parseAttribute(dict) || parser.parseGreater())
-    return failure();
-  for (NamedAttribute entry : dict)
-    if (!llvm::is_contained(names, entry.getName().getValue()))
-      return parser.emitError(loc)
-             << "unexpected entry '" << entry.getName().getValue()
-             << "' in path properties";
-  unsigned i = 0;
-  ParseResult result = success();
-  auto read = [&](auto &value) {
-    StringRef name = names[i++];
-    Attribute attr = dict.get(name);
-    if (failed(result) || !attr)
-      return;
-    value = dyn_cast<std::remove_reference_t<decltype(value)>>(attr);
-    if (!value)
-      result = parser.emitError(loc)
-               << "path property '" << name << "' has the wrong kind: " << attr;
-  };
-  (read(values), ...);
-  return result;
-}
-
-static ParseResult parseBasePathString(OpAsmParser &parser, PathAttr &path) {
-  if (succeeded(parser.parseOptionalLess()))
-    return parsePathProperties(parser, {"path"}, path);
-  std::string spelling;
-  llvm::SMLoc loc;
-  if (parseQuotedPath(parser, spelling, loc))
-    return failure();
-  if (parseBasePath(parser.getContext(), spelling, path))
-    return parser.emitError(loc, "invalid base path");
-  return success();
-}
-
-static ParseResult parsePathString(OpAsmParser &parser, PathAttr &path,
-                                   StringAttr &module, StringAttr &ref,
-                                   StringAttr &field) {
-  if (succeeded(parser.parseOptionalLess()))
-    return parsePathProperties(parser, {"field", "module", "path", "ref"},
-                               field, module, path, ref);
-  std::string spelling;
-  llvm::SMLoc loc;
-  if (parseQuotedPath(parser, spelling, loc))
-    return failure();
-  if (parsePath(parser.getContext(), spelling, path, module, ref, field))
-    return parser.emitError(loc, "invalid path");
-  return success();
 }
 
 namespace tessark::om {

@@ -1,4 +1,4 @@
-//===- OMUtils.cpp - Object model utilities -------------------------------===//
+//===- OMUtils.cpp - Path string parsers, printers and directives ---------===//
 
 #include "om/OMUtils.h"
 #include "OMUtilsInternal.h"
@@ -187,14 +187,72 @@ ParseResult tessark::om::parsePath(MLIRContext *context, StringRef spelling,
 }
 
 //===----------------------------------------------------------------------===//
-// Path string printers
+// The custom<BasePathString> and custom<PathString> directives
 //===----------------------------------------------------------------------===//
+
+/// Reads, after its "<", the properties dictionary in angle brackets that the
+/// printers write for values the path notation cannot spell: entries named
+/// `names`, each optional, whose values have the kinds of `values`.
+template <typename... AttrTs>
+static ParseResult parsePathProperties(OpAsmParser &parser,
+                                       ArrayRef<StringRef> names,
+                                       AttrTs &...values) {
+  llvm::SMLoc loc = parser.getCurrentLocation();
+  DictionaryAttr dict;
+  if (parser.parseAttribute(dict) || parser.parseGreater())
+    return failure();
+  for (NamedAttribute entry : dict)
+    if (!llvm::is_contained(names, entry.getName().getValue()))
+      return parser.emitError(loc)
+             << "unexpected entry '" << entry.getName().getValue()
+             << "' in path properties";
+  unsigned i = 0;
+  ParseResult result = success();
+  auto read = [&](auto &value) {
+    StringRef name = names[i++];
+    Attribute attr = dict.get(name);
+    if (failed(result) || !attr)
+      return;
+    value = dyn_cast<std::remove_reference_t<decltype(value)>>(attr);
+    if (!value)
+      result = parser.emitError(loc)
+               << "path property '" << name << "' has the wrong kind: " << attr;
+  };
+  (read(values), ...);
+  return result;
+}
+
+ParseResult tessark::om::parseBasePathString(OpAsmParser &parser,
+                                             PathAttr &path) {
+  if (succeeded(parser.parseOptionalLess()))
+    return parsePathProperties(parser, {"path"}, path);
+  std::string spelling;
+  llvm::SMLoc loc = parser.getCurrentLocation();
+  if (parser.parseString(&spelling))
+    return failure();
+  if (parseBasePath(parser.getContext(), spelling, path))
+    return parser.emitError(loc, "invalid base path");
+  return success();
+}
+
+ParseResult tessark::om::parsePathString(OpAsmParser &parser, PathAttr &path,
+                                         StringAttr &module, StringAttr &ref,
+                                         StringAttr &field) {
+  if (succeeded(parser.parseOptionalLess()))
+    return parsePathProperties(parser, {"field", "module", "path", "ref"},
+                               field, module, path, ref);
+  std::string spelling;
+  llvm::SMLoc loc = parser.getCurrentLocation();
+  if (parser.parseString(&spelling))
+    return failure();
+  if (parsePath(parser.getContext(), spelling, path, module, ref, field))
+    return parser.emitError(loc, "invalid path");
+  return success();
+}
 
 /// Writes a name inside a quoted string so that the string literal lexer
 /// reads it back unchanged: it takes every byte raw except these.
 static void printName(raw_ostream &os, StringAttr name) {
-  if (!name)
-    return;
   for (char c : name.getValue()) {
     switch (c) {
     case '"':
@@ -216,12 +274,6 @@ static void printName(raw_ostream &os, StringAttr name) {
       os << c;
     }
   }
-}
-
-static ArrayRef<PathElement> getElements(PathAttr path) {
-  if (!path)
-    return {};
-  return path.getPath();
 }
 
 /// Whether `name` reads back as one identifier of the path notation.
@@ -277,7 +329,7 @@ void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *op,
   raw_ostream &os = printer.getStream();
   os << '"';
   llvm::interleave(
-      getElements(path), os,
+      path.getPath(), os,
       [&](const PathElement &element) {
         printName(os, element.module);
         os << '/';
@@ -300,7 +352,7 @@ void tessark::om::printPathString(OpAsmPrinter &printer, Operation *op,
         {{"field", field}, {"module", module}, {"path", path}, {"ref", ref}});
   raw_ostream &os = printer.getStream();
   os << '"';
-  for (const PathElement &element : getElements(path)) {
+  for (const PathElement &element : path.getPath()) {
     printName(os, element.module);
     os << '/';
     printName(os, element.instance);

@@ -1,8 +1,7 @@
 //===- OMUtilsInternal.h - Helpers shared inside the library ----*- C++ -*-===//
 //
-// The nesting limit of the type and attribute parsers, the shift amount check
-// and fold bounds of the operations, and the printers of the path string
-// notation read by parseBasePath and parsePath.
+// The nesting limit of the type and attribute parsers, and the parsers and
+// printers of the path string directives of the frozen path operations.
 //
 //===----------------------------------------------------------------------===//
 
@@ -43,23 +42,17 @@ private:
   static State &state();
 };
 
-/// Folds leave an operation as it is rather than read or build an integer
-/// wider than this: a left shift by a few digits of text would otherwise make
-/// an integer of millions of bits.
-constexpr unsigned kMaxFoldedIntegerWidth = 4096;
+/// The custom<BasePathString> directive of `om.frozenbasepath_create`: a
+/// quoted base path string, or the properties the notation cannot spell.
+mlir::ParseResult parseBasePathString(mlir::OpAsmParser &parser,
+                                      PathAttr &path);
 
-/// Folds and canonicalization leave a concatenation as it is rather than
-/// build a string longer than this: a chain of concatenations of a value with
-/// itself doubles the length at each step.
-constexpr size_t kMaxFoldedStringLength = size_t(1) << 20;
-
-/// Checks the amount `rhs` of the shift `op` (`om.integer.shl` or
-/// `om.integer.shr`) of a `lhsWidth`-bit value and returns it. A bad amount
-/// fails, with an error on `op` if `emitErrors` is set.
-mlir::FailureOr<uint64_t> checkShiftAmount(mlir::Operation *op,
-                                           unsigned lhsWidth,
-                                           const llvm::APSInt &rhs,
-                                           bool emitErrors);
+/// The custom<PathString> directive of `om.frozenpath_create`: a quoted full
+/// path string, or the properties the notation cannot spell.
+mlir::ParseResult parsePathString(mlir::OpAsmParser &parser, PathAttr &path,
+                                  mlir::StringAttr &module,
+                                  mlir::StringAttr &ref,
+                                  mlir::StringAttr &field);
 
 /// Prints `path` as a quoted base path string: `"Top/core:Core/alu"`.
 void printBasePathString(mlir::OpAsmPrinter &printer, mlir::Operation *op,

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ToolVersion.h"
 #include "hw/HWDialect.h"
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
@@ -93,9 +94,7 @@ int main(int argc, char **argv) {
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
   registerDefaultTimingManagerCLOptions();
-  cl::AddExtraVersionPrinter([](raw_ostream &os) {
-    os << TESSARK_NAME << " version " << TESSARK_VERSION << "\n";
-  });
+  tessark::addToolVersionPrinter();
   cl::ParseCommandLineOptions(argc, argv, "Object model linker\n");
 
   DialectRegistry registry;

@@ -6,14 +6,15 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ToolVersion.h"
 #include "hw/HWDialect.h"
-#include "om/OMDialect.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
+#include "om/OMDialect.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/ToolOutputFile.h"
@@ -22,6 +23,7 @@
 using namespace mlir;
 
 int main(int argc, char **argv) {
+  tessark::addToolVersionPrinter();
   registerTransformsPasses();
 
   DialectRegistry registry;
