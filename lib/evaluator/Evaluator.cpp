@@ -23,7 +23,6 @@
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include "llvm/Support/raw_ostream.h"
-#include <deque>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -195,8 +194,8 @@ private:
   llvm::DenseMap<StringAttr, ClassLike> classes;
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
   llvm::DenseMap<Operation *, const ev::ClassDescription *> descriptions;
-  std::deque<Instance> instances;
-  std::vector<Instance *> pending;
+  /// The instances still to evaluate; an instance is freed once finalized.
+  std::vector<std::unique_ptr<Instance>> pending;
   std::vector<Frame> stack;
   llvm::DenseMap<const ev::ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ev::Value *> constants;
@@ -308,7 +307,8 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
 
 Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                                      ObjectOp creator, unsigned depth) {
-  Instance &instance = instances.emplace_back();
+  pending.push_back(std::make_unique<Instance>());
+  Instance &instance = *pending.back();
   instance.plan = plan;
   instance.object = owner->createObject(plan->desc);
   instance.parent = parent;
@@ -317,7 +317,6 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.slots.assign(plan->values.size(), nullptr);
   instance.busy.resize(plan->values.size());
   sources[instance.object].instance = &instance;
-  pending.push_back(&instance);
   return &instance;
 }
 
@@ -616,7 +615,10 @@ FailureOr<ev::Value *> Evaluation::evaluateObject(Instance *instance,
     return op.emitError("cannot instantiate external class '")
            << op.getClassName() << "'";
   ClassPlan *plan = getPlan(classOp);
-  if (failed(charge(op, 64 + 16 * plan->values.size() +
+  // The instance and its slots, which are freed when it is finalized, and
+  // the object, which stays.
+  if (failed(charge(op, sizeof(Instance) + 24 * plan->values.size() +
+                            sizeof(ev::ObjectValue) + 64 +
                             8 * plan->desc->fields.size())))
     return failure();
   return createInstance(plan, instance, op, depth)->object;
@@ -626,7 +628,7 @@ FailureOr<ev::Value *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
                                                       Instance *instance) {
   ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
   const ev::ClassDescription *desc = getDescription(cls);
-  if (failed(charge(op, 64 + 8 * desc->fields.size())))
+  if (failed(charge(op, sizeof(ev::ObjectValue) + 64 + 8 * desc->fields.size())))
     return failure();
   ev::ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
@@ -900,15 +902,16 @@ Evaluation::run(StringRef className,
     top->slots[i] = actual.get();
     owner->retain(actual);
   }
+  ev::ObjectValue *root = top->object;
   while (!pending.empty()) {
-    Instance *instance = pending.back();
+    std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();
-    if (failed(evaluateInstance(instance)))
+    if (failed(evaluateInstance(instance.get())))
       return failure();
   }
   if (assertionFailed)
     return failure();
-  return owner->share(top->object);
+  return owner->share(root);
 }
 
 FailureOr<std::shared_ptr<ev::ObjectValue>>
