@@ -12,6 +12,7 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
+#include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "om/Evaluator.h"
 #include "om/OMDialect.h"
@@ -75,8 +76,8 @@ static cl::opt<uint64_t> maxTotalBytes(
     cl::init(ev::EvaluatorOptions().maxTotalBytes), cl::cat(category));
 
 static cl::opt<unsigned> indent("indent",
-                               cl::desc("JSON spaces per level (0: one line)"),
-                               cl::init(2), cl::cat(category));
+                                cl::desc("JSON spaces per level (0: one line)"),
+                                cl::init(2), cl::cat(category));
 static cl::opt<bool> splitInputFile(
     "split-input-file",
     cl::desc("Evaluate each chunk of the input separated by '// -----'"),
@@ -92,11 +93,13 @@ static LogicalResult fail(const llvm::Twine &message) {
 }
 
 static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
-                         llvm::raw_ostream &os) {
+                         llvm::raw_ostream &os, TimingScope &timing) {
+  TimingScope parseTiming = timing.nest("Parser");
   OwningOpRef<ModuleOp> module =
       parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
   if (!module)
     return failure();
+  parseTiming.stop();
 
   ev::EvaluatorOptions options;
   options.maxDepth = maxDepth;
@@ -135,10 +138,13 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   if (!actuals)
     return fail(llvm::toString(actuals.takeError()));
 
+  TimingScope evaluateTiming = timing.nest("Evaluate");
   FailureOr<std::shared_ptr<ev::ObjectValue>> object =
       evaluator.instantiate(className, *actuals);
   if (failed(object))
     return failure();
+  evaluateTiming.stop();
+  TimingScope outputTiming = timing.nest("Output");
 
   llvm::Expected<const ev::Value *> value = ev::lookupPath(**object, fieldPath);
   if (!value)
@@ -161,7 +167,7 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
 
 static LogicalResult processBuffer(const DialectRegistry &registry,
                                    std::unique_ptr<llvm::MemoryBuffer> buffer,
-                                   llvm::raw_ostream &os) {
+                                   llvm::raw_ostream &os, TimingScope &timing) {
   MLIRContext context(registry);
   context.loadAllAvailableDialects();
   llvm::SourceMgr sourceMgr;
@@ -169,10 +175,10 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
   context.printOpOnDiagnostic(false);
   if (!verifyDiagnostics) {
     SourceMgrDiagnosticHandler handler(sourceMgr, &context);
-    return run(context, sourceMgr, os);
+    return run(context, sourceMgr, os, timing);
   }
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context);
-  (void)run(context, sourceMgr, os);
+  (void)run(context, sourceMgr, os, timing);
   return handler.verify();
 }
 
@@ -181,6 +187,7 @@ int main(int argc, char **argv) {
   cl::AddExtraVersionPrinter([](llvm::raw_ostream &os) {
     os << "TessarkOM version " << TESSARK_VERSION << '\n';
   });
+  registerDefaultTimingManagerCLOptions();
   cl::HideUnrelatedOptions(category);
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
 
@@ -197,9 +204,13 @@ int main(int argc, char **argv) {
   if (!output)
     return failed(fail(errorMessage)) ? 1 : 0;
 
+  // --mlir-timing reports the phases.
+  DefaultTimingManager timingManager;
+  applyDefaultTimingManagerCLOptions(timingManager);
+  TimingScope timing = timingManager.getRootScope();
   auto chunk = [&](std::unique_ptr<llvm::MemoryBuffer> buffer,
                    llvm::raw_ostream &os) {
-    return processBuffer(registry, std::move(buffer), os);
+    return processBuffer(registry, std::move(buffer), os, timing);
   };
   LogicalResult result = splitAndProcessBuffer(
       std::move(input), chunk, output->os(),
