@@ -118,6 +118,10 @@ TEST_F(EvaluatorTest, BadRequests) {
   auto name = parse("Top", 0, "x");
   auto n = parse("Top", 1, "1");
   auto base = parse("Top", 2, "");
+  // A value built by a client whose kind does not match its type.
+  auto owner = ev::ValueOwner::create();
+  auto fake = owner->share<ev::Value>(owner->createBuiltinInteger(
+      "!om.string", llvm::APSInt(llvm::APInt(8, 1), false)));
   struct Case {
     const char *cls;
     std::vector<std::shared_ptr<ev::Value>> actuals;
@@ -131,6 +135,10 @@ TEST_F(EvaluatorTest, BadRequests) {
        {name, name, base},
        "actual parameter 'n' of class 'Top' has type !om.string, expected "
        "!om.integer"},
+      {"Top",
+       {fake, n, base},
+       "actual parameter 'name' of class 'Top' is not a value of its type "
+       "!om.string"},
   };
   for (const Case &c : cases) {
     errors.clear();

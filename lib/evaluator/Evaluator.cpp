@@ -383,6 +383,41 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
   return Step::ready();
 }
 
+/// Whether `value` can stand for a value of `type`, which `typeName` spells:
+/// the same type, and the value kind that rules of that type expect.
+static bool fitsType(const ev::Value *value, Type type, StringRef typeName) {
+  if (value->getType() != typeName)
+    return false;
+  if (value->isUnknown())
+    return true;
+  if (isa<OMIntegerType>(type))
+    return isa<ev::IntegerValue>(value) &&
+           cast<ev::IntegerValue>(value)->isOMInteger();
+  if (auto integer = dyn_cast<IntegerType>(type))
+    return isa<ev::IntegerValue>(value) &&
+           !cast<ev::IntegerValue>(value)->isOMInteger() &&
+           cast<ev::IntegerValue>(value)->getValue().getBitWidth() ==
+               integer.getWidth();
+  if (isa<StringType>(type))
+    return isa<ev::StringValue>(value);
+  if (isa<ListType>(type))
+    return isa<ev::ListValue>(value);
+  if (isa<ClassType>(type))
+    return isa<ev::ObjectValue>(value);
+  if (isa<BasePathType, FrozenBasePathType>(type))
+    return isa<ev::BasePathValue>(value) &&
+           cast<ev::BasePathValue>(value)->isFrozen() ==
+               isa<FrozenBasePathType>(type);
+  if (isa<PathType, FrozenPathType>(type))
+    return isa<ev::PathValue>(value) &&
+           cast<ev::PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
+  if (isa<ReferenceType>(type))
+    return isa<ev::ReferenceValue>(value);
+  if (isa<SymbolRefType>(type))
+    return isa<ev::SymbolRefValue>(value);
+  return true;
+}
+
 /// Whether an unknown operand makes the result unknown.
 static bool propagatesUnknown(Operation *op) {
   return !isa<ObjectOp, ElaboratedObjectOp, ListCreateOp, AnyCastOp>(op);
@@ -426,12 +461,18 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
     auto *object = cast<ev::ObjectValue>(operands[0]);
     auto it = sources.find(object);
     if (it == sources.end()) {
-      // A finished object, or one given from outside.
+      // A finished object, or one given from outside, whose field may not be
+      // what this module's class declares.
       ev::Value *value = object->getField(field.getField());
+      Type type = field.getType();
       if (!value)
         return op->emitError("object of class '")
                << object->getClassName() << "' has no value for field '"
                << field.getField() << "'";
+      if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+        return op->emitError("field '")
+               << field.getField() << "' of the object has type "
+               << value->getType() << ", expected " << type;
       result = value;
       return Step::ready();
     }
@@ -628,7 +669,8 @@ FailureOr<ev::Value *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
                                                       Instance *instance) {
   ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
   const ev::ClassDescription *desc = getDescription(cls);
-  if (failed(charge(op, sizeof(ev::ObjectValue) + 64 + 8 * desc->fields.size())))
+  if (failed(
+          charge(op, sizeof(ev::ObjectValue) + 64 + 8 * desc->fields.size())))
     return failure();
   ev::ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
@@ -891,10 +933,16 @@ Evaluation::run(StringRef className,
     const ev::NamedType &formal = desc.params[i];
     if (!actual)
       return cls.emitError("actual parameter '") << formal.name << "' is null";
-    if (formal.type != "!om.any" && actual->getType() != formal.type)
+    Type type = classOp.getBodyBlock()->getArgument(i).getType();
+    if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
+      continue;
+    if (actual->getType() != formal.type)
       return cls.emitError("actual parameter '")
              << formal.name << "' of class '" << className << "' has type "
              << actual->getType() << ", expected " << formal.type;
+    return cls.emitError("actual parameter '")
+           << formal.name << "' of class '" << className
+           << "' is not a value of its type " << formal.type;
   }
 
   Instance *top = createInstance(plan, nullptr, ObjectOp(), 0);
