@@ -7,6 +7,7 @@
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "om/OMDialect.h"
+#include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
 
 using namespace mlir;
@@ -200,10 +201,19 @@ TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
             R"({"$ref":""}]}})"
             "\n");
 
-  std::string limited;
-  llvm::raw_string_ostream limitedOs(limited);
-  llvm::Error error =
-      ev::writeJSON(limitedOs, *root, {/*indent=*/0, /*maxPointerBytes=*/4});
-  EXPECT_EQ(llvm::toString(std::move(error)),
-            "the $ref pointers exceed the limit of 4 bytes");
+  // A $ref over the limit in a list and in a field: an error, and the text
+  // written so far is closed.
+  for (bool inList : {true, false}) {
+    if (!inList)
+      root->setField(1, leaf);
+    std::string limited;
+    llvm::raw_string_ostream limitedOs(limited);
+    llvm::Error error =
+        ev::writeJSON(limitedOs, *root, {/*indent=*/0, /*maxPointerBytes=*/4});
+    EXPECT_EQ(llvm::toString(std::move(error)),
+              "the $ref pointers exceed the limit of 4 bytes");
+    llvm::Expected<llvm::json::Value> parsed = llvm::json::parse(limited);
+    EXPECT_TRUE(bool(parsed)) << limited;
+    llvm::consumeError(parsed.takeError());
+  }
 }
