@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 EXAMPLE ?= examples/soc.mlir
+CLASS ?= Chip
 
 .PHONY: all deps configure build run test docs sanitize fuzz tsan bench clean
 
@@ -26,7 +27,7 @@ run: deps
 	@echo "Building in $(BUILD_DIR)/ (log: $(BUILD_DIR)/make-run.log)"
 	@$(MAKE) --no-print-directory build > $(BUILD_DIR)/make-run.log 2>&1 || \
 	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
-	$(BUILD_DIR)/bin/om-opt --canonicalize $(EXAMPLE)
+	$(BUILD_DIR)/bin/om-eval $(EXAMPLE) --class=$(CLASS)
 
 test: build
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)

@@ -22,10 +22,6 @@ config.substitutions.append(("%cmake", config.cmake_command))
 config.substitutions.append(("%cxx", config.cxx_compiler))
 config.substitutions.append(("%mlir_dir", config.mlir_dir))
 
-# Tests of tools that are not built in every tree.
-if os.path.exists(os.path.join(config.om_tools_dir, "om-eval")):
-    config.available_features.add("om-eval")
-
 # %bounded runs a command under a 2 GiB memory limit and a 60 s timeout. ASan
 # reserves terabytes of address space, so sanitized builds use its RSS limit.
 if "address" in config.om_sanitize:
@@ -33,3 +29,10 @@ if "address" in config.om_sanitize:
 else:
     bounded = "prlimit --as=2147483648 timeout 60"
 config.substitutions.append(("%bounded", bounded))
+
+# Memory limits for the hostile-input tests; AddressSanitizer reserves more
+# address space than any such limit allows.
+if "address" in config.om_sanitize:
+    config.substitutions.append(("%limit_memory", "true"))
+else:
+    config.substitutions.append(("%limit_memory", "ulimit -v 2097152"))

@@ -2,6 +2,7 @@
 #include "hw/HWAttributes.h"
 #include "hw/HWDialect.h"
 #include "hw/HWOps.h"
+#include "om/Evaluator.h"
 #include "om/Link.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
@@ -24,5 +25,9 @@ int main() {
       tessark::om::linkModules(&context, {});
   if (!linked)
     return 1;
-  return 0;
+  auto value = tessark::om::evaluator::Evaluator::parseValue(type, "[\"a\"]");
+  if (!value)
+    return 1;
+  return llvm::errorToBool(tessark::om::evaluator::writeJSON(
+      llvm::outs(), **value, {/*indent=*/0}));
 }
