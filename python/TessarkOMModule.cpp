@@ -8,12 +8,16 @@
 //===----------------------------------------------------------------------===//
 
 #include "hw/HWDialect.h"
+#include "om/Evaluator.h"
 #include "om/OMDialect.h"
 #include "om/OMOps.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -27,6 +31,7 @@
 #include <vector>
 
 namespace py = pybind11;
+namespace ev = tessark::om::evaluator;
 using namespace mlir;
 using namespace tessark;
 
@@ -122,6 +127,223 @@ private:
 }
 
 //===----------------------------------------------------------------------===//
+// Values
+//===----------------------------------------------------------------------===//
+
+/// Keeps the values of one evaluation alive.
+using Keeper = std::shared_ptr<const void>;
+
+using PathSteps = std::vector<std::pair<std::string, std::string>>;
+
+static PathSteps copySteps(llvm::ArrayRef<ev::PathStep> steps) {
+  PathSteps result;
+  for (const ev::PathStep &step : steps)
+    result.emplace_back(step.module, step.instance);
+  return result;
+}
+
+/// An `!om.path` or `!om.frozenpath`, copied out of its evaluation.
+struct Path {
+  std::optional<std::string> kind;
+  std::string text;
+  bool frozen = false;
+  PathSteps steps;
+  std::string module, ref, field;
+
+  bool operator==(const Path &other) const {
+    return kind == other.kind && text == other.text;
+  }
+};
+
+/// An `!om.basepath` or `!om.frozenbasepath`, copied out of its evaluation.
+struct BasePath {
+  std::string text;
+  bool frozen = false;
+  PathSteps steps;
+
+  bool operator==(const BasePath &other) const { return text == other.text; }
+};
+
+/// An `!om.ref`: the inner symbol `name` of module `module`.
+struct Reference {
+  std::string module, name;
+  bool operator==(const Reference &other) const {
+    return module == other.module && name == other.name;
+  }
+};
+
+/// An `!om.sym_ref`.
+struct SymbolRef {
+  std::string name;
+  bool operator==(const SymbolRef &other) const { return name == other.name; }
+};
+
+/// The Python object of an evaluated object. One exists per evaluated object
+/// at a time (see wrapObject), so that an object reached twice is the same
+/// Python object.
+class ObjectRef {
+public:
+  ObjectRef(Keeper keeper, const ev::ObjectValue *object)
+      : keeper(std::move(keeper)), object(object) {}
+  ~ObjectRef();
+  ObjectRef(const ObjectRef &) = delete;
+  ObjectRef &operator=(const ObjectRef &) = delete;
+
+  Keeper keeper;
+  const ev::ObjectValue *object;
+};
+
+/// The live Python object of each evaluated object, borrowed: an entry goes
+/// when its Python object dies. Used with the GIL held. Never destroyed, as
+/// objects may die during interpreter shutdown.
+static llvm::DenseMap<const ev::ObjectValue *, PyObject *> &objectCache() {
+  static auto *cache = new llvm::DenseMap<const ev::ObjectValue *, PyObject *>;
+  return *cache;
+}
+
+ObjectRef::~ObjectRef() { objectCache().erase(object); }
+
+static py::object wrapObject(const ev::ObjectValue *object,
+                             const Keeper &keeper) {
+  auto &cache = objectCache();
+  auto it = cache.find(object);
+  if (it != cache.end())
+    return py::reinterpret_borrow<py::object>(it->second);
+  py::object wrapper = py::cast(std::make_unique<ObjectRef>(keeper, object));
+  cache[object] = wrapper.ptr();
+  return wrapper;
+}
+
+static py::object integerToPython(const llvm::APSInt &value) {
+  if (value.isSigned() ? value.getSignificantBits() <= 64
+                       : value.getActiveBits() <= 64)
+    return value.isSigned()
+               ? py::reinterpret_steal<py::object>(
+                     PyLong_FromLongLong(value.getSExtValue()))
+               : py::reinterpret_steal<py::object>(
+                     PyLong_FromUnsignedLongLong(value.getZExtValue()));
+  // Hexadecimal text is linear in the width and exempt from Python's limit
+  // on the length of decimal integer text.
+  llvm::SmallString<64> hex;
+  value.toString(hex, 16);
+  PyObject *result = PyLong_FromString(hex.c_str(), nullptr, 16);
+  if (!result)
+    throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(result);
+}
+
+static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
+  using Kind = ev::Value::Kind;
+  if (!value)
+    return py::none();
+  switch (value->getKind()) {
+  case Kind::Unknown:
+  case Kind::List:
+    return py::none();
+  case Kind::Integer: {
+    auto *integer = cast<ev::IntegerValue>(value);
+    if (integer->isBool())
+      return py::bool_(integer->getBool());
+    return integerToPython(integer->getValue());
+  }
+  case Kind::String: {
+    llvm::StringRef text = cast<ev::StringValue>(value)->getValue();
+    PyObject *result = PyUnicode_DecodeUTF8(text.data(), text.size(), "replace");
+    if (!result)
+      throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(result);
+  }
+  case Kind::Object:
+    return wrapObject(cast<ev::ObjectValue>(value), keeper);
+  case Kind::BasePath: {
+    auto *path = cast<ev::BasePathValue>(value);
+    return py::cast(BasePath{path->getText().str(), path->isFrozen(),
+                             copySteps(path->getSteps())});
+  }
+  case Kind::Path: {
+    auto *path = cast<ev::PathValue>(value);
+    Path result;
+    if (auto kind = path->getTargetKind())
+      result.kind = om::stringifyTargetKind(*kind).str();
+    result.text = path->getText().str();
+    result.frozen = path->isFrozen();
+    result.steps = copySteps(path->getSteps());
+    result.module = path->getModule().str();
+    result.ref = path->getRef().str();
+    result.field = path->getFieldSelectors().str();
+    return py::cast(std::move(result));
+  }
+  case Kind::Reference: {
+    auto *ref = cast<ev::ReferenceValue>(value);
+    return py::cast(Reference{ref->getModule().str(), ref->getName().str()});
+  }
+  case Kind::SymbolRef:
+    return py::cast(SymbolRef{cast<ev::SymbolRefValue>(value)->getName().str()});
+  }
+  return py::none();
+}
+
+/// Converts `value` to Python. Nested lists are built with an explicit
+/// stack, so their depth costs no machine stack.
+static py::object toPython(const ev::Value *value, const Keeper &keeper) {
+  auto *root = dyn_cast_or_null<ev::ListValue>(value);
+  if (!root)
+    return scalarToPython(value, keeper);
+  struct Frame {
+    const ev::ListValue *list;
+    py::list result;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({root, py::list(), 0});
+  while (true) {
+    Frame &top = stack.back();
+    if (top.next == top.list->getElements().size()) {
+      py::list done = std::move(top.result);
+      stack.pop_back();
+      if (stack.empty())
+        return std::move(done);
+      stack.back().result.append(std::move(done));
+      continue;
+    }
+    const ev::Value *element = top.list->getElements()[top.next++];
+    if (auto *list = dyn_cast_or_null<ev::ListValue>(element))
+      stack.push_back({list, py::list(), 0});
+    else
+      top.result.append(scalarToPython(element, keeper));
+  }
+}
+
+static const ev::Value *fieldOrNull(const ObjectRef &ref,
+                                    llvm::StringRef name) {
+  return ref.object->getField(name);
+}
+
+static py::object fieldsOf(const ObjectRef &ref) {
+  py::dict fields;
+  const ev::ObjectValue &object = *ref.object;
+  for (size_t i = 0, e = object.getNumFields(); i != e; ++i)
+    fields[py::str(object.getFieldName(i).str())] =
+        toPython(object.getFields()[i], ref.keeper);
+  return py::module_::import("types").attr("MappingProxyType")(fields);
+}
+
+static std::string writeToString(
+    llvm::function_ref<llvm::Error(llvm::raw_ostream &)> write) {
+  std::string text;
+  std::optional<std::string> failure;
+  {
+    py::gil_scoped_release release;
+    llvm::raw_string_ostream os(text);
+    if (llvm::Error error = write(os))
+      failure = llvm::toString(std::move(error));
+  }
+  if (failure)
+    raiseError({}, *failure);
+  return text;
+}
+
+//===----------------------------------------------------------------------===//
 // Models
 //===----------------------------------------------------------------------===//
 
@@ -130,8 +352,9 @@ struct ModelState {
   std::unique_ptr<MLIRContext> context;
   OwningOpRef<ModuleOp> module;
   std::string name;
-  // One evaluation at a time per context, so that each call sees only its own
-  // diagnostics.
+  // Guards the context, which is single-threaded: one instantiation at a
+  // time, which also keeps each call's diagnostics its own. Taken without the
+  // GIL.
   std::mutex mutex;
 };
 
@@ -149,21 +372,210 @@ static std::string typeString(Type type) {
   return text;
 }
 
+static py::object readOnly(py::dict dict) {
+  return py::module_::import("types").attr("MappingProxyType")(dict);
+}
+
+static std::string typeName(py::handle value) {
+  return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+[[noreturn]] static void badType(const std::string &name, Type type,
+                                 const std::string &expected,
+                                 py::handle value) {
+  throw py::type_error("parameter '" + name + "' (" + typeString(type) +
+                       ") expects " + expected + ", got " + typeName(value));
+}
+
+static bool isPathType(Type type) {
+  return isa<om::BasePathType, om::FrozenBasePathType, om::PathType,
+             om::FrozenPathType>(type);
+}
+
+/// Reads a value of `type` from its text, as om-eval reads `--param`.
+static std::shared_ptr<ev::Value> parseText(Type type, llvm::StringRef text,
+                                            const std::string &name) {
+  auto parsed = ev::Evaluator::parseValue(type, text);
+  if (!parsed)
+    throw py::value_error("parameter '" + name +
+                          "': " + llvm::toString(parsed.takeError()));
+  return std::move(*parsed);
+}
+
+static std::string utf8(py::handle value, const std::string &name) {
+  Py_ssize_t size;
+  const char *data = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
+  if (!data) {
+    PyErr_Clear();
+    throw py::value_error("parameter '" + name + "' is not valid Unicode");
+  }
+  return std::string(data, size);
+}
+
+/// The decimal text of a Python int, at most `maxBits` wide.
+static std::string decimalText(py::handle value, const std::string &name,
+                               uint64_t maxBits) {
+  int overflow = 0;
+  long long small = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (!overflow) {
+    if (small == -1 && PyErr_Occurred())
+      throw py::error_already_set();
+    return std::to_string(small);
+  }
+  auto bits = value.attr("bit_length")().cast<uint64_t>();
+  if (bits >= maxBits)
+    throw py::value_error("parameter '" + name + "': an integer of " +
+                          std::to_string(bits + 1) +
+                          " bits exceeds the limit of " +
+                          std::to_string(maxBits) + " bits");
+  // Through hexadecimal: Python limits the length of decimal integer text.
+  auto hex = value.attr("__format__")("x").cast<std::string>();
+  llvm::APInt integer(bits + 1, hex, 16);
+  llvm::SmallString<64> text;
+  integer.toString(text, 10, /*Signed=*/true);
+  return std::string(text);
+}
+
+/// Keeps `value` alive with `owner` unless `owner` owns it already.
+static ev::Value *adopt(ev::ValueOwner &owner,
+                        const std::shared_ptr<ev::Value> &value) {
+  std::shared_ptr<ev::ValueOwner> self = owner.shared_from_this();
+  if (value.owner_before(self) || self.owner_before(value))
+    owner.retain(value);
+  return value.get();
+}
+
+/// Converts the actual parameter `name` of type `type` from Python. Called
+/// with the GIL and the model's mutex held.
+static std::shared_ptr<ev::Value>
+fromPython(py::handle value, Type type, const std::string &name,
+           ev::ValueOwner &owner, const ev::EvaluatorOptions &options) {
+  if (value.is_none())
+    return owner.share(owner.createUnknown(owner.save(typeString(type))));
+
+  if (isa<om::AnyType>(type)) {
+    if (py::isinstance<ObjectRef>(value)) {
+      const ObjectRef &ref = value.cast<const ObjectRef &>();
+      return std::shared_ptr<ev::Value>(
+          ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
+    }
+    if (PyBool_Check(value.ptr()))
+      return fromPython(value, IntegerType::get(type.getContext(), 1), name,
+                        owner, options);
+    if (PyLong_Check(value.ptr()))
+      return fromPython(value, om::OMIntegerType::get(type.getContext()),
+                        name, owner, options);
+    if (PyUnicode_Check(value.ptr()))
+      return fromPython(value, om::StringType::get(type.getContext()), name,
+                        owner, options);
+    badType(name, type, "an Object, int, bool, str or None", value);
+  }
+
+  if (auto classType = dyn_cast<om::ClassType>(type)) {
+    if (!py::isinstance<ObjectRef>(value))
+      badType(name, type, "an Object", value);
+    const ObjectRef &ref = value.cast<const ObjectRef &>();
+    if (ref.object->getType() != typeString(type))
+      throw py::type_error("parameter '" + name + "' (" + typeString(type) +
+                           ") expects an object of class " +
+                           classType.getClassName().getValue().str() +
+                           ", got one of class " +
+                           ref.object->getClassName().str());
+    return std::shared_ptr<ev::Value>(
+        ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
+  }
+
+  if (isa<om::OMIntegerType, IntegerType>(type)) {
+    if (type.isInteger(1)) {
+      if (!PyBool_Check(value.ptr()))
+        badType(name, type, "a bool", value);
+      return parseText(type, value.ptr() == Py_True ? "true" : "false", name);
+    }
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+      badType(name, type, "an int", value);
+    return parseText(type, decimalText(value, name, options.maxIntegerBits),
+                     name);
+  }
+
+  if (isa<om::StringType>(type)) {
+    if (!PyUnicode_Check(value.ptr()))
+      badType(name, type, "a str", value);
+    return parseText(type, utf8(value, name), name);
+  }
+
+  if (isa<om::BasePathType, om::FrozenBasePathType>(type)) {
+    if (py::isinstance<BasePath>(value))
+      return parseText(type, value.cast<const BasePath &>().text, name);
+    if (!PyUnicode_Check(value.ptr()))
+      badType(name, type, "a base path string", value);
+    return parseText(type, utf8(value, name), name);
+  }
+
+  if (isa<om::PathType, om::FrozenPathType>(type)) {
+    if (py::isinstance<Path>(value)) {
+      const Path &path = value.cast<const Path &>();
+      return parseText(type, path.kind ? *path.kind + " " + path.text : "",
+                       name);
+    }
+    if (!PyUnicode_Check(value.ptr()))
+      badType(name, type, "a path string (KIND PATH)", value);
+    return parseText(type, utf8(value, name), name);
+  }
+
+  if (isa<om::SymbolRefType>(type)) {
+    if (py::isinstance<SymbolRef>(value))
+      return parseText(type, value.cast<const SymbolRef &>().name, name);
+    if (!PyUnicode_Check(value.ptr()))
+      badType(name, type, "a symbol name", value);
+    return parseText(type, utf8(value, name), name);
+  }
+
+  if (isa<om::ReferenceType>(type)) {
+    if (py::isinstance<Reference>(value)) {
+      const Reference &ref = value.cast<const Reference &>();
+      return parseText(type, "@" + ref.module + "::@" + ref.name, name);
+    }
+    if (!PyUnicode_Check(value.ptr()))
+      badType(name, type, "a reference string (@Module::@name)", value);
+    return parseText(type, utf8(value, name), name);
+  }
+
+  if (auto listType = dyn_cast<om::ListType>(type)) {
+    if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
+      badType(name, type, "a list", value);
+    auto sequence = py::reinterpret_borrow<py::sequence>(value);
+    Type elementType = listType.getElementType();
+    std::vector<ev::Value *> elements;
+    elements.reserve(sequence.size());
+    for (size_t i = 0, e = sequence.size(); i != e; ++i)
+      elements.push_back(adopt(
+          owner, fromPython(sequence[i], elementType,
+                            name + "[" + std::to_string(i) + "]", owner,
+                            options)));
+    return owner.share(
+        owner.createList(owner.save(typeString(elementType)), elements));
+  }
+
+  throw py::type_error("parameter '" + name + "' (" + typeString(type) +
+                       ") cannot be given from Python; pass None for unknown");
+}
+
 class Model {
 public:
-  Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
+  explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
   /// Parses `data`, text or bytecode, and verifies it.
   static Model parse(const std::string &data, const std::string &name) {
     auto state = std::make_shared<ModelState>();
     state->name = name;
     std::vector<DiagnosticRecord> records;
+    std::vector<ev::ClassDescription> classes;
     {
       py::gil_scoped_release release;
       DialectRegistry registry;
       registry.insert<om::OMDialect, hw::HWDialect>();
-      // Single-threaded, so that diagnostics come in a deterministic order
-      // and a model costs no thread pool.
+      // Single-threaded: diagnostics come in a deterministic order and a
+      // model costs no thread pool.
       state->context = std::make_unique<MLIRContext>(
           registry, MLIRContext::Threading::DISABLED);
       DiagnosticCollector collector(*state->context);
@@ -173,43 +585,111 @@ public:
       state->module = parseSourceFile<ModuleOp>(
           sourceMgr, ParserConfig(state->context.get()));
       records = std::move(collector.records);
+      if (state->module)
+        classes = ev::Evaluator(*state->module).getClasses();
     }
     if (!state->module)
       raiseError(std::move(records), "cannot parse " + name);
-    return Model(std::move(state));
+
+    Model model(std::move(state));
+    py::dict map;
+    for (ev::ClassDescription &cls : classes) {
+      ClassInfo info;
+      info.name = cls.name;
+      info.isExtern = cls.isExtern;
+      for (const ev::NamedType &param : cls.params)
+        info.params[py::str(param.name)] = param.type;
+      for (const ev::NamedType &field : cls.fields)
+        info.fields[py::str(field.name)] = field.type;
+      map[py::str(cls.name)] = py::cast(std::move(info));
+    }
+    model.classes = readOnly(map);
+    return model;
   }
 
-  const std::string &name() const { return state->name; }
-
-  /// The classes in module order, computed once.
-  py::object classes() {
-    if (classMap)
-      return classMap;
-    py::dict map;
-    for (auto classLike : state->module->getOps<om::ClassLike>()) {
-      ClassInfo info;
-      info.name = classLike.getSymName().str();
-      info.isExtern = isa<om::ClassExternOp>(classLike.getOperation());
-      Block *body = classLike.getBodyBlock();
-      for (auto [name, arg] : llvm::zip(classLike.getFormalParamNames(),
-                                        body->getArguments()))
-        info.params[py::str(cast<StringAttr>(name).str())] =
-            typeString(arg.getType());
-      for (Attribute name : classLike.getFieldNames()) {
-        auto type = classLike.getFieldType(cast<StringAttr>(name));
-        info.fields[py::str(cast<StringAttr>(name).str())] =
-            type ? typeString(*type) : std::string();
-      }
-      map[py::str(info.name)] = py::cast(std::move(info));
+  py::object instantiate(const std::string &className, py::args args,
+                         py::kwargs kwargs) {
+    ModelState &st = *state;
+    std::unique_lock<std::mutex> lock(st.mutex, std::defer_lock);
+    {
+      py::gil_scoped_release release;
+      lock.lock();
     }
-    classMap = py::module_::import("types").attr("MappingProxyType")(map);
-    return classMap;
+    std::optional<ev::Evaluator> evaluator(std::in_place, *st.module, options);
+    om::ClassLike cls = evaluator->lookupClass(className);
+    if (!cls)
+      throw py::value_error("no class named '" + className + "'");
+
+    // Bind the actuals to the formal parameters as Python binds arguments.
+    auto names = cls.getFormalParamNames().getAsValueRange<StringAttr>();
+    std::vector<std::string> formals(names.begin(), names.end());
+    if (args.size() > formals.size())
+      throw py::type_error(className + "() takes " +
+                           std::to_string(formals.size()) +
+                           " parameters but " + std::to_string(args.size()) +
+                           " were given");
+    std::vector<py::handle> given(formals.size());
+    for (size_t i = 0; i != args.size(); ++i)
+      given[i] = args[i];
+    for (auto [key, value] : kwargs) {
+      auto keyName = key.cast<std::string>();
+      auto it = llvm::find(formals, keyName);
+      if (it == formals.end())
+        throw py::type_error(className + "() got an unexpected parameter '" +
+                             keyName + "'");
+      size_t index = it - formals.begin();
+      if (given[index])
+        throw py::type_error(className +
+                             "() got multiple values for parameter '" +
+                             keyName + "'");
+      given[index] = value;
+    }
+
+    std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
+    std::vector<std::shared_ptr<ev::Value>> actuals;
+    std::vector<std::string> missing;
+    Block *body = cls.getBodyBlock();
+    for (size_t i = 0; i != formals.size(); ++i) {
+      Type type = body->getArgument(i).getType();
+      if (given[i]) {
+        actuals.push_back(
+            fromPython(given[i], type, formals[i], *owner, options));
+      } else if (isPathType(type)) {
+        // Path parameters default to the empty path, as in om-eval.
+        actuals.push_back(parseText(type, "", formals[i]));
+      } else {
+        missing.push_back("'" + formals[i] + "' (" + typeString(type) + ")");
+      }
+    }
+    if (!missing.empty())
+      throw py::type_error(className + "() missing " +
+                           std::to_string(missing.size()) + " parameter" +
+                           (missing.size() == 1 ? "" : "s") + ": " +
+                           llvm::join(missing, ", "));
+
+    mlir::FailureOr<std::shared_ptr<ev::ObjectValue>> result;
+    std::vector<DiagnosticRecord> records;
+    {
+      py::gil_scoped_release release;
+      {
+        DiagnosticCollector collector(*st.context);
+        result = evaluator->instantiate(className, actuals);
+        records = std::move(collector.records);
+      }
+      evaluator.reset();
+      lock.unlock();
+    }
+    if (failed(result))
+      raiseError(std::move(records), "cannot instantiate " + className);
+    for (const DiagnosticRecord &rec : records)
+      if (PyErr_WarnEx(PyExc_RuntimeWarning, rec.str().c_str(), 1) < 0)
+        throw py::error_already_set();
+    return wrapObject(result->get(), Keeper(*result));
   }
 
   std::shared_ptr<ModelState> state;
-
-private:
-  py::object classMap;
+  py::object classes;
+  ev::EvaluatorOptions options;
 };
 
 } // namespace
@@ -217,6 +697,14 @@ private:
 //===----------------------------------------------------------------------===//
 // Module
 //===----------------------------------------------------------------------===//
+
+static std::string quote(const std::string &text) {
+  return py::repr(py::str(text)).cast<std::string>();
+}
+
+static std::string stepsRepr(const PathSteps &steps) {
+  return py::repr(py::cast(steps)).cast<std::string>();
+}
 
 PYBIND11_MODULE(_tessark_om, m) {
   m.doc() = "Object models: load, inspect and evaluate (extension module).";
@@ -239,32 +727,183 @@ PYBIND11_MODULE(_tessark_om, m) {
                         "The signature of a class: parameter and field types "
                         "by name, in declared order.")
       .def_readonly("name", &ClassInfo::name)
-      .def_property_readonly("params",
-                             [](const ClassInfo &info) {
-                               return py::module_::import("types").attr(
-                                   "MappingProxyType")(info.params);
-                             })
-      .def_property_readonly("fields",
-                             [](const ClassInfo &info) {
-                               return py::module_::import("types").attr(
-                                   "MappingProxyType")(info.fields);
-                             })
+      .def_property_readonly(
+          "params", [](const ClassInfo &info) { return readOnly(info.params); })
+      .def_property_readonly(
+          "fields", [](const ClassInfo &info) { return readOnly(info.fields); })
       .def_readonly("extern", &ClassInfo::isExtern)
       .def("__repr__", [](const ClassInfo &info) {
-        std::string text = "<ClassInfo " + info.name;
-        if (info.isExtern)
-          text += " (extern)";
-        text += py::str(info.params).cast<std::string>() + " -> " +
-                py::str(info.fields).cast<std::string>() + ">";
-        return text;
+        return "<ClassInfo " + std::string(info.isExtern ? "extern " : "") +
+               info.name + py::repr(info.params).cast<std::string>() + " -> " +
+               py::repr(info.fields).cast<std::string>() + ">";
       });
 
+  py::class_<Path>(m, "Path",
+                   "A path to a hardware component; str() is the path.")
+      .def_property_readonly(
+          "kind", [](const Path &path) { return path.kind; },
+          "The target kind keyword, or None for the empty path.")
+      .def_readonly("frozen", &Path::frozen)
+      .def_readonly("steps", &Path::steps)
+      .def_readonly("module", &Path::module)
+      .def_readonly("ref", &Path::ref)
+      .def_readonly("field", &Path::field)
+      .def("__str__", [](const Path &path) { return path.text; })
+      .def("__repr__",
+           [](const Path &path) {
+             return "Path(" + (path.kind ? quote(*path.kind) : "None") + ", " +
+                    quote(path.text) + ")";
+           })
+      .def(
+          "__eq__", [](const Path &a, const Path &b) { return a == b; },
+          py::is_operator())
+      .def("__hash__", [](const Path &path) {
+        return py::hash(py::make_tuple(path.kind, path.text));
+      });
+
+  py::class_<BasePath>(m, "BasePath",
+                       "The instance steps a path starts from; str() is the "
+                       "base path.")
+      .def_property_readonly(
+          "kind", [](const BasePath &) { return py::none(); },
+          "Always None: a base path has no target.")
+      .def_readonly("frozen", &BasePath::frozen)
+      .def_readonly("steps", &BasePath::steps)
+      .def("__str__", [](const BasePath &path) { return path.text; })
+      .def("__repr__",
+           [](const BasePath &path) {
+             return "BasePath(" + quote(path.text) + ")";
+           })
+      .def(
+          "__eq__", [](const BasePath &a, const BasePath &b) { return a == b; },
+          py::is_operator())
+      .def("__hash__",
+           [](const BasePath &path) { return py::hash(py::str(path.text)); });
+
+  py::class_<Reference>(m, "Reference",
+                        "An inner symbol `name` of module `module`.")
+      .def_readonly("module", &Reference::module)
+      .def_readonly("name", &Reference::name)
+      .def("__str__",
+           [](const Reference &ref) {
+             return "@" + ref.module + "::@" + ref.name;
+           })
+      .def("__repr__",
+           [](const Reference &ref) {
+             return "Reference(" + quote(ref.module) + ", " + quote(ref.name) +
+                    ")";
+           })
+      .def(
+          "__eq__",
+          [](const Reference &a, const Reference &b) { return a == b; },
+          py::is_operator())
+      .def("__hash__", [](const Reference &ref) {
+        return py::hash(py::make_tuple(ref.module, ref.name));
+      });
+
+  py::class_<SymbolRef>(m, "SymbolRef", "A reference to a symbol by name.")
+      .def_readonly("name", &SymbolRef::name)
+      .def("__str__", [](const SymbolRef &ref) { return "@" + ref.name; })
+      .def("__repr__",
+           [](const SymbolRef &ref) {
+             return "SymbolRef(" + quote(ref.name) + ")";
+           })
+      .def(
+          "__eq__",
+          [](const SymbolRef &a, const SymbolRef &b) { return a == b; },
+          py::is_operator())
+      .def("__hash__",
+           [](const SymbolRef &ref) { return py::hash(py::str(ref.name)); });
+
+  py::class_<ObjectRef>(m, "Object",
+                        "An evaluated object: its fields are attributes, and "
+                        "items by name.")
+      .def_property_readonly("class_name",
+                             [](const ObjectRef &ref) {
+                               return ref.object->getClassName().str();
+                             })
+      .def_property_readonly("fields", &fieldsOf,
+                             "The field values by name, in declared order.")
+      .def("__getattr__",
+           [](const ObjectRef &ref, const std::string &name) {
+             const ev::Value *value = ref.object->getField(name);
+             if (!value)
+               throw py::attribute_error("'" +
+                                         ref.object->getClassName().str() +
+                                         "' object has no field '" + name +
+                                         "'");
+             return toPython(value, ref.keeper);
+           })
+      .def("__getitem__",
+           [](const ObjectRef &ref, const std::string &name) {
+             const ev::Value *value = ref.object->getField(name);
+             if (!value)
+               throw py::key_error(name);
+             return toPython(value, ref.keeper);
+           })
+      .def("__contains__",
+           [](const ObjectRef &ref, const std::string &name) {
+             return ref.object->getField(name) != nullptr;
+           })
+      .def("__dir__",
+           [](py::object self) {
+             py::list names = py::module_::import("builtins")
+                                  .attr("object")
+                                  .attr("__dir__")(self);
+             const ev::ObjectValue &object = *self.cast<ObjectRef &>().object;
+             for (size_t i = 0, e = object.getNumFields(); i != e; ++i)
+               names.append(py::str(object.getFieldName(i).str()));
+             return names;
+           })
+      .def("__repr__",
+           [](const ObjectRef &ref) {
+             return "<Object " + ref.object->getClassName().str() + ">";
+           })
+      .def(
+          "to_json",
+          [](const ObjectRef &ref, unsigned indent) {
+            ev::JSONWriterOptions options;
+            options.indent = indent;
+            return writeToString([&](llvm::raw_ostream &os) {
+              return ev::writeJSON(os, *ref.object, options);
+            });
+          },
+          py::arg("indent") = 2,
+          "The object graph as JSON, as om-eval writes it.")
+      .def(
+          "to_dot",
+          [](const ObjectRef &ref) {
+            return writeToString([&](llvm::raw_ostream &os) {
+              return ev::writeDOT(os, *ref.object);
+            });
+          },
+          "The object graph in Graphviz DOT, as om-eval writes it.");
+
   py::class_<Model>(m, "Model", "A parsed and verified object model.")
-      .def_property_readonly("name", &Model::name)
-      .def_property_readonly("classes", &Model::classes)
-      .def("__repr__", [](Model &model) {
-        return "<Model " + model.name() + ": " +
-               std::to_string(py::len(model.classes())) + " classes>";
+      .def_property_readonly("name",
+                             [](const Model &model) { return model.state->name; })
+      .def_readonly("classes", &Model::classes)
+      .def("instantiate", &Model::instantiate, py::arg("class_name"),
+           "Evaluates the class `class_name` with the given actual "
+           "parameters, by position or by name.")
+      .def_property(
+          "max_depth", [](const Model &model) { return model.options.maxDepth; },
+          [](Model &model, unsigned value) { model.options.maxDepth = value; })
+      .def_property(
+          "max_integer_bits",
+          [](const Model &model) { return model.options.maxIntegerBits; },
+          [](Model &model, uint64_t value) {
+            model.options.maxIntegerBits = value;
+          })
+      .def_property(
+          "max_string_bytes",
+          [](const Model &model) { return model.options.maxStringBytes; },
+          [](Model &model, uint64_t value) {
+            model.options.maxStringBytes = value;
+          })
+      .def("__repr__", [](const Model &model) {
+        return "<Model " + model.state->name + ": " +
+               std::to_string(py::len(model.classes)) + " classes>";
       });
 
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),

@@ -18,6 +18,8 @@ from ._tessark_om import (
     Model,
     Object,
     Path,
+    Reference,
+    SymbolRef,
     _parse,
 )
 
@@ -29,6 +31,8 @@ __all__ = [
     "Model",
     "Object",
     "Path",
+    "Reference",
+    "SymbolRef",
     "load",
     "parse",
 ]
