@@ -50,9 +50,9 @@
 #ifndef TESSARK_OM_EVALUATOR_H
 #define TESSARK_OM_EVALUATOR_H
 
+#include "mlir/IR/BuiltinOps.h"
 #include "om/OMAttributes.h"
 #include "om/OMOpInterfaces.h"
-#include "mlir/IR/BuiltinOps.h"
 #include "llvm/ADT/APSInt.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
@@ -247,8 +247,8 @@ public:
             std::string module, std::string ref, std::string field,
             std::string text)
       : Value(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(std::move(steps)), module(std::move(module)),
-        ref(std::move(ref)), field(std::move(field)), text(std::move(text)) {}
+        steps(std::move(steps)), module(std::move(module)), ref(std::move(ref)),
+        field(std::move(field)), text(std::move(text)) {}
 
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
@@ -353,8 +353,7 @@ public:
                         std::string ref, std::string field);
   /// The empty path.
   PathValue *createEmptyPath(bool frozen);
-  ReferenceValue *createReference(llvm::StringRef module,
-                                  llvm::StringRef name);
+  ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
   SymbolRefValue *createSymbolRef(llvm::StringRef name);
 
   /// Copies a class description into this owner.
@@ -414,8 +413,8 @@ public:
   /// string, `!om.path` and `!om.frozenpath` a target kind keyword, a blank
   /// and a path string (empty text: the empty path), `!om.sym_ref` a symbol
   /// name, `!om.ref` `@Module::@name`, lists a JSON array.
-  static llvm::Expected<std::shared_ptr<Value>> parseValue(mlir::Type type,
-                                                          llvm::StringRef text);
+  static llvm::Expected<std::shared_ptr<Value>>
+  parseValue(mlir::Type type, llvm::StringRef text);
 
   /// Reads a value of `type` from JSON text: numbers of any size are read
   /// exactly, and a decimal string is an integer too; strings for strings and
@@ -431,11 +430,10 @@ public:
   /// parameters not given are empty; other missing parameters are unknown
   /// when `allowUnknown` is set and an error listing them with their types
   /// otherwise.
-  llvm::Expected<std::vector<std::shared_ptr<Value>>>
-  readActualParams(llvm::StringRef className,
-                   llvm::ArrayRef<std::pair<std::string, std::string>>
-                       textParams,
-                   llvm::StringRef jsonParams, bool allowUnknown) const;
+  llvm::Expected<std::vector<std::shared_ptr<Value>>> readActualParams(
+      llvm::StringRef className,
+      llvm::ArrayRef<std::pair<std::string, std::string>> textParams,
+      llvm::StringRef jsonParams, bool allowUnknown) const;
 
 private:
   mlir::ModuleOp module;

@@ -24,6 +24,26 @@ mlir::ParseResult parsePath(mlir::MLIRContext *context,
                             mlir::StringAttr &module, mlir::StringAttr &ref,
                             mlir::StringAttr &field);
 
+/// Writes the base path string of `path` (`Top/core:Core/alu`) to `os`, with
+/// names verbatim and no quotes.
+void printBasePath(llvm::raw_ostream &os, PathAttr path);
+/// The same for steps given as (module, instance) name pairs.
+void printBasePath(
+    llvm::raw_ostream &os,
+    llvm::ArrayRef<std::pair<llvm::StringRef, llvm::StringRef>> steps);
+
+/// Writes the path string of instance steps `path`, the module holding the
+/// target `module`, the target `ref` and the selectors `field`
+/// (`Top/core:Core/alu:ALU>regs[3].valid`) to `os`, with names verbatim and
+/// no quotes.
+void printPath(llvm::raw_ostream &os, PathAttr path, llvm::StringRef module,
+               llvm::StringRef ref, llvm::StringRef field);
+/// The same for steps given as (module, instance) name pairs.
+void printPath(
+    llvm::raw_ostream &os,
+    llvm::ArrayRef<std::pair<llvm::StringRef, llvm::StringRef>> steps,
+    llvm::StringRef module, llvm::StringRef ref, llvm::StringRef field);
+
 } // namespace tessark::om
 
 #endif // TESSARK_OM_OMUTILS_H

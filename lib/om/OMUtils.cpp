@@ -192,10 +192,8 @@ ParseResult tessark::om::parsePath(MLIRContext *context, StringRef spelling,
 
 /// Writes a name inside a quoted string so that the string literal lexer
 /// reads it back unchanged: it takes every byte raw except these.
-static void printName(raw_ostream &os, StringAttr name) {
-  if (!name)
-    return;
-  for (char c : name.getValue()) {
+static void printName(raw_ostream &os, StringRef name) {
+  for (char c : name) {
     switch (c) {
     case '"':
       os << "\\\"";
@@ -270,20 +268,65 @@ printPathProperties(OpAsmPrinter &printer, Operation *op,
   printer << '>';
 }
 
+using NameWriter = llvm::function_ref<void(raw_ostream &, StringRef)>;
+using StepRange = ArrayRef<std::pair<StringRef, StringRef>>;
+
+static SmallVector<std::pair<StringRef, StringRef>> getSteps(PathAttr path) {
+  SmallVector<std::pair<StringRef, StringRef>> steps;
+  for (const PathElement &element : getElements(path))
+    steps.emplace_back(element.module ? element.module.getValue() : "",
+                       element.instance ? element.instance.getValue() : "");
+  return steps;
+}
+
+static StringRef getName(StringAttr name) {
+  return name ? name.getValue() : StringRef();
+}
+
+/// The base path notation: steps `module/instance` joined by ":".
+static void writeBasePath(raw_ostream &os, StepRange steps,
+                          NameWriter writeName) {
+  llvm::interleave(
+      steps, os,
+      [&](const std::pair<StringRef, StringRef> &step) {
+        writeName(os, step.first);
+        os << '/';
+        writeName(os, step.second);
+      },
+      ":");
+}
+
+/// The path notation: each step `module/instance:`, the module, then `>`
+/// and the target when there is one, then the field selectors.
+static void writePath(raw_ostream &os, StepRange steps, StringRef module,
+                      StringRef ref, StringRef field, NameWriter writeName) {
+  for (const auto &step : steps) {
+    writeName(os, step.first);
+    os << '/';
+    writeName(os, step.second);
+    os << ':';
+  }
+  writeName(os, module);
+  if (!ref.empty()) {
+    os << '>';
+    writeName(os, ref);
+  }
+  writeName(os, field);
+}
+
+static void writeVerbatim(raw_ostream &os, StringRef name) { os << name; }
+
+static void writeEscaped(raw_ostream &os, StringRef name) {
+  printName(os, name);
+}
+
 void tessark::om::printBasePathString(OpAsmPrinter &printer, Operation *op,
                                       PathAttr path) {
   if (!isSpellable(path))
     return printPathProperties(printer, op, {{"path", path}});
   raw_ostream &os = printer.getStream();
   os << '"';
-  llvm::interleave(
-      getElements(path), os,
-      [&](const PathElement &element) {
-        printName(os, element.module);
-        os << '/';
-        printName(os, element.instance);
-      },
-      ":");
+  writeBasePath(os, getSteps(path), writeEscaped);
   os << '"';
 }
 
@@ -300,17 +343,25 @@ void tessark::om::printPathString(OpAsmPrinter &printer, Operation *op,
         {{"field", field}, {"module", module}, {"path", path}, {"ref", ref}});
   raw_ostream &os = printer.getStream();
   os << '"';
-  for (const PathElement &element : getElements(path)) {
-    printName(os, element.module);
-    os << '/';
-    printName(os, element.instance);
-    os << ':';
-  }
-  printName(os, module);
-  if (!ref.getValue().empty()) {
-    os << '>';
-    printName(os, ref);
-  }
-  printName(os, field);
+  writePath(os, getSteps(path), getName(module), getName(ref), getName(field),
+            writeEscaped);
   os << '"';
+}
+
+void tessark::om::printBasePath(raw_ostream &os, PathAttr path) {
+  writeBasePath(os, getSteps(path), writeVerbatim);
+}
+
+void tessark::om::printBasePath(raw_ostream &os, StepRange steps) {
+  writeBasePath(os, steps, writeVerbatim);
+}
+
+void tessark::om::printPath(raw_ostream &os, PathAttr path, StringRef module,
+                            StringRef ref, StringRef field) {
+  writePath(os, getSteps(path), module, ref, field, writeVerbatim);
+}
+
+void tessark::om::printPath(raw_ostream &os, StepRange steps, StringRef module,
+                            StringRef ref, StringRef field) {
+  writePath(os, steps, module, ref, field, writeVerbatim);
 }

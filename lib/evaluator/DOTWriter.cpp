@@ -1,0 +1,183 @@
+//===- DOTWriter.cpp - Object graphs for Graphviz -------------------------===//
+
+#include "om/Evaluator.h"
+#include "llvm/ADT/DenseMap.h"
+
+using namespace tessark::om;
+using namespace tessark::om::evaluator;
+using llvm::cast;
+using llvm::dyn_cast;
+using llvm::isa;
+using llvm::StringRef;
+
+/// The longest text of one field in a node label.
+static constexpr size_t kMaxFieldText = 80;
+
+/// Writes `text` inside a double-quoted DOT string as literal text.
+static void writeEscaped(llvm::raw_ostream &os, StringRef text) {
+  for (char c : text) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '{':
+    case '}':
+    case '|':
+    case '<':
+    case '>':
+      os << '\\' << c;
+      break;
+    case '\n':
+      os << "\\n";
+      break;
+    case '\r':
+      break;
+    default:
+      os << c;
+    }
+  }
+}
+
+namespace {
+
+class DOTWriter {
+public:
+  explicit DOTWriter(llvm::raw_ostream &os) : os(os) {}
+  void write(const ObjectValue &root);
+
+private:
+  unsigned getId(const ObjectValue *object) {
+    auto [it, inserted] = ids.try_emplace(object, ids.size());
+    if (inserted)
+      queue.push_back(object);
+    return it->second;
+  }
+  void writeNode(const ObjectValue *object, unsigned id);
+  /// The label text of a field value; adds an edge per object within it.
+  std::string describe(const Value *value, unsigned from, StringRef name);
+
+  llvm::raw_ostream &os;
+  llvm::DenseMap<const ObjectValue *, unsigned> ids;
+  std::vector<const ObjectValue *> queue;
+  std::string edges;
+};
+
+} // namespace
+
+std::string DOTWriter::describe(const Value *value, unsigned from,
+                                StringRef name) {
+  std::string text;
+  llvm::raw_string_ostream out(text);
+  llvm::raw_string_ostream edge(edges);
+  // Lists are walked on an explicit stack of (list, next index, label).
+  struct Item {
+    const ListValue *list;
+    size_t next;
+    std::string label;
+  };
+  std::vector<Item> stack;
+  auto emit = [&](const Value *v, const std::string &label) {
+    if (text.size() > kMaxFieldText && !isa<ObjectValue, ListValue>(v))
+      return;
+    switch (v->getKind()) {
+    case Value::Kind::Unknown:
+      out << "unknown";
+      break;
+    case Value::Kind::Integer: {
+      auto *integer = cast<IntegerValue>(v);
+      if (integer->isBool())
+        out << (integer->getBool() ? "true" : "false");
+      else
+        out << integer->toString();
+      break;
+    }
+    case Value::Kind::String:
+      out << '"' << cast<StringValue>(v)->getValue() << '"';
+      break;
+    case Value::Kind::BasePath:
+      out << cast<BasePathValue>(v)->getText();
+      break;
+    case Value::Kind::Path: {
+      auto *path = cast<PathValue>(v);
+      if (auto kind = path->getTargetKind())
+        out << stringifyTargetKind(*kind) << ' ' << path->getText();
+      else
+        out << "empty path";
+      break;
+    }
+    case Value::Kind::Reference: {
+      auto *ref = cast<ReferenceValue>(v);
+      out << '@' << ref->getModule() << "::@" << ref->getName();
+      break;
+    }
+    case Value::Kind::SymbolRef:
+      out << '@' << cast<SymbolRefValue>(v)->getName();
+      break;
+    case Value::Kind::Object: {
+      auto *object = cast<ObjectValue>(v);
+      unsigned to = getId(object);
+      if (text.size() <= kMaxFieldText)
+        out << '@' << object->getClassName();
+      edge << "  o" << from << " -> o" << to << " [label=\"";
+      writeEscaped(edge, label);
+      edge << "\"];\n";
+      break;
+    }
+    case Value::Kind::List:
+      if (text.size() <= kMaxFieldText)
+        out << '[';
+      stack.push_back({cast<ListValue>(v), 0, label});
+      break;
+    }
+  };
+  emit(value, name.str());
+  while (!stack.empty()) {
+    Item &item = stack.back();
+    if (item.next == item.list->getElements().size()) {
+      stack.pop_back();
+      if (text.size() <= kMaxFieldText)
+        out << ']';
+      continue;
+    }
+    size_t index = item.next++;
+    if (index && text.size() <= kMaxFieldText)
+      out << ", ";
+    std::string label = item.label + "[" + std::to_string(index) + "]";
+    emit(item.list->getElements()[index], label);
+  }
+  if (text.size() > kMaxFieldText) {
+    text.resize(kMaxFieldText);
+    text += "...";
+  }
+  return text;
+}
+
+void DOTWriter::writeNode(const ObjectValue *object, unsigned id) {
+  os << "  o" << id << " [label=\"{";
+  writeEscaped(os, object->getClassName());
+  for (size_t i = 0, e = object->getNumFields(); i != e; ++i) {
+    const Value *field = object->getFields()[i];
+    std::string text =
+        field ? describe(field, id, object->getFieldName(i)) : "unknown";
+    os << '|';
+    writeEscaped(os, object->getFieldName(i));
+    os << ": ";
+    writeEscaped(os, text);
+    os << "\\l";
+  }
+  os << "}\"];\n";
+}
+
+void DOTWriter::write(const ObjectValue &root) {
+  os << "digraph objects {\n"
+     << "  node [shape=record, fontname=\"monospace\"];\n";
+  getId(&root);
+  for (size_t i = 0; i < queue.size(); ++i)
+    writeNode(queue[i], i);
+  os << edges << "}\n";
+}
+
+llvm::Error tessark::om::evaluator::writeDOT(llvm::raw_ostream &os,
+                                             const ObjectValue &root) {
+  DOTWriter(os).write(root);
+  return llvm::Error::success();
+}

@@ -1,0 +1,143 @@
+//===- Values.cpp - Evaluated values and their owner ----------------------===//
+
+#include "om/Evaluator.h"
+#include "om/OMUtils.h"
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringSet.h"
+#include <deque>
+
+using namespace tessark::om;
+using namespace tessark::om::evaluator;
+using llvm::cast;
+using llvm::dyn_cast;
+using llvm::isa;
+using llvm::StringRef;
+
+std::string IntegerValue::toString() const {
+  llvm::SmallString<32> text;
+  value.toString(text, 10, value.isSigned());
+  return std::string(text);
+}
+
+Value *ObjectValue::getField(StringRef name) const {
+  for (size_t i = 0, e = fields.size(); i != e; ++i)
+    if (cls->fields[i].name == name)
+      return fields[i];
+  return nullptr;
+}
+
+/// One typed bump allocator per value class runs the destructors of its
+/// values when the owner goes.
+struct ValueOwner::Storage {
+  llvm::SpecificBumpPtrAllocator<UnknownValue> unknowns;
+  llvm::SpecificBumpPtrAllocator<IntegerValue> integers;
+  llvm::SpecificBumpPtrAllocator<StringValue> strings;
+  llvm::SpecificBumpPtrAllocator<ListValue> lists;
+  llvm::SpecificBumpPtrAllocator<ObjectValue> objects;
+  llvm::SpecificBumpPtrAllocator<BasePathValue> basePaths;
+  llvm::SpecificBumpPtrAllocator<PathValue> paths;
+  llvm::SpecificBumpPtrAllocator<ReferenceValue> references;
+  llvm::SpecificBumpPtrAllocator<SymbolRefValue> symbolRefs;
+  std::deque<ClassDescription> classes;
+  llvm::StringSet<llvm::BumpPtrAllocator> names;
+};
+
+ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {}
+ValueOwner::~ValueOwner() = default;
+
+std::shared_ptr<ValueOwner> ValueOwner::create() {
+  return std::shared_ptr<ValueOwner>(new ValueOwner());
+}
+
+StringRef ValueOwner::save(StringRef string) {
+  return storage->names.insert(string).first->getKey();
+}
+
+const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
+  storage->classes.push_back(std::move(cls));
+  return &storage->classes.back();
+}
+
+UnknownValue *ValueOwner::createUnknown(StringRef type) {
+  return new (storage->unknowns.Allocate()) UnknownValue(save(type));
+}
+
+IntegerValue *ValueOwner::createOMInteger(llvm::APSInt value) {
+  return new (storage->integers.Allocate())
+      IntegerValue(save("!om.integer"), std::move(value), /*omInteger=*/true);
+}
+
+IntegerValue *ValueOwner::createBuiltinInteger(StringRef type,
+                                               llvm::APSInt value) {
+  return new (storage->integers.Allocate())
+      IntegerValue(save(type), std::move(value), /*omInteger=*/false);
+}
+
+IntegerValue *ValueOwner::createBool(bool value) {
+  return createBuiltinInteger("i1", llvm::APSInt(llvm::APInt(1, value),
+                                                 /*isUnsigned=*/false));
+}
+
+StringValue *ValueOwner::createString(StringRef value) {
+  return new (storage->strings.Allocate())
+      StringValue(save("!om.string"), value.str());
+}
+
+ListValue *ValueOwner::createList(StringRef elementType,
+                                  std::vector<Value *> elements) {
+  std::string type = ("!om.list<" + elementType + ">").str();
+  return new (storage->lists.Allocate())
+      ListValue(save(type), std::move(elements));
+}
+
+ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
+  std::string type = "!om.class.type<@" + cls->name + ">";
+  return new (storage->objects.Allocate()) ObjectValue(save(type), cls);
+}
+
+using StepPairs = llvm::SmallVector<std::pair<StringRef, StringRef>>;
+
+static StepPairs getPairs(const std::vector<PathStep> &steps) {
+  StepPairs pairs;
+  for (const PathStep &step : steps)
+    pairs.emplace_back(step.module, step.instance);
+  return pairs;
+}
+
+BasePathValue *ValueOwner::createBasePath(bool frozen,
+                                          std::vector<PathStep> steps) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  printBasePath(os, getPairs(steps));
+  return new (storage->basePaths.Allocate())
+      BasePathValue(save(frozen ? "!om.frozenbasepath" : "!om.basepath"),
+                    frozen, std::move(steps), std::move(text));
+}
+
+PathValue *ValueOwner::createPath(bool frozen,
+                                  std::optional<TargetKind> targetKind,
+                                  std::vector<PathStep> steps,
+                                  std::string module, std::string ref,
+                                  std::string field) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  printPath(os, getPairs(steps), module, ref, field);
+  return new (storage->paths.Allocate())
+      PathValue(save(frozen ? "!om.frozenpath" : "!om.path"), frozen,
+                targetKind, std::move(steps), std::move(module), std::move(ref),
+                std::move(field), std::move(text));
+}
+
+PathValue *ValueOwner::createEmptyPath(bool frozen) {
+  return createPath(frozen, std::nullopt, {}, "", "", "");
+}
+
+ReferenceValue *ValueOwner::createReference(StringRef module, StringRef name) {
+  return new (storage->references.Allocate())
+      ReferenceValue(save("!om.ref"), module.str(), name.str());
+}
+
+SymbolRefValue *ValueOwner::createSymbolRef(StringRef name) {
+  return new (storage->symbolRefs.Allocate())
+      SymbolRefValue(save("!om.sym_ref"), name.str());
+}

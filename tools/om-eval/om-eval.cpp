@@ -1,0 +1,174 @@
+//===- om-eval.cpp - Object model evaluator driver ------------------------===//
+//
+// Evaluates one class of an object model and writes the object graph as JSON
+// or Graphviz DOT.
+//
+//===----------------------------------------------------------------------===//
+
+#include "hw/HWDialect.h"
+#include "mlir/IR/AsmState.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Support/FileUtilities.h"
+#include "om/Evaluator.h"
+#include "om/OMDialect.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ToolOutputFile.h"
+#include "llvm/Support/WithColor.h"
+
+using namespace mlir;
+namespace ev = tessark::om::evaluator;
+namespace cl = llvm::cl;
+
+static cl::OptionCategory category("om-eval options");
+
+static cl::opt<std::string> inputFilename(cl::Positional,
+                                          cl::desc("<input file>"),
+                                          cl::init("-"), cl::cat(category));
+static cl::opt<std::string> outputFilename("o", cl::desc("Output file"),
+                                           cl::value_desc("filename"),
+                                           cl::init("-"), cl::cat(category));
+static cl::opt<std::string> className("class",
+                                      cl::desc("The class to instantiate"),
+                                      cl::value_desc("name"),
+                                      cl::cat(category));
+static cl::list<std::string>
+    params("param", cl::desc("An actual parameter, read by its type"),
+           cl::value_desc("name=value"), cl::cat(category));
+static cl::opt<std::string>
+    paramsFile("params", cl::desc("Actual parameters as a JSON object"),
+               cl::value_desc("file.json"), cl::cat(category));
+static cl::opt<std::string>
+    fieldPath("field", cl::desc("Print only this field, such as a.b.c"),
+              cl::value_desc("path"), cl::cat(category));
+static cl::opt<bool>
+    allowUnknown("allow-unknown",
+                 cl::desc("Make parameters that are not given unknown values"),
+                 cl::cat(category));
+static cl::opt<bool>
+    listClasses("list-classes",
+                cl::desc("Print the classes with their parameters and fields"),
+                cl::cat(category));
+enum class Format { JSON, DOT };
+static cl::opt<Format>
+    format("format", cl::desc("Output format"), cl::init(Format::JSON),
+           cl::values(clEnumValN(Format::JSON, "json", "JSON (default)"),
+                      clEnumValN(Format::DOT, "dot", "Graphviz DOT")),
+           cl::cat(category));
+static cl::opt<unsigned> maxDepth("max-depth",
+                                  cl::desc("The most nested instantiations"),
+                                  cl::init(ev::EvaluatorOptions().maxDepth),
+                                  cl::cat(category));
+static cl::opt<uint64_t> maxIntegerBits(
+    "max-integer-bits", cl::desc("The widest integer a value may have"),
+    cl::init(ev::EvaluatorOptions().maxIntegerBits), cl::cat(category));
+static cl::opt<uint64_t> maxStringBytes(
+    "max-string-bytes", cl::desc("The longest string a value may have"),
+    cl::init(ev::EvaluatorOptions().maxStringBytes), cl::cat(category));
+static cl::opt<uint64_t> maxTotalBytes(
+    "max-total-bytes", cl::desc("The most bytes the values may take"),
+    cl::init(ev::EvaluatorOptions().maxTotalBytes), cl::cat(category));
+
+static int fail(const llvm::Twine &message) {
+  llvm::WithColor::error(llvm::errs(), "om-eval") << message << '\n';
+  return 1;
+}
+
+static int run(MLIRContext &context, llvm::SourceMgr &sourceMgr) {
+  OwningOpRef<ModuleOp> module =
+      parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
+  if (!module)
+    return 1;
+
+  ev::EvaluatorOptions options;
+  options.maxDepth = maxDepth;
+  options.maxIntegerBits = maxIntegerBits;
+  options.maxStringBytes = maxStringBytes;
+  options.maxTotalBytes = maxTotalBytes;
+  ev::Evaluator evaluator(*module, options);
+
+  std::string errorMessage;
+  std::unique_ptr<llvm::ToolOutputFile> output =
+      openOutputFile(outputFilename, &errorMessage);
+  if (!output)
+    return fail(errorMessage);
+
+  if (listClasses) {
+    ev::writeClassesJSON(output->os(), evaluator.getClasses());
+    output->keep();
+    return 0;
+  }
+  if (className.empty())
+    return fail("no class given: use --class=NAME or --list-classes");
+
+  std::vector<std::pair<std::string, std::string>> textParams;
+  for (const std::string &param : params) {
+    auto [name, value] = llvm::StringRef(param).split('=');
+    if (name.size() == param.size())
+      return fail("--param '" + param + "' is not of the form NAME=VALUE");
+    textParams.emplace_back(name.str(), value.str());
+  }
+  std::string json;
+  if (!paramsFile.empty()) {
+    std::unique_ptr<llvm::MemoryBuffer> buffer =
+        openInputFile(paramsFile, &errorMessage);
+    if (!buffer)
+      return fail(errorMessage);
+    json = buffer->getBuffer().str();
+    if (llvm::StringRef(json).trim().empty())
+      json = "{}";
+  }
+  auto actuals =
+      evaluator.readActualParams(className, textParams, json, allowUnknown);
+  if (!actuals)
+    return fail(llvm::toString(actuals.takeError()));
+
+  FailureOr<std::shared_ptr<ev::ObjectValue>> object =
+      evaluator.instantiate(className, *actuals);
+  if (failed(object))
+    return 1;
+
+  llvm::Expected<const ev::Value *> value = ev::lookupPath(**object, fieldPath);
+  if (!value)
+    return fail(llvm::toString(value.takeError()));
+  if (format == Format::DOT) {
+    auto *root = dyn_cast<ev::ObjectValue>(*value);
+    if (!root)
+      return fail("--format=dot needs an object, but the value has type " +
+                  (*value)->getType());
+    if (auto error = ev::writeDOT(output->os(), *root))
+      return fail(llvm::toString(std::move(error)));
+  } else if (auto error = ev::writeJSON(output->os(), **value)) {
+    return fail(llvm::toString(std::move(error)));
+  }
+  output->keep();
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  llvm::InitLLVM init(argc, argv);
+  cl::AddExtraVersionPrinter([](llvm::raw_ostream &os) {
+    os << "TessarkOM version " << TESSARK_VERSION << '\n';
+  });
+  cl::HideUnrelatedOptions(category);
+  cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
+
+  DialectRegistry registry;
+  registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
+  MLIRContext context(registry);
+  context.loadAllAvailableDialects();
+
+  std::string errorMessage;
+  std::unique_ptr<llvm::MemoryBuffer> input =
+      openInputFile(inputFilename, &errorMessage);
+  if (!input)
+    return fail(errorMessage);
+  llvm::SourceMgr sourceMgr;
+  sourceMgr.AddNewSourceBuffer(std::move(input), llvm::SMLoc());
+  SourceMgrDiagnosticHandler handler(sourceMgr, &context);
+  return run(context, sourceMgr);
+}
