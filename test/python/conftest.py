@@ -52,7 +52,7 @@ om.class @Values(%width: !om.integer, %flag: i1, %name: !om.string,
   %path = om.path_create reference %b @mid_b
   %empty = om.path_empty
   %frozen_path = om.frozenpath_create member_reference %frozen "Top/a:Mid>regs[2].valid"
-  %frozen_base = om.frozenbasepath_create %frozen "Top/a:Mid"
+  %frozen_base = om.frozenbasepath_create %frozen "Top/a"
   om.class.fields %wide, %negative, %flag, %name, %byte, %sizes, %unknown,
       %nested, %leaf, %leaves, %ref, %sym, %path, %empty, %frozen_path,
       %frozen_base, %base
@@ -91,8 +91,8 @@ VALUES_PARAMS = dict(
     name="core",
     byte=-7,
     sizes=[1, 2**70],
-    base="Top/a:Mid",
-    frozen="Top/a:Mid/b:Leaf",
+    base="Top/a",
+    frozen="Top/a:Mid/b",
 )
 
 

@@ -59,7 +59,7 @@ def leaf(model):
 
 def good(leaf):
     return dict(i=2**200, b=False, s="é", u8=255, l=[[1], [], [-1, 2]],
-                leaf=leaf, any="anything", base="Top/a:Mid",
+                leaf=leaf, any="anything", base="Top/a",
                 path="instance Top/a:Mid")
 
 
@@ -74,7 +74,7 @@ def test_parameters_by_position_and_name(model, leaf):
         assert obj.i == 2**200 and obj.b is False and obj.s == "é"
         assert obj.u8 == 255 and obj.l == [[1], [], [-1, 2]]
         assert obj.leaf is leaf and obj.any == "anything"
-        assert str(obj.base) == "Top/a:Mid"
+        assert str(obj.base) == "Top/a"
         assert obj.path.kind == "instance"
 
 
@@ -101,7 +101,8 @@ def test_values_of_one_evaluation_are_parameters_of_another(model, leaf):
         ("i", "1", TypeError, r"'i' \(!om.integer\) expects an int, got str"),
         ("i", True, TypeError, "'i'.*expects an int, got bool"),
         ("i", 1.5, TypeError, "'i'.*got float"),
-        ("i", 2**70000, ValueError, "'i'.*exceeds the limit"),
+        pytest.param("i", 2**70000, ValueError, "'i'.*exceeds the limit",
+                     id="i-too-wide"),
         ("b", 1, TypeError, r"'b' \(i1\) expects a bool, got int"),
         ("s", b"x", TypeError, "'s'.*expects a str, got bytes"),
         ("s", "\udc80", ValueError, "'s' is not valid Unicode"),

@@ -74,12 +74,10 @@ def test_threads_share_a_model(soc_path):
         try:
             for _ in range(20):
                 results.append(model.instantiate("Chip").to_json())
-            with_errors = tessark_om.parse(VALUES)
-            try:
-                with_errors.instantiate("Values", **dict(VALUES_PARAMS,
-                                                         base="bad path"))
-            except ValueError:
-                pass
+                try:
+                    model.instantiate("CPU", "x", 0, alu="instance Nowhere b")
+                except ValueError:
+                    pass
         except Exception as error:  # reported below
             errors.append(error)
 

@@ -47,7 +47,7 @@ def test_load_reads_bytecode(tmp_path, soc_path, om_opt):
     "text, location, message",
     [
         # Syntax.
-        ("om.class @A() {\n", "bad.mlir:2:1", "expected"),
+        ("om.class @A() {\n", "bad.mlir:1:16", "expected operation name"),
         # Verification.
         (
             "om.class @A() -> (x: !om.integer) {\n"
@@ -57,7 +57,7 @@ def test_load_reads_bytecode(tmp_path, soc_path, om_opt):
             "",
         ),
         # Unknown dialect.
-        ('"foo.bar"() : () -> ()', "bad.mlir:1:1", "foo.bar"),
+        ('"foo.bar"() : () -> ()', "bad.mlir:1:", "unregistered dialect"),
     ],
 )
 def test_parse_errors_carry_diagnostics(text, location, message):

@@ -38,21 +38,24 @@ def test_every_kind_of_value(values):
     assert values.sizes == [1, 2**70]
     assert values.unknown is None
     assert values.nested == [["core", "x"], ["core", "x"]]
-    assert values.leaf.n == wide
-    assert [leaf.n for leaf in values.leaves] == [wide, 1, wide]
-    assert values.ref == tessark_om.Reference("Top", "w") or (
-        values.ref.module,
-        values.ref.name,
-    ) == ("Top", "w")
-    assert values.sym.name == "Leaf"
-    assert values.path.kind == "reference"
+    assert values.leaf.n == 100
+    assert [leaf.n for leaf in values.leaves] == [100, 1, 100]
+    assert (values.ref.module, values.ref.name) == ("Top", "w")
+    assert str(values.ref) == "@Top::@w"
+    assert values.sym.name == "Leaf" and str(values.sym) == "@Leaf"
+    assert values.path.kind == "reference" and not values.path.frozen
+    assert (values.path.module, values.path.ref) == ("Mid", "b")
+    assert str(values.path).endswith(":Mid>b")
     assert values.empty.kind is None and str(values.empty) == ""
     assert values.frozen_path.kind == "member_reference"
-    assert str(values.frozen_path).endswith("Top/a:Mid>regs[2].valid")
-    assert values.frozen_path.frozen and not values.path.frozen
-    assert str(values.base) == "Top/a:Mid"
-    assert values.base.steps == [("Top", "a")] or values.base.steps
+    assert values.frozen_path.frozen
+    assert str(values.frozen_path) == "Top/a:Mid/b:Top/a:Mid>regs[2].valid"
+    assert values.frozen_path.steps == [("Top", "a"), ("Mid", "b"), ("Top", "a")]
+    assert (values.frozen_path.ref, values.frozen_path.field) == (
+        "regs", "[2].valid")
+    assert str(values.base) == "Top/a" and values.base.kind is None
     assert isinstance(values.frozen_base, tessark_om.BasePath)
+    assert str(values.frozen_base) == "Top/a:Mid/b:Top/a"
     # Fields by item and as an ordered mapping agree with the attributes.
     assert list(values.fields)[:3] == ["wide", "negative", "flag"]
     for name, value in values.fields.items():
