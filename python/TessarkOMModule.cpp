@@ -8,13 +8,13 @@
 //===----------------------------------------------------------------------===//
 
 #include "hw/HWDialect.h"
-#include "om/Evaluator.h"
-#include "om/OMDialect.h"
-#include "om/OMOps.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "om/Evaluator.h"
+#include "om/OMDialect.h"
+#include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
@@ -248,7 +248,8 @@ static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
   }
   case Kind::String: {
     llvm::StringRef text = cast<ev::StringValue>(value)->getValue();
-    PyObject *result = PyUnicode_DecodeUTF8(text.data(), text.size(), "replace");
+    PyObject *result =
+        PyUnicode_DecodeUTF8(text.data(), text.size(), "replace");
     if (!result)
       throw py::error_already_set();
     return py::reinterpret_steal<py::object>(result);
@@ -278,7 +279,8 @@ static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
     return py::cast(Reference{ref->getModule().str(), ref->getName().str()});
   }
   case Kind::SymbolRef:
-    return py::cast(SymbolRef{cast<ev::SymbolRefValue>(value)->getName().str()});
+    return py::cast(
+        SymbolRef{cast<ev::SymbolRefValue>(value)->getName().str()});
   }
   return py::none();
 }
@@ -328,8 +330,8 @@ static py::object fieldsOf(const ObjectRef &ref) {
   return py::module_::import("types").attr("MappingProxyType")(fields);
 }
 
-static std::string writeToString(
-    llvm::function_ref<llvm::Error(llvm::raw_ostream &)> write) {
+static std::string
+writeToString(llvm::function_ref<llvm::Error(llvm::raw_ostream &)> write) {
   std::string text;
   std::optional<std::string> failure;
   {
@@ -344,26 +346,8 @@ static std::string writeToString(
 }
 
 //===----------------------------------------------------------------------===//
-// Models
+// Actual parameters
 //===----------------------------------------------------------------------===//
-
-/// A parsed and verified module with the context that owns it.
-struct ModelState {
-  std::unique_ptr<MLIRContext> context;
-  OwningOpRef<ModuleOp> module;
-  std::string name;
-  // Guards the context, which is single-threaded: one instantiation at a
-  // time, which also keeps each call's diagnostics its own. Taken without the
-  // GIL.
-  std::mutex mutex;
-};
-
-struct ClassInfo {
-  std::string name;
-  py::dict params;
-  py::dict fields;
-  bool isExtern = false;
-};
 
 static std::string typeString(Type type) {
   std::string text;
@@ -372,9 +356,21 @@ static std::string typeString(Type type) {
   return text;
 }
 
-static py::object readOnly(py::dict dict) {
-  return py::module_::import("types").attr("MappingProxyType")(dict);
-}
+/// An actual parameter taken from Python, before it becomes a value. Reading
+/// Python objects may run Python code, which must not happen while the
+/// model's context is in use; building values needs the context. So the
+/// first step only reads Python and the second only builds values.
+struct Actual {
+  enum class Kind { Unknown, Text, Bool, Integer, String, Object, List };
+  Kind kind = Kind::Unknown;
+  /// The declared type; for Bool, Integer and String under `!om.any`, the
+  /// type is implied by the kind.
+  Type type;
+  std::string name;
+  std::string text;
+  std::shared_ptr<ev::Value> object;
+  std::vector<Actual> elements;
+};
 
 static std::string typeName(py::handle value) {
   return py::str(py::type::handle_of(value).attr("__name__"));
@@ -392,16 +388,6 @@ static bool isPathType(Type type) {
              om::FrozenPathType>(type);
 }
 
-/// Reads a value of `type` from its text, as om-eval reads `--param`.
-static std::shared_ptr<ev::Value> parseText(Type type, llvm::StringRef text,
-                                            const std::string &name) {
-  auto parsed = ev::Evaluator::parseValue(type, text);
-  if (!parsed)
-    throw py::value_error("parameter '" + name +
-                          "': " + llvm::toString(parsed.takeError()));
-  return std::move(*parsed);
-}
-
 static std::string utf8(py::handle value, const std::string &name) {
   Py_ssize_t size;
   const char *data = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
@@ -412,7 +398,8 @@ static std::string utf8(py::handle value, const std::string &name) {
   return std::string(data, size);
 }
 
-/// The decimal text of a Python int, at most `maxBits` wide.
+/// The decimal text of a Python int, at most `maxBits` wide. Uses the
+/// methods of `int` itself, which subclasses cannot change.
 static std::string decimalText(py::handle value, const std::string &name,
                                uint64_t maxBits) {
   int overflow = 0;
@@ -422,18 +409,158 @@ static std::string decimalText(py::handle value, const std::string &name,
       throw py::error_already_set();
     return std::to_string(small);
   }
-  auto bits = value.attr("bit_length")().cast<uint64_t>();
+  py::handle intType(reinterpret_cast<PyObject *>(&PyLong_Type));
+  auto bits = intType.attr("bit_length")(value).cast<uint64_t>();
   if (bits >= maxBits)
-    throw py::value_error("parameter '" + name + "': an integer of " +
-                          std::to_string(bits + 1) +
-                          " bits exceeds the limit of " +
-                          std::to_string(maxBits) + " bits");
+    throw py::value_error(
+        "parameter '" + name + "': an integer of " + std::to_string(bits + 1) +
+        " bits exceeds the limit of " + std::to_string(maxBits) + " bits");
   // Through hexadecimal: Python limits the length of decimal integer text.
-  auto hex = value.attr("__format__")("x").cast<std::string>();
+  auto hex = intType.attr("__format__")(value, "x").cast<std::string>();
   llvm::APInt integer(bits + 1, hex, 16);
   llvm::SmallString<64> text;
   integer.toString(text, 10, /*Signed=*/true);
   return std::string(text);
+}
+
+static Actual textActual(Type type, std::string name, std::string text) {
+  Actual actual;
+  actual.kind = Actual::Kind::Text;
+  actual.type = type;
+  actual.name = std::move(name);
+  actual.text = std::move(text);
+  return actual;
+}
+
+static Actual objectActual(Type type, std::string name, const ObjectRef &ref) {
+  Actual actual;
+  actual.kind = Actual::Kind::Object;
+  actual.type = type;
+  actual.name = std::move(name);
+  actual.object = std::shared_ptr<ev::Value>(
+      ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
+  return actual;
+}
+
+/// Reads the actual parameter `name` of type `type` from Python, checking
+/// its Python type. Needs the GIL; reads types but creates nothing in the
+/// context.
+static Actual readActual(py::handle value, Type type, const std::string &name,
+                         const ev::EvaluatorOptions &options) {
+  PyObject *object = value.ptr();
+  if (value.is_none()) {
+    Actual actual;
+    actual.type = type;
+    actual.name = name;
+    return actual;
+  }
+
+  if (isa<om::AnyType>(type)) {
+    if (py::isinstance<ObjectRef>(value))
+      return objectActual(type, name, value.cast<const ObjectRef &>());
+    Actual actual;
+    if (PyBool_Check(object)) {
+      actual = textActual(type, name, object == Py_True ? "true" : "false");
+      actual.kind = Actual::Kind::Bool;
+    } else if (PyLong_Check(object)) {
+      actual = textActual(type, name,
+                          decimalText(value, name, options.maxIntegerBits));
+      actual.kind = Actual::Kind::Integer;
+    } else if (PyUnicode_Check(object)) {
+      actual = textActual(type, name, utf8(value, name));
+      actual.kind = Actual::Kind::String;
+    } else {
+      badType(name, type, "an Object, int, bool, str or None", value);
+    }
+    return actual;
+  }
+
+  if (auto classType = dyn_cast<om::ClassType>(type)) {
+    if (!py::isinstance<ObjectRef>(value))
+      badType(name, type, "an Object", value);
+    const auto &ref = value.cast<const ObjectRef &>();
+    if (ref.object->getClassName() != classType.getClassName().getValue())
+      throw py::type_error("parameter '" + name + "' (" + typeString(type) +
+                           ") expects an object of class " +
+                           classType.getClassName().getValue().str() +
+                           ", got one of class " +
+                           ref.object->getClassName().str());
+    return objectActual(type, name, ref);
+  }
+
+  if (isa<om::OMIntegerType, IntegerType>(type)) {
+    if (type.isInteger(1)) {
+      if (!PyBool_Check(object))
+        badType(name, type, "a bool", value);
+      return textActual(type, name, object == Py_True ? "true" : "false");
+    }
+    if (!PyLong_Check(object) || PyBool_Check(object))
+      badType(name, type, "an int", value);
+    return textActual(type, name,
+                      decimalText(value, name, options.maxIntegerBits));
+  }
+
+  if (isa<om::StringType>(type)) {
+    if (!PyUnicode_Check(object))
+      badType(name, type, "a str", value);
+    return textActual(type, name, utf8(value, name));
+  }
+
+  if (isa<om::BasePathType, om::FrozenBasePathType>(type)) {
+    if (py::isinstance<BasePath>(value))
+      return textActual(type, name, value.cast<const BasePath &>().text);
+    if (!PyUnicode_Check(object))
+      badType(name, type, "a base path string", value);
+    return textActual(type, name, utf8(value, name));
+  }
+
+  if (isa<om::PathType, om::FrozenPathType>(type)) {
+    if (py::isinstance<Path>(value)) {
+      const auto &path = value.cast<const Path &>();
+      return textActual(type, name,
+                        path.kind ? *path.kind + " " + path.text : "");
+    }
+    if (!PyUnicode_Check(object))
+      badType(name, type, "a path string (KIND PATH)", value);
+    return textActual(type, name, utf8(value, name));
+  }
+
+  if (isa<om::SymbolRefType>(type)) {
+    if (py::isinstance<SymbolRef>(value))
+      return textActual(type, name, value.cast<const SymbolRef &>().name);
+    if (!PyUnicode_Check(object))
+      badType(name, type, "a symbol name", value);
+    return textActual(type, name, utf8(value, name));
+  }
+
+  if (isa<om::ReferenceType>(type)) {
+    if (py::isinstance<Reference>(value)) {
+      const auto &ref = value.cast<const Reference &>();
+      return textActual(type, name, "@" + ref.module + "::@" + ref.name);
+    }
+    if (!PyUnicode_Check(object))
+      badType(name, type, "a reference string (@Module::@name)", value);
+    return textActual(type, name, utf8(value, name));
+  }
+
+  if (auto listType = dyn_cast<om::ListType>(type)) {
+    if (!PyList_Check(object) && !PyTuple_Check(object))
+      badType(name, type, "a list", value);
+    // Reads the items directly, so that no Python code runs in between.
+    Actual actual;
+    actual.kind = Actual::Kind::List;
+    actual.type = type;
+    actual.name = name;
+    auto items = py::reinterpret_borrow<py::object>(value);
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.ptr()); ++i)
+      actual.elements.push_back(readActual(
+          PySequence_Fast_GET_ITEM(items.ptr(), i), listType.getElementType(),
+          name + "[" + std::to_string(i) + "]", options));
+    return actual;
+  }
+
+  throw py::type_error("parameter '" + name + "' (" + typeString(type) +
+                       ") cannot be given from Python; pass None for unknown");
 }
 
 /// Keeps `value` alive with `owner` unless `owner` owns it already.
@@ -445,119 +572,83 @@ static ev::Value *adopt(ev::ValueOwner &owner,
   return value.get();
 }
 
-/// Converts the actual parameter `name` of type `type` from Python. Called
-/// with the GIL and the model's mutex held.
+/// Builds the value of `actual`, reading text as om-eval reads `--param`.
+/// Needs the model's context, not the GIL. On failure returns null and sets
+/// `error`.
 static std::shared_ptr<ev::Value>
-fromPython(py::handle value, Type type, const std::string &name,
-           ev::ValueOwner &owner, const ev::EvaluatorOptions &options) {
-  if (value.is_none())
-    return owner.share(owner.createUnknown(owner.save(typeString(type))));
-
-  if (isa<om::AnyType>(type)) {
-    if (py::isinstance<ObjectRef>(value)) {
-      const ObjectRef &ref = value.cast<const ObjectRef &>();
-      return std::shared_ptr<ev::Value>(
-          ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
-    }
-    if (PyBool_Check(value.ptr()))
-      return fromPython(value, IntegerType::get(type.getContext(), 1), name,
-                        owner, options);
-    if (PyLong_Check(value.ptr()))
-      return fromPython(value, om::OMIntegerType::get(type.getContext()),
-                        name, owner, options);
-    if (PyUnicode_Check(value.ptr()))
-      return fromPython(value, om::StringType::get(type.getContext()), name,
-                        owner, options);
-    badType(name, type, "an Object, int, bool, str or None", value);
-  }
-
-  if (auto classType = dyn_cast<om::ClassType>(type)) {
-    if (!py::isinstance<ObjectRef>(value))
-      badType(name, type, "an Object", value);
-    const ObjectRef &ref = value.cast<const ObjectRef &>();
-    if (ref.object->getType() != typeString(type))
-      throw py::type_error("parameter '" + name + "' (" + typeString(type) +
-                           ") expects an object of class " +
-                           classType.getClassName().getValue().str() +
-                           ", got one of class " +
-                           ref.object->getClassName().str());
-    return std::shared_ptr<ev::Value>(
-        ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
-  }
-
-  if (isa<om::OMIntegerType, IntegerType>(type)) {
-    if (type.isInteger(1)) {
-      if (!PyBool_Check(value.ptr()))
-        badType(name, type, "a bool", value);
-      return parseText(type, value.ptr() == Py_True ? "true" : "false", name);
-    }
-    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
-      badType(name, type, "an int", value);
-    return parseText(type, decimalText(value, name, options.maxIntegerBits),
-                     name);
-  }
-
-  if (isa<om::StringType>(type)) {
-    if (!PyUnicode_Check(value.ptr()))
-      badType(name, type, "a str", value);
-    return parseText(type, utf8(value, name), name);
-  }
-
-  if (isa<om::BasePathType, om::FrozenBasePathType>(type)) {
-    if (py::isinstance<BasePath>(value))
-      return parseText(type, value.cast<const BasePath &>().text, name);
-    if (!PyUnicode_Check(value.ptr()))
-      badType(name, type, "a base path string", value);
-    return parseText(type, utf8(value, name), name);
-  }
-
-  if (isa<om::PathType, om::FrozenPathType>(type)) {
-    if (py::isinstance<Path>(value)) {
-      const Path &path = value.cast<const Path &>();
-      return parseText(type, path.kind ? *path.kind + " " + path.text : "",
-                       name);
-    }
-    if (!PyUnicode_Check(value.ptr()))
-      badType(name, type, "a path string (KIND PATH)", value);
-    return parseText(type, utf8(value, name), name);
-  }
-
-  if (isa<om::SymbolRefType>(type)) {
-    if (py::isinstance<SymbolRef>(value))
-      return parseText(type, value.cast<const SymbolRef &>().name, name);
-    if (!PyUnicode_Check(value.ptr()))
-      badType(name, type, "a symbol name", value);
-    return parseText(type, utf8(value, name), name);
-  }
-
-  if (isa<om::ReferenceType>(type)) {
-    if (py::isinstance<Reference>(value)) {
-      const Reference &ref = value.cast<const Reference &>();
-      return parseText(type, "@" + ref.module + "::@" + ref.name, name);
-    }
-    if (!PyUnicode_Check(value.ptr()))
-      badType(name, type, "a reference string (@Module::@name)", value);
-    return parseText(type, utf8(value, name), name);
-  }
-
-  if (auto listType = dyn_cast<om::ListType>(type)) {
-    if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
-      badType(name, type, "a list", value);
-    auto sequence = py::reinterpret_borrow<py::sequence>(value);
-    Type elementType = listType.getElementType();
+buildActual(const Actual &actual, ev::ValueOwner &owner, std::string &error) {
+  MLIRContext *context = actual.type.getContext();
+  Type type = actual.type;
+  switch (actual.kind) {
+  case Actual::Kind::Unknown:
+    return owner.share<ev::Value>(owner.createUnknown(typeString(type)));
+  case Actual::Kind::Object:
+    return actual.object;
+  case Actual::Kind::List: {
     std::vector<ev::Value *> elements;
-    elements.reserve(sequence.size());
-    for (size_t i = 0, e = sequence.size(); i != e; ++i)
-      elements.push_back(adopt(
-          owner, fromPython(sequence[i], elementType,
-                            name + "[" + std::to_string(i) + "]", owner,
-                            options)));
-    return owner.share(
-        owner.createList(owner.save(typeString(elementType)), elements));
+    for (const Actual &element : actual.elements) {
+      std::shared_ptr<ev::Value> value = buildActual(element, owner, error);
+      if (!value)
+        return nullptr;
+      elements.push_back(adopt(owner, value));
+    }
+    Type elementType = cast<om::ListType>(type).getElementType();
+    return owner.share<ev::Value>(
+        owner.createList(typeString(elementType), std::move(elements)));
   }
+  case Actual::Kind::Bool:
+    type = IntegerType::get(context, 1);
+    break;
+  case Actual::Kind::Integer:
+    type = om::OMIntegerType::get(context);
+    break;
+  case Actual::Kind::String:
+    type = om::StringType::get(context);
+    break;
+  case Actual::Kind::Text:
+    break;
+  }
+  auto value = ev::Evaluator::parseValue(type, actual.text);
+  if (!value) {
+    error =
+        "parameter '" + actual.name + "': " + llvm::toString(value.takeError());
+    return nullptr;
+  }
+  return std::move(*value);
+}
 
-  throw py::type_error("parameter '" + name + "' (" + typeString(type) +
-                       ") cannot be given from Python; pass None for unknown");
+//===----------------------------------------------------------------------===//
+// Models
+//===----------------------------------------------------------------------===//
+
+struct ClassSignature {
+  std::vector<std::string> paramNames;
+  std::vector<Type> paramTypes;
+};
+
+/// A parsed and verified module with the context that owns it.
+struct ModelState {
+  std::unique_ptr<MLIRContext> context;
+  OwningOpRef<ModuleOp> module;
+  std::string name;
+  /// The formal parameters of each class, read once so that binding actual
+  /// parameters needs no lookup in the context.
+  llvm::StringMap<ClassSignature> signatures;
+  // Guards the context, which is single-threaded: one instantiation at a
+  // time, which also keeps each call's diagnostics its own. Taken without the
+  // GIL.
+  std::mutex mutex;
+};
+
+struct ClassInfo {
+  std::string name;
+  py::dict params;
+  py::dict fields;
+  bool isExtern = false;
+};
+
+static py::object readOnly(py::dict dict) {
+  return py::module_::import("types").attr("MappingProxyType")(dict);
 }
 
 class Model {
@@ -585,8 +676,18 @@ public:
       state->module = parseSourceFile<ModuleOp>(
           sourceMgr, ParserConfig(state->context.get()));
       records = std::move(collector.records);
-      if (state->module)
+      if (state->module) {
         classes = ev::Evaluator(*state->module).getClasses();
+        for (auto cls : state->module->getOps<om::ClassLike>()) {
+          ClassSignature &signature = state->signatures[cls.getSymName()];
+          for (auto [param, arg] : llvm::zip(
+                   cls.getFormalParamNames().getAsValueRange<StringAttr>(),
+                   cls.getBodyBlock()->getArguments())) {
+            signature.paramNames.push_back(param.str());
+            signature.paramTypes.push_back(arg.getType());
+          }
+        }
+      }
     }
     if (!state->module)
       raiseError(std::move(records), "cannot parse " + name);
@@ -610,56 +711,44 @@ public:
   py::object instantiate(const std::string &className, py::args args,
                          py::kwargs kwargs) {
     ModelState &st = *state;
-    std::unique_lock<std::mutex> lock(st.mutex, std::defer_lock);
-    {
-      py::gil_scoped_release release;
-      lock.lock();
-    }
-    std::optional<ev::Evaluator> evaluator(std::in_place, *st.module, options);
-    om::ClassLike cls = evaluator->lookupClass(className);
-    if (!cls)
+    auto it = st.signatures.find(className);
+    if (it == st.signatures.end())
       throw py::value_error("no class named '" + className + "'");
+    const ClassSignature &signature = it->second;
+    const std::vector<std::string> &formals = signature.paramNames;
 
     // Bind the actuals to the formal parameters as Python binds arguments.
-    auto names = cls.getFormalParamNames().getAsValueRange<StringAttr>();
-    std::vector<std::string> formals(names.begin(), names.end());
     if (args.size() > formals.size())
       throw py::type_error(className + "() takes " +
-                           std::to_string(formals.size()) +
-                           " parameters but " + std::to_string(args.size()) +
-                           " were given");
+                           std::to_string(formals.size()) + " parameters but " +
+                           std::to_string(args.size()) + " were given");
     std::vector<py::handle> given(formals.size());
     for (size_t i = 0; i != args.size(); ++i)
       given[i] = args[i];
     for (auto [key, value] : kwargs) {
       auto keyName = key.cast<std::string>();
-      auto it = llvm::find(formals, keyName);
-      if (it == formals.end())
+      auto formal = llvm::find(formals, keyName);
+      if (formal == formals.end())
         throw py::type_error(className + "() got an unexpected parameter '" +
                              keyName + "'");
-      size_t index = it - formals.begin();
+      size_t index = formal - formals.begin();
       if (given[index])
         throw py::type_error(className +
                              "() got multiple values for parameter '" +
                              keyName + "'");
       given[index] = value;
     }
-
-    std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
-    std::vector<std::shared_ptr<ev::Value>> actuals;
+    std::vector<Actual> actuals;
     std::vector<std::string> missing;
-    Block *body = cls.getBodyBlock();
     for (size_t i = 0; i != formals.size(); ++i) {
-      Type type = body->getArgument(i).getType();
-      if (given[i]) {
-        actuals.push_back(
-            fromPython(given[i], type, formals[i], *owner, options));
-      } else if (isPathType(type)) {
+      Type type = signature.paramTypes[i];
+      if (given[i])
+        actuals.push_back(readActual(given[i], type, formals[i], options));
+      else if (isPathType(type))
         // Path parameters default to the empty path, as in om-eval.
-        actuals.push_back(parseText(type, "", formals[i]));
-      } else {
+        actuals.push_back(textActual(type, formals[i], ""));
+      else
         missing.push_back("'" + formals[i] + "' (" + typeString(type) + ")");
-      }
     }
     if (!missing.empty())
       throw py::type_error(className + "() missing " +
@@ -667,18 +756,28 @@ public:
                            (missing.size() == 1 ? "" : "s") + ": " +
                            llvm::join(missing, ", "));
 
-    mlir::FailureOr<std::shared_ptr<ev::ObjectValue>> result;
+    mlir::FailureOr<std::shared_ptr<ev::ObjectValue>> result = failure();
     std::vector<DiagnosticRecord> records;
+    std::string paramError;
     {
       py::gil_scoped_release release;
-      {
+      std::lock_guard<std::mutex> lock(st.mutex);
+      std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
+      std::vector<std::shared_ptr<ev::Value>> values;
+      for (const Actual &actual : actuals) {
+        values.push_back(buildActual(actual, *owner, paramError));
+        if (!values.back())
+          break;
+      }
+      if (paramError.empty()) {
         DiagnosticCollector collector(*st.context);
-        result = evaluator->instantiate(className, actuals);
+        result =
+            ev::Evaluator(*st.module, options).instantiate(className, values);
         records = std::move(collector.records);
       }
-      evaluator.reset();
-      lock.unlock();
     }
+    if (!paramError.empty())
+      throw py::value_error(paramError);
     if (failed(result))
       raiseError(std::move(records), "cannot instantiate " + className);
     for (const DiagnosticRecord &rec : records)
@@ -818,20 +917,18 @@ PYBIND11_MODULE(_tessark_om, m) {
   py::class_<ObjectRef>(m, "Object",
                         "An evaluated object: its fields are attributes, and "
                         "items by name.")
-      .def_property_readonly("class_name",
-                             [](const ObjectRef &ref) {
-                               return ref.object->getClassName().str();
-                             })
+      .def_property_readonly(
+          "class_name",
+          [](const ObjectRef &ref) { return ref.object->getClassName().str(); })
       .def_property_readonly("fields", &fieldsOf,
                              "The field values by name, in declared order.")
       .def("__getattr__",
            [](const ObjectRef &ref, const std::string &name) {
              const ev::Value *value = ref.object->getField(name);
              if (!value)
-               throw py::attribute_error("'" +
-                                         ref.object->getClassName().str() +
-                                         "' object has no field '" + name +
-                                         "'");
+               throw py::attribute_error(
+                   "'" + ref.object->getClassName().str() +
+                   "' object has no field '" + name + "'");
              return toPython(value, ref.keeper);
            })
       .def("__getitem__",
@@ -880,14 +977,15 @@ PYBIND11_MODULE(_tessark_om, m) {
           "The object graph in Graphviz DOT, as om-eval writes it.");
 
   py::class_<Model>(m, "Model", "A parsed and verified object model.")
-      .def_property_readonly("name",
-                             [](const Model &model) { return model.state->name; })
+      .def_property_readonly(
+          "name", [](const Model &model) { return model.state->name; })
       .def_readonly("classes", &Model::classes)
       .def("instantiate", &Model::instantiate, py::arg("class_name"),
            "Evaluates the class `class_name` with the given actual "
            "parameters, by position or by name.")
       .def_property(
-          "max_depth", [](const Model &model) { return model.options.maxDepth; },
+          "max_depth",
+          [](const Model &model) { return model.options.maxDepth; },
           [](Model &model, unsigned value) { model.options.maxDepth = value; })
       .def_property(
           "max_integer_bits",

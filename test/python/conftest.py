@@ -101,13 +101,22 @@ TOOLS_DIR = pathlib.Path(
 )
 
 
+def tool_env():
+    """The environment for tools: a sanitizer runtime preloaded into this
+    interpreter must not reach tools that link their own."""
+    env = dict(os.environ)
+    env.pop("LD_PRELOAD", None)
+    return env
+
+
 def run_tool(name, *args):
     """Runs a tool of the build and returns its standard output."""
     tool = TOOLS_DIR / name
     if not tool.exists():
         pytest.fail(f"{tool} not found; set OM_TOOLS_DIR")
     done = subprocess.run(
-        [str(tool), *map(str, args)], capture_output=True, text=True
+        [str(tool), *map(str, args)], capture_output=True, text=True,
+        env=tool_env(),
     )
     assert done.returncode == 0, done.stderr
     return done.stdout

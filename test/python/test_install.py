@@ -6,6 +6,8 @@ import sys
 
 import pytest
 
+from conftest import tool_env
+
 CHECK = """
 import tessark_om, sys
 chip = tessark_om.load(sys.argv[1]).instantiate("Chip")
@@ -25,7 +27,7 @@ def test_import_from_install_prefix(tmp_path, soc_path):
     subprocess.run(
         [os.environ.get("CMAKE_COMMAND", "cmake"), "--install", build,
          "--prefix", str(prefix)],
-        check=True, stdout=subprocess.DEVNULL,
+        check=True, stdout=subprocess.DEVNULL, env=tool_env(),
     )
     env = dict(os.environ,
                PYTHONPATH=str(prefix / "lib" / "python3" / "dist-packages"))
