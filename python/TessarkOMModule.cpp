@@ -330,16 +330,49 @@ static py::object fieldsOf(const ObjectRef &ref) {
   return py::module_::import("types").attr("MappingProxyType")(fields);
 }
 
+/// A string stream that stops growing when memory runs out, rather than
+/// throwing through the LLVM code that writes to it.
+class StringOutput : public llvm::raw_ostream {
+public:
+  explicit StringOutput(std::string &text) : text(text) {}
+  ~StringOutput() override { flush(); }
+
+  bool exhausted() const { return outOfMemory; }
+
+private:
+  void write_impl(const char *data, size_t size) override {
+    position += size;
+    if (outOfMemory)
+      return;
+    try {
+      text.append(data, size);
+    } catch (const std::bad_alloc &) {
+      outOfMemory = true;
+      std::string().swap(text);
+    }
+  }
+  uint64_t current_pos() const override { return position; }
+
+  std::string &text;
+  uint64_t position = 0;
+  bool outOfMemory = false;
+};
+
 static std::string
 writeToString(llvm::function_ref<llvm::Error(llvm::raw_ostream &)> write) {
   std::string text;
   std::optional<std::string> failure;
+  bool exhausted;
   {
     py::gil_scoped_release release;
-    llvm::raw_string_ostream os(text);
+    StringOutput os(text);
     if (llvm::Error error = write(os))
       failure = llvm::toString(std::move(error));
+    os.flush();
+    exhausted = os.exhausted();
   }
+  if (exhausted)
+    throw std::bad_alloc();
   if (failure)
     raiseError({}, *failure);
   return text;

@@ -199,3 +199,27 @@ def test_depth_limit_is_settable():
         model.instantiate("C0")
     model.max_depth = 100
     assert model.instantiate("C0").n == 30
+
+
+def test_subclasses_are_read_by_value(model, leaf):
+    """Overridden methods of int and list subclasses neither run nor
+    change the value (they could call back into the model)."""
+
+    class Liar(int):
+        def bit_length(self):
+            return 1
+
+        def __format__(self, spec):
+            return "0"
+
+    class Lister(list):
+        def __getitem__(self, index):
+            raise AssertionError("called back")
+
+        def __iter__(self):
+            raise AssertionError("called back")
+
+    params = good(leaf)
+    params.update(i=Liar(2**100), l=Lister([Lister([Liar(-(2**80))])]))
+    obj = model.instantiate("Params", **params)
+    assert obj.i == 2**100 and obj.l == [[-(2**80)]]

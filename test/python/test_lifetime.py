@@ -3,6 +3,7 @@ sanitizer build, where a use after free is fatal."""
 
 import gc
 import threading
+import time
 
 import tessark_om
 from conftest import CYCLE, VALUES, VALUES_PARAMS
@@ -88,3 +89,41 @@ def test_threads_share_a_model(soc_path):
         thread.join()
     assert not errors
     assert results == [expected] * 80
+
+
+def chain(n):
+    """A hierarchy n objects deep."""
+    parts = [
+        f"om.class @C{i}() -> (next: !om.class.type<@C{i + 1}>) {{\n"
+        f"  %o = om.object @C{i + 1}() : () -> !om.class.type<@C{i + 1}>\n"
+        f"  om.class.fields %o : !om.class.type<@C{i + 1}>\n}}"
+        for i in range(n)
+    ]
+    parts.append(f"om.class @C{n}() -> () {{\n  om.class.fields\n}}")
+    return "\n".join(parts)
+
+
+def test_parsing_releases_the_gil():
+    text = chain(20000)
+    done = threading.Event()
+    timing = {}
+
+    def work():
+        try:
+            start = time.perf_counter()
+            model = tessark_om.parse(text)
+            model.max_depth = 30000
+            model.instantiate("C0")
+            timing["busy"] = time.perf_counter() - start
+        finally:
+            done.set()
+
+    worker = threading.Thread(target=work)
+    last, longest = time.perf_counter(), 0.0
+    worker.start()
+    while not done.is_set():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    worker.join()
+    # With the GIL held, this thread would stall for the whole call.
+    assert longest < timing["busy"] / 2, (longest, timing["busy"])
