@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 EXAMPLE ?= examples/soc.mlir
+CLASS ?= Chip
 
 .PHONY: all deps configure build run test docs sanitize fuzz tsan bench clean
 
@@ -20,7 +21,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/bin/om-opt --canonicalize $(EXAMPLE)
+	$(BUILD_DIR)/bin/om-eval $(EXAMPLE) --class=$(CLASS)
 
 test: build
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)

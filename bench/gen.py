@@ -23,7 +23,10 @@ Workloads (the size N is a number of operations, met or just exceeded):
 
   model    many classes with parameters and fields, objects of earlier
            classes, field reads, constants, integer and string expressions,
-           lists and paths
+           lists and paths; each class is instantiated by at most one later
+           class and holds its objects as fields, and a last class Top
+           instantiates the others, so that evaluating Top reaches every
+           class once
   concat   classes of string-concatenation nests over constants and
            parameters (om only)
   fold     classes of integer chains that fold to constants (om only)
@@ -154,7 +157,9 @@ class Body:
         return v
 
     def object(self, sig, args):
-        v = self.value("obj:" + sig.name)
+        # Upstream, the first result of the call stands for the object.
+        alias = None if len(sig.fields) == 1 else "%%%d#0" % self.next
+        v = self.value("obj:" + sig.name, alias)
         self.emit("object", v, sig, args)
         return v
 
@@ -320,6 +325,8 @@ def gen_model(n, rng):
         m.hierpaths.append(("hp%d" % k, ("Top", "core%d" % k), ("Core", "alu")))
     m.ops += num_paths
     sigs = []
+    # The classes no class instantiates yet.
+    unused = []
     i = 0
     while m.count() < n:
         name = "C%d" % i
@@ -340,12 +347,17 @@ def gen_model(n, rng):
         pools["str"].append(b.const_str("_"))
         pools["str"].append(b.const_str("u%d" % i))
 
-        # Objects of earlier classes, with some of their fields read.
+        # Objects of earlier classes, with some of their fields read; they are
+        # fields too, so that the evaluated graph holds every object.
+        subs = []
         if sigs:
             for _ in range(rng.randint(0, 2)):
-                target = sigs[-1 - rng.randrange(min(64, len(sigs)))]
+                if not unused:
+                    break
+                target = unused.pop(len(unused) - 1 - rng.randrange(min(64, len(unused))))
                 args = [recent(pools[k], rng) for _, k in target.params]
                 obj = b.object(target, args)
+                subs.append(obj)
                 readable = [j for j, (_, k) in enumerate(target.fields)
                             if k in ("int", "str")]
                 for j in rng.sample(readable, rng.randint(1, len(readable))):
@@ -404,9 +416,20 @@ def gen_model(n, rng):
             idx = taken.get(k, 0)
             values.append(pool[max(0, len(pool) - 1 - idx)])
             taken[k] = idx + 1
-        b.finish(values)
+        sig.fields = fields + [("sub%d" % j, v.kind) for j, v in enumerate(subs)]
+        b.finish(values + subs)
         sigs.append(sig)
+        unused.append(sig)
         i += 1
+
+    # Top instantiates every class that no other class does.
+    params = [("base", "fbase"), ("bpath", "base")]
+    fields = [("c%d" % j, "obj:" + sig.name) for j, sig in enumerate(unused)]
+    b = Body(m, ClassSig("Top", params, fields))
+    pools = {"int": [b.const_int(7)], "str": [b.const_str("top")],
+             "fbase": [b.params[0]], "base": [b.params[1]]}
+    objects = [b.object(sig, [pools[k][0] for _, k in sig.params]) for sig in unused]
+    b.finish(objects)
     return m
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the benchmark figures of om-opt against mlir-opt side by side.
+"""Runs the benchmark figures of om-opt against mlir-opt side by side, and
+those of om-eval against om-opt.
 
 Every figure is measured with the tools' own phase timers (--mlir-timing);
 each measurement is repeated and the median taken, the runs of the two sides
@@ -72,6 +73,7 @@ class Bench:
     def __init__(self, args):
         self.args = args
         self.om_opt = args.om_opt or os.path.join(args.build, "bin", "om-opt")
+        self.om_eval = os.path.join(args.build, "bin", "om-eval")
         self.work = os.path.join(args.build, "bench-inputs")
         os.makedirs(self.work, exist_ok=True)
         self.cpus = ([int(c) for c in args.cpus.split(",")] if args.cpus
@@ -228,6 +230,41 @@ class Bench:
                                  "%d threads %.1f ms, serial %.1f ms" %
                                  (len(self.cpus), t_par * 1e3, t_ser * 1e3),
                                  t_ser / t_par, ">=", 1.6, unit="x", pairs=(t2_all, par_all)))
+        results += self.evaluator_figures(model, model2)
+        return results
+
+    # --- Evaluator figures -------------------------------------------------
+
+    def evaluator_figures(self, model, model2):
+        """om-eval on the model's class Top, which reaches every class: (a) its
+        evaluate + write-JSON time against om-opt's parse + verify time of the
+        same file, (b) the growth of evaluation from N to 2N, (c) its peak
+        memory against om-opt's."""
+        results = []
+        top = ["--class=Top"]
+        ev1, opt1, ev2 = self.measure([(self.om_eval, [model] + top),
+                                       (self.om_opt, [model]),
+                                       (self.om_eval, [model2] + top)])
+        ev_all = [r.timer("Evaluate") + r.timer("Output") for r in ev1]
+        opt_all = [r.timer("Parser") for r in opt1]
+        t_ev, t_opt = med(ev_all), med(opt_all)
+        results.append(self.line("6a. om-eval evaluate+JSON/parse+verify",
+                                 "om-eval %.1f ms (evaluate %.1f, JSON %.1f), om-opt %.1f ms" %
+                                 (t_ev * 1e3, med(r.timer("Evaluate") for r in ev1) * 1e3,
+                                  med(r.timer("Output") for r in ev1) * 1e3, t_opt * 1e3),
+                                 t_ev / t_opt, "<=", 0.5, pairs=(ev_all, opt_all)))
+        e1_all = [r.timer("Evaluate") for r in ev1]
+        e2_all = [r.timer("Evaluate") for r in ev2]
+        e1, e2 = med(e1_all), med(e2_all)
+        results.append(self.line("6b. scaling 2N/N evaluation",
+                                 "N %.1f ms, 2N %.1f ms" % (e1 * 1e3, e2 * 1e3),
+                                 e2 / e1, "<=", 2.2, pairs=(e2_all, e1_all)))
+        ev_mem = [r.maxrss_kib for r in ev1]
+        opt_mem = [r.maxrss_kib for r in opt1]
+        m_ev, m_opt = med(ev_mem) / 1024, med(opt_mem) / 1024
+        results.append(self.line("6c. peak memory om-eval/om-opt",
+                                 "om-eval %.0f MiB, om-opt %.0f MiB" % (m_ev, m_opt),
+                                 m_ev / m_opt, "<=", 1.5, pairs=(ev_mem, opt_mem)))
         return results
 
     def line(self, label, detail, ratio, relation, goal, unit="", pairs=None):

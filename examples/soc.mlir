@@ -1,6 +1,6 @@
 // A small system-on-chip object model: two cores with caches, a memory map,
 // paths to hardware registers, and properties computed from constants.
-// `make run` canonicalizes it: the constant expressions fold to om.constant.
+// `make run` evaluates it: `om-eval examples/soc.mlir --class=Chip`.
 
 hw.module @Core {}
 hw.module @SoC {}

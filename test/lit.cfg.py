@@ -21,3 +21,10 @@ config.substitutions.append(("%om_obj_root", config.om_obj_root))
 config.substitutions.append(("%cmake", config.cmake_command))
 config.substitutions.append(("%cxx", config.cxx_compiler))
 config.substitutions.append(("%mlir_dir", config.mlir_dir))
+
+# Memory limits for the hostile-input tests; AddressSanitizer reserves more
+# address space than any such limit allows.
+if "address" in config.om_sanitize:
+    config.substitutions.append(("%limit_memory", "true"))
+else:
+    config.substitutions.append(("%limit_memory", "ulimit -v 2097152"))

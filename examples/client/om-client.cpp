@@ -2,10 +2,11 @@
 //
 // Builds a class `Widget(width, name)` that passes its parameters through as
 // fields, a class `Top` that instantiates it and reads a field, verifies the
-// module and prints it.
+// module, prints it and evaluates `Top`, printing the object as JSON.
 //
 //===----------------------------------------------------------------------===//
 
+#include "om/Evaluator.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
 #include "om/OMOps.h"
@@ -52,5 +53,12 @@ int main() {
   if (failed(verify(*module)))
     return 1;
   module->print(llvm::outs());
-  return 0;
+
+  // Top has no parameters; its object owns the whole evaluated graph.
+  om::evaluator::Evaluator evaluator(*module);
+  FailureOr<std::shared_ptr<om::evaluator::ObjectValue>> result =
+      evaluator.instantiate("Top", {});
+  if (failed(result))
+    return 1;
+  return llvm::errorToBool(om::evaluator::writeJSON(llvm::outs(), **result));
 }

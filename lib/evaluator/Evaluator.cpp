@@ -23,7 +23,6 @@
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include "llvm/Support/raw_ostream.h"
-#include <deque>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -195,8 +194,8 @@ private:
   llvm::DenseMap<StringAttr, ClassLike> classes;
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
   llvm::DenseMap<Operation *, const ev::ClassDescription *> descriptions;
-  std::deque<Instance> instances;
-  std::vector<Instance *> pending;
+  /// The instances still to evaluate; an instance is freed once finalized.
+  std::vector<std::unique_ptr<Instance>> pending;
   std::vector<Frame> stack;
   llvm::DenseMap<const ev::ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ev::Value *> constants;
@@ -308,7 +307,8 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
 
 Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                                      ObjectOp creator, unsigned depth) {
-  Instance &instance = instances.emplace_back();
+  pending.push_back(std::make_unique<Instance>());
+  Instance &instance = *pending.back();
   instance.plan = plan;
   instance.object = owner->createObject(plan->desc);
   instance.parent = parent;
@@ -317,7 +317,6 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.slots.assign(plan->values.size(), nullptr);
   instance.busy.resize(plan->values.size());
   sources[instance.object].instance = &instance;
-  pending.push_back(&instance);
   return &instance;
 }
 
@@ -384,6 +383,41 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
   return Step::ready();
 }
 
+/// Whether `value` can stand for a value of `type`, which `typeName` spells:
+/// the same type, and the value kind that rules of that type expect.
+static bool fitsType(const ev::Value *value, Type type, StringRef typeName) {
+  if (value->getType() != typeName)
+    return false;
+  if (value->isUnknown())
+    return true;
+  if (isa<OMIntegerType>(type))
+    return isa<ev::IntegerValue>(value) &&
+           cast<ev::IntegerValue>(value)->isOMInteger();
+  if (auto integer = dyn_cast<IntegerType>(type))
+    return isa<ev::IntegerValue>(value) &&
+           !cast<ev::IntegerValue>(value)->isOMInteger() &&
+           cast<ev::IntegerValue>(value)->getValue().getBitWidth() ==
+               integer.getWidth();
+  if (isa<StringType>(type))
+    return isa<ev::StringValue>(value);
+  if (isa<ListType>(type))
+    return isa<ev::ListValue>(value);
+  if (isa<ClassType>(type))
+    return isa<ev::ObjectValue>(value);
+  if (isa<BasePathType, FrozenBasePathType>(type))
+    return isa<ev::BasePathValue>(value) &&
+           cast<ev::BasePathValue>(value)->isFrozen() ==
+               isa<FrozenBasePathType>(type);
+  if (isa<PathType, FrozenPathType>(type))
+    return isa<ev::PathValue>(value) &&
+           cast<ev::PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
+  if (isa<ReferenceType>(type))
+    return isa<ev::ReferenceValue>(value);
+  if (isa<SymbolRefType>(type))
+    return isa<ev::SymbolRefValue>(value);
+  return true;
+}
+
 /// Whether an unknown operand makes the result unknown.
 static bool propagatesUnknown(Operation *op) {
   return !isa<ObjectOp, ElaboratedObjectOp, ListCreateOp, AnyCastOp>(op);
@@ -427,12 +461,18 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
     auto *object = cast<ev::ObjectValue>(operands[0]);
     auto it = sources.find(object);
     if (it == sources.end()) {
-      // A finished object, or one given from outside.
+      // A finished object, or one given from outside, whose field may not be
+      // what this module's class declares.
       ev::Value *value = object->getField(field.getField());
+      Type type = field.getType();
       if (!value)
         return op->emitError("object of class '")
                << object->getClassName() << "' has no value for field '"
                << field.getField() << "'";
+      if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+        return op->emitError("field '")
+               << field.getField() << "' of the object has type "
+               << value->getType() << ", expected " << type;
       result = value;
       return Step::ready();
     }
@@ -616,7 +656,10 @@ FailureOr<ev::Value *> Evaluation::evaluateObject(Instance *instance,
     return op.emitError("cannot instantiate external class '")
            << op.getClassName() << "'";
   ClassPlan *plan = getPlan(classOp);
-  if (failed(charge(op, 64 + 16 * plan->values.size() +
+  // The instance and its slots, which are freed when it is finalized, and
+  // the object, which stays.
+  if (failed(charge(op, sizeof(Instance) + 24 * plan->values.size() +
+                            sizeof(ev::ObjectValue) + 64 +
                             8 * plan->desc->fields.size())))
     return failure();
   return createInstance(plan, instance, op, depth)->object;
@@ -626,7 +669,8 @@ FailureOr<ev::Value *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
                                                       Instance *instance) {
   ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
   const ev::ClassDescription *desc = getDescription(cls);
-  if (failed(charge(op, 64 + 8 * desc->fields.size())))
+  if (failed(
+          charge(op, sizeof(ev::ObjectValue) + 64 + 8 * desc->fields.size())))
     return failure();
   ev::ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
@@ -889,10 +933,16 @@ Evaluation::run(StringRef className,
     const ev::NamedType &formal = desc.params[i];
     if (!actual)
       return cls.emitError("actual parameter '") << formal.name << "' is null";
-    if (formal.type != "!om.any" && actual->getType() != formal.type)
+    Type type = classOp.getBodyBlock()->getArgument(i).getType();
+    if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
+      continue;
+    if (actual->getType() != formal.type)
       return cls.emitError("actual parameter '")
              << formal.name << "' of class '" << className << "' has type "
              << actual->getType() << ", expected " << formal.type;
+    return cls.emitError("actual parameter '")
+           << formal.name << "' of class '" << className
+           << "' is not a value of its type " << formal.type;
   }
 
   Instance *top = createInstance(plan, nullptr, ObjectOp(), 0);
@@ -900,15 +950,16 @@ Evaluation::run(StringRef className,
     top->slots[i] = actual.get();
     owner->retain(actual);
   }
+  ev::ObjectValue *root = top->object;
   while (!pending.empty()) {
-    Instance *instance = pending.back();
+    std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();
-    if (failed(evaluateInstance(instance)))
+    if (failed(evaluateInstance(instance.get())))
       return failure();
   }
   if (assertionFailed)
     return failure();
-  return owner->share(top->object);
+  return owner->share(root);
 }
 
 FailureOr<std::shared_ptr<ev::ObjectValue>>

@@ -12,6 +12,8 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
+#include "mlir/Support/Timing.h"
+#include "mlir/Support/ToolUtilities.h"
 #include "om/Evaluator.h"
 #include "om/OMDialect.h"
 #include "llvm/Support/CommandLine.h"
@@ -73,16 +75,31 @@ static cl::opt<uint64_t> maxTotalBytes(
     "max-total-bytes", cl::desc("The most bytes the values may take"),
     cl::init(ev::EvaluatorOptions().maxTotalBytes), cl::cat(category));
 
-static int fail(const llvm::Twine &message) {
+static cl::opt<unsigned> indent("indent",
+                                cl::desc("JSON spaces per level (0: one line)"),
+                                cl::init(2), cl::cat(category));
+static cl::opt<bool> splitInputFile(
+    "split-input-file",
+    cl::desc("Evaluate each chunk of the input separated by '// -----'"),
+    cl::cat(category));
+static cl::opt<bool> verifyDiagnostics(
+    "verify-diagnostics",
+    cl::desc("Check the diagnostics against expected-* comments"),
+    cl::cat(category));
+
+static LogicalResult fail(const llvm::Twine &message) {
   llvm::WithColor::error(llvm::errs(), "om-eval") << message << '\n';
-  return 1;
+  return failure();
 }
 
-static int run(MLIRContext &context, llvm::SourceMgr &sourceMgr) {
+static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
+                         llvm::raw_ostream &os, TimingScope &timing) {
+  TimingScope parseTiming = timing.nest("Parser");
   OwningOpRef<ModuleOp> module =
       parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
   if (!module)
-    return 1;
+    return failure();
+  parseTiming.stop();
 
   ev::EvaluatorOptions options;
   options.maxDepth = maxDepth;
@@ -92,15 +109,9 @@ static int run(MLIRContext &context, llvm::SourceMgr &sourceMgr) {
   ev::Evaluator evaluator(*module, options);
 
   std::string errorMessage;
-  std::unique_ptr<llvm::ToolOutputFile> output =
-      openOutputFile(outputFilename, &errorMessage);
-  if (!output)
-    return fail(errorMessage);
-
   if (listClasses) {
-    ev::writeClassesJSON(output->os(), evaluator.getClasses());
-    output->keep();
-    return 0;
+    ev::writeClassesJSON(os, evaluator.getClasses());
+    return success();
   }
   if (className.empty())
     return fail("no class given: use --class=NAME or --list-classes");
@@ -127,10 +138,13 @@ static int run(MLIRContext &context, llvm::SourceMgr &sourceMgr) {
   if (!actuals)
     return fail(llvm::toString(actuals.takeError()));
 
+  TimingScope evaluateTiming = timing.nest("Evaluate");
   FailureOr<std::shared_ptr<ev::ObjectValue>> object =
       evaluator.instantiate(className, *actuals);
   if (failed(object))
-    return 1;
+    return failure();
+  evaluateTiming.stop();
+  TimingScope outputTiming = timing.nest("Output");
 
   llvm::Expected<const ev::Value *> value = ev::lookupPath(**object, fieldPath);
   if (!value)
@@ -140,13 +154,32 @@ static int run(MLIRContext &context, llvm::SourceMgr &sourceMgr) {
     if (!root)
       return fail("--format=dot needs an object, but the value has type " +
                   (*value)->getType());
-    if (auto error = ev::writeDOT(output->os(), *root))
+    if (auto error = ev::writeDOT(os, *root))
       return fail(llvm::toString(std::move(error)));
-  } else if (auto error = ev::writeJSON(output->os(), **value)) {
-    return fail(llvm::toString(std::move(error)));
+    return success();
   }
-  output->keep();
-  return 0;
+  ev::JSONWriterOptions jsonOptions;
+  jsonOptions.indent = indent;
+  if (auto error = ev::writeJSON(os, **value, jsonOptions))
+    return fail(llvm::toString(std::move(error)));
+  return success();
+}
+
+static LogicalResult processBuffer(const DialectRegistry &registry,
+                                   std::unique_ptr<llvm::MemoryBuffer> buffer,
+                                   llvm::raw_ostream &os, TimingScope &timing) {
+  MLIRContext context(registry);
+  context.loadAllAvailableDialects();
+  llvm::SourceMgr sourceMgr;
+  sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
+  context.printOpOnDiagnostic(false);
+  if (!verifyDiagnostics) {
+    SourceMgrDiagnosticHandler handler(sourceMgr, &context);
+    return run(context, sourceMgr, os, timing);
+  }
+  SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context);
+  (void)run(context, sourceMgr, os, timing);
+  return handler.verify();
 }
 
 int main(int argc, char **argv) {
@@ -154,21 +187,36 @@ int main(int argc, char **argv) {
   cl::AddExtraVersionPrinter([](llvm::raw_ostream &os) {
     os << "TessarkOM version " << TESSARK_VERSION << '\n';
   });
+  registerDefaultTimingManagerCLOptions();
   cl::HideUnrelatedOptions(category);
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
 
   DialectRegistry registry;
   registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
-  MLIRContext context(registry);
-  context.loadAllAvailableDialects();
 
   std::string errorMessage;
   std::unique_ptr<llvm::MemoryBuffer> input =
       openInputFile(inputFilename, &errorMessage);
   if (!input)
-    return fail(errorMessage);
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(std::move(input), llvm::SMLoc());
-  SourceMgrDiagnosticHandler handler(sourceMgr, &context);
-  return run(context, sourceMgr);
+    return failed(fail(errorMessage)) ? 1 : 0;
+  std::unique_ptr<llvm::ToolOutputFile> output =
+      openOutputFile(outputFilename, &errorMessage);
+  if (!output)
+    return failed(fail(errorMessage)) ? 1 : 0;
+
+  // --mlir-timing reports the phases.
+  DefaultTimingManager timingManager;
+  applyDefaultTimingManagerCLOptions(timingManager);
+  TimingScope timing = timingManager.getRootScope();
+  auto chunk = [&](std::unique_ptr<llvm::MemoryBuffer> buffer,
+                   llvm::raw_ostream &os) {
+    return processBuffer(registry, std::move(buffer), os, timing);
+  };
+  LogicalResult result = splitAndProcessBuffer(
+      std::move(input), chunk, output->os(),
+      splitInputFile ? kDefaultSplitMarker : "", kDefaultSplitMarker);
+  if (failed(result))
+    return 1;
+  output->keep();
+  return 0;
 }

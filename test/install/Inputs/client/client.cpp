@@ -2,6 +2,7 @@
 #include "hw/HWAttributes.h"
 #include "hw/HWDialect.h"
 #include "hw/HWOps.h"
+#include "om/Evaluator.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
 #include "om/OMOpInterfaces.h"
@@ -19,5 +20,9 @@ int main() {
   if (!llvm::isa_and_nonnull<tessark::om::ListType>(type))
     return 1;
   llvm::outs() << "parsed " << type << "\n";
-  return 0;
+  auto value = tessark::om::evaluator::Evaluator::parseValue(type, "[\"a\"]");
+  if (!value)
+    return 1;
+  return llvm::errorToBool(tessark::om::evaluator::writeJSON(
+      llvm::outs(), **value, {/*indent=*/0}));
 }

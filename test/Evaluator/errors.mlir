@@ -1,0 +1,100 @@
+// Errors of evaluation, each at its location; om-eval exits 1 on any.
+// RUN: om-eval %s --class=Top --split-input-file --verify-diagnostics --allow-unknown > /dev/null
+// RUN: not om-eval %s --class=Top --split-input-file --allow-unknown > /dev/null
+
+// Every failed assertion is reported, in the instantiated class and in its
+// objects; a true or unknown condition is not.
+om.class @Part(%ok: i1) -> () {
+  // expected-error @below {{assertion failed: part is broken}}
+  om.property_assert %ok, "part is broken" : i1
+  om.class.fields
+}
+om.class @Top(%u: i1) -> () {
+  %t = om.constant true
+  %f = om.constant false
+  // expected-error @below {{assertion failed: top is broken}}
+  om.property_assert %f, "top is broken" : i1
+  om.property_assert %t, "never" : i1
+  om.property_assert %u, "unknown is not checked" : i1
+  %p = om.object @Part(%f) : (i1) -> !om.class.type<@Part>
+  %q = om.object @Part(%t) : (i1) -> !om.class.type<@Part>
+  om.class.fields
+}
+
+// -----
+
+// A value that depends on itself without an object in between.
+om.class @Top(%a: !om.integer) -> (x: !om.integer) {
+  %0 = om.integer.add %1, %a : !om.integer
+  // expected-error @below {{evaluation cycle: the value depends on itself}}
+  %1 = om.integer.mul %0, %a : !om.integer
+  om.class.fields %0 : !om.integer
+}
+
+// -----
+
+// Two objects whose fields read each other's.
+om.class @A(%b: !om.class.type<@B>) -> (x: !om.integer) {
+  // expected-error @below {{evaluation cycle: the value depends on itself}}
+  %x = om.object.field %b["y"] : (!om.class.type<@B>) -> !om.integer
+  om.class.fields %x : !om.integer
+}
+om.class @B(%a: !om.class.type<@A>) -> (y: !om.integer) {
+  %y = om.object.field %a["x"] : (!om.class.type<@A>) -> !om.integer
+  om.class.fields %y : !om.integer
+}
+om.class @Top() -> (a: !om.class.type<@A>) {
+  %a = om.object @A(%b) : (!om.class.type<@B>) -> !om.class.type<@A>
+  %b = om.object @B(%a) : (!om.class.type<@A>) -> !om.class.type<@B>
+  om.class.fields %a : !om.class.type<@A>
+}
+
+// -----
+
+// Unbounded instantiation stops at the depth limit.
+om.class @Top() -> () {
+  // expected-error @below {{instantiation depth exceeds the limit of 10000 nested objects}}
+  %0 = om.object @Top() : () -> !om.class.type<@Top>
+  om.class.fields
+}
+
+// -----
+
+// Shift errors are the dialect's own.
+om.class @Top() -> (x: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %m1 = om.constant #om.integer<-1 : si64> : !om.integer
+  // expected-error @below {{'om.integer.shl' op shift amount must be non-negative}}
+  %x = om.integer.shl %one, %m1 : !om.integer
+  om.class.fields %x : !om.integer
+}
+
+// -----
+
+// A shift by 16 million is refused before the integer is built.
+om.class @Top() -> (x: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %big = om.constant #om.integer<16000000 : si64> : !om.integer
+  // expected-error @below {{integer of 16000064 bits exceeds the limit of 65536 bits}}
+  %x = om.integer.shl %one, %big : !om.integer
+  om.class.fields %x : !om.integer
+}
+
+// -----
+
+// An external class has no body to evaluate.
+om.class.extern @E() -> () {}
+om.class @Top() -> () {
+  // expected-error @below {{cannot instantiate external class 'E'}}
+  %e = om.object @E() : () -> !om.class.type<@E>
+  om.class.fields
+}
+
+// -----
+
+// Constants the evaluator has no value for.
+om.class @Top() -> (x: f32) {
+  // expected-error @below {{cannot evaluate a constant of type 'f32'}}
+  %x = om.constant 1.0 : f32
+  om.class.fields %x : f32
+}

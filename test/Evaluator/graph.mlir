@@ -1,0 +1,67 @@
+// Object graphs with cycles and sharing, and unknown values.
+// RUN: om-eval %s --class=Top --split-input-file --allow-unknown --indent=0 | FileCheck %s
+
+// Two objects that pass each other as actual parameters form a cycle; an
+// object met again is written as the JSON Pointer of its first occurrence.
+// The elaborated object is another object than the instance, and its field
+// `self` is itself.
+// CHECK: {"class":"Top","fields":{"a":{"class":"A","fields":{"b":{"class":"B","fields":{"a":{"$ref":"/fields/a"},"y":14}},"x":7}},"b":{"$ref":"/fields/a/fields/b"},"l":[{"$ref":"/fields/a"},{"class":"A","fields":{"b":{"$ref":"/fields/a/fields/b"},"x":7}}],"self":{"class":"Top","fields":{"a":{"$ref":"/fields/a"},"b":{"$ref":"/fields/a/fields/b"},"l":[{"$ref":"/fields/a"},{"$ref":"/fields/l/1"}],"self":{"$ref":"/fields/self"}}}}}
+om.class @A(%b: !om.class.type<@B>) -> (b: !om.class.type<@B>, x: !om.integer) {
+  %c = om.constant #om.integer<7 : si64> : !om.integer
+  om.class.fields %b, %c : !om.class.type<@B>, !om.integer
+}
+om.class @B(%a: !om.class.type<@A>) -> (a: !om.class.type<@A>, y: !om.integer) {
+  %x = om.object.field %a["x"] : (!om.class.type<@A>) -> !om.integer
+  %y = om.integer.add %x, %x : !om.integer
+  om.class.fields %a, %y : !om.class.type<@A>, !om.integer
+}
+om.class @Top(%self: !om.class.type<@Top>) -> (a: !om.class.type<@A>,
+    b: !om.class.type<@B>, l: !om.list<!om.class.type<@A>>,
+    self: !om.class.type<@Top>) {
+  %a = om.object @A(%b) : (!om.class.type<@B>) -> !om.class.type<@A>
+  %b = om.object @B(%a) : (!om.class.type<@A>) -> !om.class.type<@B>
+  %a2 = om.object @A(%b) : (!om.class.type<@B>) -> !om.class.type<@A>
+  %l = om.list_create %a, %a2 : !om.class.type<@A>
+  %me = om.elaborated_object @Top(%a, %b, %l, %me) : (!om.class.type<@A>,
+      !om.class.type<@B>, !om.list<!om.class.type<@A>>,
+      !om.class.type<@Top>) -> !om.class.type<@Top>
+  %self2 = om.object.field %me["self"] : (!om.class.type<@Top>) -> !om.class.type<@Top>
+  %again = om.object.field %self2["self"] : (!om.class.type<@Top>) -> !om.class.type<@Top>
+  om.class.fields %a, %b, %l, %again : !om.class.type<@A>,
+      !om.class.type<@B>, !om.list<!om.class.type<@A>>, !om.class.type<@Top>
+}
+
+// -----
+
+// Every operation with an unknown operand gives unknown (null); a list keeps
+// its unknown elements; an unknown object's fields are unknown.
+// CHECK: {"class":"Top","fields":{"sum":null,"cat":null,"eq":null,"field":null,"list":[null,1],"path":null,"fpath":null,"unknown":null,"cast":null,"xor":null}}
+hw.hierpath private @p [@M::@i]
+om.class @W() -> (v: !om.integer) {
+  %v = om.constant #om.integer<1 : si64> : !om.integer
+  om.class.fields %v : !om.integer
+}
+om.class @Top(%i: !om.integer, %s: !om.string, %w: !om.class.type<@W>,
+    %b: i1) -> (sum: !om.integer, cat: !om.string, eq: i1, field: !om.integer,
+    list: !om.list<!om.integer>, path: !om.path, fpath: !om.frozenpath,
+    unknown: !om.class.type<@W>, cast: !om.any, xor: i1) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %sum = om.integer.add %i, %one : !om.integer
+  %a = om.constant "a" : !om.string
+  %cat = om.string.concat %a, %s : !om.string
+  %eq = om.prop.eq %s, %a : !om.string
+  %field = om.object.field %w["v"] : (!om.class.type<@W>) -> !om.integer
+  %list = om.list_create %i, %one : !om.integer
+  %ub = om.unknown : !om.basepath
+  %path = om.path_create reference %ub @p
+  %ufb = om.unknown : !om.frozenbasepath
+  %fpath = om.frozenpath_create reference %ufb "M>r"
+  %unknown = om.unknown : !om.class.type<@W>
+  %cast = om.any_cast %i : (!om.integer) -> !om.any
+  %t = om.constant true
+  %xor = om.integer.xor %b, %t : i1
+  om.class.fields %sum, %cat, %eq, %field, %list, %path, %fpath, %unknown,
+      %cast, %xor : !om.integer, !om.string, i1, !om.integer,
+      !om.list<!om.integer>, !om.path, !om.frozenpath, !om.class.type<@W>,
+      !om.any, i1
+}

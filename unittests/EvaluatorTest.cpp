@@ -1,0 +1,179 @@
+//===- EvaluatorTest.cpp - The evaluator's programming interface ----------===//
+
+#include "om/Evaluator.h"
+#include "hw/HWDialect.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "om/OMDialect.h"
+#include "gtest/gtest.h"
+
+using namespace mlir;
+using namespace tessark::om;
+namespace ev = tessark::om::evaluator;
+
+namespace {
+
+constexpr const char *kModel = R"mlir(
+om.class @Leaf(%name: !om.string, %n: !om.integer)
+    -> (name: !om.string, n: !om.integer) {
+  om.class.fields %name, %n : !om.string, !om.integer
+}
+om.class @Top(%name: !om.string, %n: !om.integer, %base: !om.frozenbasepath)
+    -> (leaf: !om.class.type<@Leaf>, twice: !om.integer,
+        path: !om.frozenbasepath) {
+  %leaf = om.object @Leaf(%name, %n)
+      : (!om.string, !om.integer) -> !om.class.type<@Leaf>
+  %twice = om.integer.add %n, %n : !om.integer
+  %p = om.frozenbasepath_create %base "Core/alu"
+  om.class.fields %leaf, %twice, %p
+      : !om.class.type<@Leaf>, !om.integer, !om.frozenbasepath
+}
+)mlir";
+
+/// Parses `kModel` and collects the diagnostics.
+class EvaluatorTest : public ::testing::Test {
+protected:
+  EvaluatorTest() : context(std::make_unique<MLIRContext>()) {
+    handler.emplace(context.get(), [this](Diagnostic &diag) {
+      errors.push_back(diag.str());
+      return success();
+    });
+    context->loadDialect<OMDialect, tessark::hw::HWDialect>();
+    module = parseSourceString<ModuleOp>(kModel, context.get());
+  }
+
+  Type paramType(StringRef cls, unsigned i) {
+    ev::Evaluator evaluator(*module);
+    return evaluator.lookupClass(cls).getBodyBlock()->getArgument(i).getType();
+  }
+
+  std::shared_ptr<ev::Value> parse(StringRef cls, unsigned i, StringRef text) {
+    auto value = ev::Evaluator::parseValue(paramType(cls, i), text);
+    EXPECT_TRUE(bool(value)) << llvm::toString(value.takeError());
+    return *value;
+  }
+
+  std::unique_ptr<MLIRContext> context;
+  std::optional<ScopedDiagnosticHandler> handler;
+  OwningOpRef<ModuleOp> module;
+  std::vector<std::string> errors;
+};
+
+} // namespace
+
+// The object graph stays readable after the module and the context are gone,
+// and keeps the actual parameters, built in another owner, alive.
+TEST_F(EvaluatorTest, ResultsOutliveTheModel) {
+  ASSERT_TRUE(module);
+  std::shared_ptr<ev::ObjectValue> top;
+  {
+    ev::Evaluator evaluator(*module);
+    std::vector<std::shared_ptr<ev::Value>> actuals = {
+        parse("Top", 0, "cpu"),
+        parse("Top", 1, "340282366920938463463374607431768211455"),
+        parse("Top", 2, "Top/core")};
+    auto result = evaluator.instantiate("Top", actuals);
+    ASSERT_TRUE(succeeded(result));
+    top = *result;
+  }
+  module = nullptr;
+  handler.reset();
+  context = nullptr;
+
+  auto *leaf = dyn_cast<ev::ObjectValue>(top->getField("leaf"));
+  ASSERT_TRUE(leaf);
+  EXPECT_EQ(leaf->getClassName(), "Leaf");
+  EXPECT_EQ(cast<ev::StringValue>(leaf->getField("name"))->getValue(), "cpu");
+  auto *twice = cast<ev::IntegerValue>(top->getField("twice"));
+  EXPECT_TRUE(twice->isOMInteger());
+  // 2^128 - 1 is read as a 129-bit integer, and the sum wraps at that width.
+  EXPECT_EQ(twice->toString(), "-2");
+  auto *path = cast<ev::BasePathValue>(top->getField("path"));
+  EXPECT_TRUE(path->isFrozen());
+  ASSERT_EQ(path->getSteps().size(), 2u);
+  EXPECT_EQ(path->getSteps()[1].instance, "alu");
+  EXPECT_EQ(path->getText(), "Top/core:Core/alu");
+
+  std::string json;
+  llvm::raw_string_ostream os(json);
+  ASSERT_FALSE(bool(ev::writeJSON(os, *top, {/*indent=*/0})));
+  EXPECT_EQ(json,
+            R"({"class":"Top","fields":{"leaf":{"class":"Leaf","fields":)"
+            R"({"name":"cpu","n":340282366920938463463374607431768211455}},)"
+            R"("twice":-2,)"
+            R"("path":{"basepath":"Top/core:Core/alu"}}})"
+            "\n");
+  auto n = ev::lookupPath(*top, "leaf.n");
+  ASSERT_TRUE(bool(n));
+  EXPECT_EQ(cast<ev::IntegerValue>(*n)->toString(),
+            "340282366920938463463374607431768211455");
+}
+
+// Requests that cannot be evaluated fail with a diagnostic naming the fault.
+TEST_F(EvaluatorTest, BadRequests) {
+  ASSERT_TRUE(module);
+  ev::Evaluator evaluator(*module);
+  auto name = parse("Top", 0, "x");
+  auto n = parse("Top", 1, "1");
+  auto base = parse("Top", 2, "");
+  // A value built by a client whose kind does not match its type.
+  auto owner = ev::ValueOwner::create();
+  auto fake = owner->share<ev::Value>(owner->createBuiltinInteger(
+      "!om.string", llvm::APSInt(llvm::APInt(8, 1), false)));
+  struct Case {
+    const char *cls;
+    std::vector<std::shared_ptr<ev::Value>> actuals;
+    const char *error;
+  } cases[] = {
+      {"Nope", {}, "unknown class 'Nope'"},
+      {"Top",
+       {name, n},
+       "class 'Top' takes 3 actual parameters, but 2 were given"},
+      {"Top",
+       {name, name, base},
+       "actual parameter 'n' of class 'Top' has type !om.string, expected "
+       "!om.integer"},
+      {"Top",
+       {fake, n, base},
+       "actual parameter 'name' of class 'Top' is not a value of its type "
+       "!om.string"},
+  };
+  for (const Case &c : cases) {
+    errors.clear();
+    EXPECT_TRUE(failed(evaluator.instantiate(c.cls, c.actuals)));
+    ASSERT_EQ(errors.size(), 1u) << c.error;
+    EXPECT_EQ(errors[0], c.error);
+  }
+}
+
+// The class headers, and the actual parameters read by name.
+TEST_F(EvaluatorTest, ClassesAndParameters) {
+  ASSERT_TRUE(module);
+  ev::Evaluator evaluator(*module);
+  std::vector<ev::ClassDescription> classes = evaluator.getClasses();
+  ASSERT_EQ(classes.size(), 2u);
+  EXPECT_EQ(classes[1].name, "Top");
+  EXPECT_FALSE(classes[1].isExtern);
+  ASSERT_EQ(classes[1].params.size(), 3u);
+  EXPECT_EQ(classes[1].params[2].name, "base");
+  EXPECT_EQ(classes[1].params[2].type, "!om.frozenbasepath");
+  EXPECT_EQ(classes[1].fields[0].type, "!om.class.type<@Leaf>");
+
+  auto actuals = evaluator.readActualParams(
+      "Top", {{"name", "a"}}, R"({"n": 123456789012345678901234567890})",
+      /*allowUnknown=*/false);
+  ASSERT_TRUE(bool(actuals)) << llvm::toString(actuals.takeError());
+  ASSERT_EQ(actuals->size(), 3u);
+  EXPECT_EQ(cast<ev::IntegerValue>((*actuals)[1].get())->toString(),
+            "123456789012345678901234567890");
+  EXPECT_EQ(cast<ev::BasePathValue>((*actuals)[2].get())->getText(), "");
+  EXPECT_TRUE(succeeded(evaluator.instantiate("Top", *actuals)));
+
+  auto missing = evaluator.readActualParams("Top", {}, "", false);
+  ASSERT_FALSE(bool(missing));
+  EXPECT_EQ(llvm::toString(missing.takeError()),
+            "missing actual parameters of class 'Top': name (!om.string), n "
+            "(!om.integer)");
+}
