@@ -702,6 +702,8 @@ public:
       // model costs no thread pool.
       state->context = std::make_unique<MLIRContext>(
           registry, MLIRContext::Threading::DISABLED);
+      // As om-eval: diagnostics carry their locations, not the IR.
+      state->context->printOpOnDiagnostic(false);
       DiagnosticCollector collector(*state->context);
       llvm::SourceMgr sourceMgr;
       sourceMgr.AddNewSourceBuffer(
@@ -865,9 +867,16 @@ PYBIND11_MODULE(_tessark_om, m) {
           "fields", [](const ClassInfo &info) { return readOnly(info.fields); })
       .def_readonly("extern", &ClassInfo::isExtern)
       .def("__repr__", [](const ClassInfo &info) {
+        auto signature = [](const py::dict &entries) {
+          std::vector<std::string> parts;
+          for (auto [name, type] : entries)
+            parts.push_back(name.cast<std::string>() + ": " +
+                            type.cast<std::string>());
+          return "(" + llvm::join(parts, ", ") + ")";
+        };
         return "<ClassInfo " + std::string(info.isExtern ? "extern " : "") +
-               info.name + py::repr(info.params).cast<std::string>() + " -> " +
-               py::repr(info.fields).cast<std::string>() + ">";
+               info.name + signature(info.params) + " -> " +
+               signature(info.fields) + ">";
       });
 
   py::class_<Path>(m, "Path",

@@ -44,7 +44,20 @@ om.class @Forever() -> () {
 }
 
 om.class.extern @Ext(%n: !om.integer) -> (n: !om.integer) {}
-"""
+
+om.class @Shift(%n: !om.integer) -> (s: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %s = om.integer.shl %one, %n : !om.integer
+  om.class.fields %s : !om.integer
+}
+""" + (
+    # A string that doubles its length 40 times.
+    "om.class @Doubling() -> (s: !om.string) {\n"
+    '  %s0 = om.constant "ab" : !om.string\n'
+    + "".join(f"  %s{i + 1} = om.string.concat %s{i}, %s{i} : !om.string\n"
+              for i in range(40))
+    + "  om.class.fields %s40 : !om.string\n}\n"
+)
 
 
 @pytest.fixture(scope="module")
@@ -171,12 +184,27 @@ def test_failed_assertions_are_all_reported(model):
         ("Cycle", (1,), "evaluation cycle"),
         ("Forever", (), "depth"),
         ("Ext", (1,), "extern"),
+        ("Doubling", (), "exceeds the limit of 67108864 bytes"),
+        ("Shift", (16_000_000,), "exceeds the limit of 65536 bits"),
     ],
 )
 def test_evaluation_errors(model, name, args, message):
     with pytest.raises(tessark_om.Error, match=message) as info:
         model.instantiate(name, *args)
     assert info.value.diagnostics[0].severity == "error"
+
+
+def test_size_limits_are_settable():
+    model = tessark_om.parse(PARAMS)
+    assert model.instantiate("Shift", 100).s == 2**100
+    model.max_integer_bits = 64
+    with pytest.raises(tessark_om.Error, match="limit of 64 bits"):
+        model.instantiate("Shift", 100)
+    with pytest.raises(ValueError, match="'n'.*limit of 64 bits"):
+        model.instantiate("Shift", 2**64)
+    model.max_string_bytes = 1000
+    with pytest.raises(tessark_om.Error, match="limit of 1000 bytes"):
+        model.instantiate("Doubling")
 
 
 def test_depth_limit_is_settable():

@@ -74,6 +74,17 @@ def test_parse_errors_carry_diagnostics(text, location, message):
     assert str(info.value).splitlines()[0] == str(first)
 
 
+def test_notes_follow_their_error():
+    text = "om.class @A() -> () {\n  om.class.fields\n}\n" * 2
+    with pytest.raises(tessark_om.Error) as info:
+        tessark_om.parse(text, name="dup.mlir")
+    assert [(d.severity, d.location) for d in info.value.diagnostics] == [
+        ("error", "dup.mlir:4:1"),
+        ("note", "dup.mlir:1:1"),
+    ]
+    assert "redefinition of symbol named 'A'" in str(info.value)
+
+
 def test_load_errors(tmp_path):
     with pytest.raises(FileNotFoundError):
         tessark_om.load(tmp_path / "missing.mlir")
@@ -86,3 +97,31 @@ def test_load_errors(tmp_path):
     bad.write_bytes(b"ML\xefR\x00\xff\xff\xff\xff" + bytes(range(256)))
     with pytest.raises(tessark_om.Error):
         tessark_om.load(bad)
+
+
+def test_stub_describes_the_module():
+    """Every public name and member has a stub, and every stub exists."""
+    import ast
+    import pathlib
+
+    stub = pathlib.Path(tessark_om.__file__).with_name("__init__.pyi")
+    tree = ast.parse(stub.read_text())
+    stubbed = {}
+    for node in tree.body:
+        if isinstance(node, ast.ClassDef):
+            stubbed[node.name] = {
+                item.target.id if isinstance(item, ast.AnnAssign) else item.name
+                for item in node.body
+                if isinstance(item, (ast.FunctionDef, ast.AnnAssign))
+            }
+        elif isinstance(node, ast.FunctionDef):
+            stubbed[node.name] = set()
+    assert set(tessark_om.__all__) <= set(stubbed)
+    for name, members in stubbed.items():
+        if name in ("Value", "Error"):  # an alias; defined in Python
+            continue
+        thing = getattr(tessark_om, name)
+        if isinstance(thing, type):
+            defined = {m for m in vars(thing) if not m.startswith("_")}
+            assert defined == {m for m in members if not m.startswith("_")}, (
+                name)
