@@ -1,9 +1,9 @@
 //===- TessarkOMModule.cpp - Python bindings of the evaluator -------------===//
 //
 // The extension module `tessark_om._tessark_om`. A Model owns an MLIR context
-// and a verified module; every evaluation result keeps its model alive, and
-// every Python object handed out keeps its evaluation alive, so Python can
-// drop them in any order.
+// and a verified module. Evaluated values hold no MLIR state: every Python
+// object handed out keeps its evaluation alive and needs nothing else, so
+// Python can drop models and objects in any order.
 //
 //===----------------------------------------------------------------------===//
 
@@ -316,9 +316,8 @@ static py::object toPython(const ev::Value *value, const Keeper &keeper) {
   }
 }
 
-static const ev::Value *fieldOrNull(const ObjectRef &ref,
-                                    llvm::StringRef name) {
-  return ref.object->getField(name);
+static py::object readOnly(py::dict dict) {
+  return py::module_::import("types").attr("MappingProxyType")(dict);
 }
 
 static py::object fieldsOf(const ObjectRef &ref) {
@@ -327,7 +326,7 @@ static py::object fieldsOf(const ObjectRef &ref) {
   for (size_t i = 0, e = object.getNumFields(); i != e; ++i)
     fields[py::str(object.getFieldName(i).str())] =
         toPython(object.getFields()[i], ref.keeper);
-  return py::module_::import("types").attr("MappingProxyType")(fields);
+  return readOnly(fields);
 }
 
 /// A string stream that stops growing when memory runs out, rather than
@@ -680,16 +679,12 @@ struct ClassInfo {
   bool isExtern = false;
 };
 
-static py::object readOnly(py::dict dict) {
-  return py::module_::import("types").attr("MappingProxyType")(dict);
-}
-
 class Model {
 public:
   explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
   /// Parses `data`, text or bytecode, and verifies it.
-  static Model parse(const std::string &data, const std::string &name) {
+  static Model parse(std::string_view data, const std::string &name) {
     auto state = std::make_shared<ModelState>();
     state->name = name;
     std::vector<DiagnosticRecord> records;
@@ -707,7 +702,9 @@ public:
       DiagnosticCollector collector(*state->context);
       llvm::SourceMgr sourceMgr;
       sourceMgr.AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBufferCopy(data, name), llvm::SMLoc());
+          llvm::MemoryBuffer::getMemBufferCopy(
+              llvm::StringRef(data.data(), data.size()), name),
+          llvm::SMLoc());
       state->module = parseSourceFile<ModuleOp>(
           sourceMgr, ParserConfig(state->context.get()));
       records = std::move(collector.records);
@@ -746,6 +743,8 @@ public:
   py::object instantiate(const std::string &className, py::args args,
                          py::kwargs kwargs) {
     ModelState &st = *state;
+    // A copy: another thread may set the limits while this one evaluates.
+    const ev::EvaluatorOptions opts = options;
     auto it = st.signatures.find(className);
     if (it == st.signatures.end())
       throw py::value_error("no class named '" + className + "'");
@@ -778,7 +777,7 @@ public:
     for (size_t i = 0; i != formals.size(); ++i) {
       Type type = signature.paramTypes[i];
       if (given[i])
-        actuals.push_back(readActual(given[i], type, formals[i], options));
+        actuals.push_back(readActual(given[i], type, formals[i], opts));
       else if (isPathType(type))
         // Path parameters default to the empty path, as in om-eval.
         actuals.push_back(textActual(type, formals[i], ""));
@@ -806,8 +805,7 @@ public:
       }
       if (paramError.empty()) {
         DiagnosticCollector collector(*st.context);
-        result =
-            ev::Evaluator(*st.module, options).instantiate(className, values);
+        result = ev::Evaluator(*st.module, opts).instantiate(className, values);
         records = std::move(collector.records);
       }
     }
