@@ -51,7 +51,8 @@ om.class @Values(%width: !om.integer, %flag: i1, %name: !om.string,
   %b = om.basepath_create %base @mid_b
   %path = om.path_create reference %b @mid_b
   %empty = om.path_empty
-  %frozen_path = om.frozenpath_create member_reference %frozen "Top/a:Mid>regs[2].valid"
+  %frozen_path = om.frozenpath_create member_reference %frozen
+      "Top/a:Mid>regs[2].valid"
   %frozen_base = om.frozenbasepath_create %frozen "Top/a"
   om.class.fields %wide, %negative, %flag, %name, %byte, %sizes, %unknown,
       %nested, %leaf, %leaves, %ref, %sym, %path, %empty, %frozen_path,

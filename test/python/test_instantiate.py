@@ -11,7 +11,8 @@ om.class @Leaf(%n: !om.integer) -> (n: !om.integer) {
 }
 
 om.class @Params(%i: !om.integer, %b: i1, %s: !om.string, %u8: ui8,
-                 %l: !om.list<!om.list<!om.integer>>, %leaf: !om.class.type<@Leaf>,
+                 %l: !om.list<!om.list<!om.integer>>,
+                 %leaf: !om.class.type<@Leaf>,
                  %any: !om.any, %base: !om.basepath, %path: !om.frozenpath)
     -> (i: !om.integer, b: i1, s: !om.string, u8: ui8,
         l: !om.list<!om.list<!om.integer>>, leaf: !om.class.type<@Leaf>,

@@ -110,7 +110,8 @@ def test_stub_describes_the_module():
     for node in tree.body:
         if isinstance(node, ast.ClassDef):
             stubbed[node.name] = {
-                item.target.id if isinstance(item, ast.AnnAssign) else item.name
+                item.target.id if isinstance(item, ast.AnnAssign)
+                else item.name
                 for item in node.body
                 if isinstance(item, (ast.FunctionDef, ast.AnnAssign))
             }

@@ -40,6 +40,7 @@ def test_every_kind_of_value(values):
     assert values.nested == [["core", "x"], ["core", "x"]]
     assert values.leaf.n == 100
     assert [leaf.n for leaf in values.leaves] == [100, 1, 100]
+    assert values.leaves[0] is values.leaf is values.leaves[2]
     assert (values.ref.module, values.ref.name) == ("Top", "w")
     assert str(values.ref) == "@Top::@w"
     assert values.sym.name == "Leaf" and str(values.sym) == "@Leaf"
@@ -50,7 +51,8 @@ def test_every_kind_of_value(values):
     assert values.frozen_path.kind == "member_reference"
     assert values.frozen_path.frozen
     assert str(values.frozen_path) == "Top/a:Mid/b:Top/a:Mid>regs[2].valid"
-    assert values.frozen_path.steps == [("Top", "a"), ("Mid", "b"), ("Top", "a")]
+    assert values.frozen_path.steps == [
+        ("Top", "a"), ("Mid", "b"), ("Top", "a")]
     assert (values.frozen_path.ref, values.frozen_path.field) == (
         "regs", "[2].valid")
     assert str(values.base) == "Top/a" and values.base.kind is None
