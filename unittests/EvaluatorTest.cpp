@@ -7,6 +7,7 @@
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "om/OMDialect.h"
+#include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
 
 using namespace mlir;
@@ -176,4 +177,43 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
   EXPECT_EQ(llvm::toString(missing.takeError()),
             "missing actual parameters of class 'Top': name (!om.string), n "
             "(!om.integer)");
+}
+
+// Graphs built through the owner write like evaluated ones; the bytes of
+// $ref pointers are bounded.
+TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
+  auto owner = ev::ValueOwner::create();
+  const ev::ClassDescription *node = owner->saveClass(
+      {"Node", {}, {{"a/b", "!om.class.type<@Node>"}, {"next", ""}}, false});
+  ev::ObjectValue *root = owner->createObject(node);
+  ev::ObjectValue *leaf = owner->createObject(node);
+  root->setField(0, leaf);
+  root->setField(1, owner->createList("!om.class.type<@Node>", {leaf, root}));
+  leaf->setField(0, owner->createUnknown("!om.class.type<@Node>"));
+  leaf->setField(1, owner->createBool(true));
+
+  std::string json;
+  llvm::raw_string_ostream os(json);
+  ASSERT_FALSE(bool(ev::writeJSON(os, *root, {/*indent=*/0})));
+  EXPECT_EQ(json,
+            R"({"class":"Node","fields":{"a/b":{"class":"Node","fields":)"
+            R"({"a/b":null,"next":true}},"next":[{"$ref":"/fields/a~1b"},)"
+            R"({"$ref":""}]}})"
+            "\n");
+
+  // A $ref over the limit in a list and in a field: an error, and the text
+  // written so far is closed.
+  for (bool inList : {true, false}) {
+    if (!inList)
+      root->setField(1, leaf);
+    std::string limited;
+    llvm::raw_string_ostream limitedOs(limited);
+    llvm::Error error =
+        ev::writeJSON(limitedOs, *root, {/*indent=*/0, /*maxPointerBytes=*/4});
+    EXPECT_EQ(llvm::toString(std::move(error)),
+              "the $ref pointers exceed the limit of 4 bytes");
+    llvm::Expected<llvm::json::Value> parsed = llvm::json::parse(limited);
+    EXPECT_TRUE(bool(parsed)) << limited;
+    llvm::consumeError(parsed.takeError());
+  }
 }

@@ -765,7 +765,8 @@ Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
   APSInt left = lhs.getValue().extend(width);
   APSInt right = rhs.getValue().extend(width);
   uint64_t resultWidth = width;
-  if (isa<IntegerShlOp>(operation) &&
+  // A 0-bit amount has no sign bit to test.
+  if (isa<IntegerShlOp>(operation) && right.getBitWidth() != 0 &&
       !(right.isSigned() && right.isNegative()) && right.getActiveBits() <= 64)
     resultWidth += right.getZExtValue();
   if (failed(checkIntegerWidth(operation, resultWidth)) ||

@@ -56,6 +56,8 @@ public:
 
 private:
   llvm::Error writeValue(const Value *value, int64_t node);
+  /// Closes what is open after an error, so that the stream stays balanced.
+  void unwind();
   std::string getPointer(int64_t node) const;
 
   llvm::json::OStream os;
@@ -160,7 +162,7 @@ llvm::Error JSONWriter::writeValue(const Value *value, int64_t node) {
             llvm::inconvertibleErrorCode(),
             "the $ref pointers exceed the limit of " +
                 llvm::Twine(options.maxPointerBytes) + " bytes");
-      os.object([&] { os.attribute("$ref", pointer); });
+      os.object([&] { os.attribute("$ref", jsonString(pointer)); });
       return llvm::Error::success();
     }
     os.objectBegin();
@@ -172,6 +174,20 @@ llvm::Error JSONWriter::writeValue(const Value *value, int64_t node) {
   }
   }
   llvm_unreachable("unknown value kind");
+}
+
+void JSONWriter::unwind() {
+  for (; !stack.empty(); stack.pop_back()) {
+    if (isa<ListValue>(stack.back().container)) {
+      os.arrayEnd();
+      continue;
+    }
+    if (stack.back().next > 0)
+      os.attributeEnd();
+    os.objectEnd();
+    os.attributeEnd();
+    os.objectEnd();
+  }
 }
 
 llvm::Error JSONWriter::write(const Value &root) {
@@ -193,8 +209,10 @@ llvm::Error JSONWriter::write(const Value &root) {
         nodes.push_back({frame.node, {}, index, false});
         node = nodes.size() - 1;
       }
-      if (auto error = writeValue(element, node))
+      if (auto error = writeValue(element, node)) {
+        unwind();
         return error;
+      }
       continue;
     }
     auto *object = cast<ObjectValue>(frame.container);
@@ -220,8 +238,11 @@ llvm::Error JSONWriter::write(const Value &root) {
       os.value(nullptr);
       continue;
     }
-    if (auto error = writeValue(field, node))
+    if (auto error = writeValue(field, node)) {
+      os.value(nullptr);
+      unwind();
       return error;
+    }
   }
   return llvm::Error::success();
 }

@@ -71,17 +71,6 @@ om.class @Top() -> (x: !om.integer) {
 
 // -----
 
-// A shift by 16 million is refused before the integer is built.
-om.class @Top() -> (x: !om.integer) {
-  %one = om.constant #om.integer<1 : si64> : !om.integer
-  %big = om.constant #om.integer<16000000 : si64> : !om.integer
-  // expected-error @below {{integer of 16000064 bits exceeds the limit of 65536 bits}}
-  %x = om.integer.shl %one, %big : !om.integer
-  om.class.fields %x : !om.integer
-}
-
-// -----
-
 // An external class has no body to evaluate.
 om.class.extern @E() -> () {}
 om.class @Top() -> () {

@@ -65,3 +65,17 @@ om.class @Top(%i: !om.integer, %s: !om.string, %w: !om.class.type<@W>,
       !om.list<!om.integer>, !om.path, !om.frozenpath, !om.class.type<@W>,
       !om.any, i1
 }
+
+// -----
+
+// Names that are not UTF-8 are written with replacement characters, in keys
+// and in $ref pointers alike.
+// CHECK: {"class":"Top","fields":{"x{{.+}}":{"class":"W","fields":{}},"y":{"$ref":"/fields/x{{.+}}"},"s":"a{{.+}}"}}
+om.class @W() -> () {
+  om.class.fields
+}
+om.class @Top() -> ("x\FF": !om.class.type<@W>, y: !om.class.type<@W>, s: !om.string) {
+  %w = om.object @W() : () -> !om.class.type<@W>
+  %s = om.constant "a\FE" : !om.string
+  om.class.fields %w, %w, %s : !om.class.type<@W>, !om.class.type<@W>, !om.string
+}

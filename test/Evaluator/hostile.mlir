@@ -1,5 +1,6 @@
-// A few lines of input that would double a value 40 times stop at a size
-// limit before the value is built, within a memory limit and a timeout.
+// A few lines of input that would double a value 40 times, or shift one by
+// 16 million bits, stop at a size limit before the value is built, within a
+// memory limit and a timeout.
 // RUN: (%limit_memory && timeout 120 om-eval %s --class=Top --split-input-file --verify-diagnostics; echo "exit $?") 2>&1 | FileCheck %s
 // CHECK-NOT: error
 // CHECK: exit 0
@@ -152,4 +153,15 @@ om.class @Top() -> (l: !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om
   %l39 = om.list_create %l38, %l38 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
   %l40 = om.list_create %l39, %l39 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
   om.class.fields %l40 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
+}
+
+// -----
+
+// A shift by 16 million is refused before the integer is built.
+om.class @Top() -> (x: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %big = om.constant #om.integer<16000000 : si64> : !om.integer
+  // expected-error @below {{integer of 16000064 bits exceeds the limit of 65536 bits}}
+  %x = om.integer.shl %one, %big : !om.integer
+  om.class.fields %x : !om.integer
 }

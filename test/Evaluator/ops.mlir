@@ -152,3 +152,20 @@ om.class @Top() -> (w1: !om.class.type<@W>, w2: !om.class.type<@W>,
       : !om.class.type<@W>, !om.class.type<@W>, !om.class.type<@W>,
         !om.class.type<@W>, !om.integer, !om.class.type<@X>, !om.integer
 }
+
+// -----
+
+// Integers of width 0.
+// CHECK: {"class":"Top","fields":{"and":0,"shl":0,"shr":0,"mul":0,"eq":true}}
+om.class @Top() -> (and: i0, shl: !om.integer, shr: !om.integer,
+    mul: !om.integer, eq: i1) {
+  %x = om.constant 0 : i0
+  %y = om.constant #om.integer<0 : si0> : !om.integer
+  %and = om.integer.and %x, %x : i0
+  %shl = om.integer.shl %y, %y : !om.integer
+  %shr = om.integer.shr %y, %y : !om.integer
+  %mul = om.integer.mul %y, %y : !om.integer
+  %eq = om.prop.eq %y, %shl : !om.integer
+  om.class.fields %and, %shl, %shr, %mul, %eq
+      : i0, !om.integer, !om.integer, !om.integer, i1
+}

@@ -116,6 +116,13 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   if (className.empty())
     return fail("no class given: use --class=NAME or --list-classes");
 
+  // Errors about the request are reported at the class, or at the module
+  // when there is no such class.
+  auto failAt = [&](const llvm::Twine &message) {
+    tessark::om::ClassLike cls = evaluator.lookupClass(className);
+    return emitError(cls ? cls.getLoc() : module->getLoc()) << message;
+  };
+
   std::vector<std::pair<std::string, std::string>> textParams;
   for (const std::string &param : params) {
     auto [name, value] = llvm::StringRef(param).split('=');
@@ -136,7 +143,7 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   auto actuals =
       evaluator.readActualParams(className, textParams, json, allowUnknown);
   if (!actuals)
-    return fail(llvm::toString(actuals.takeError()));
+    return failAt(llvm::toString(actuals.takeError()));
 
   TimingScope evaluateTiming = timing.nest("Evaluate");
   FailureOr<std::shared_ptr<ev::ObjectValue>> object =
@@ -148,12 +155,12 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
 
   llvm::Expected<const ev::Value *> value = ev::lookupPath(**object, fieldPath);
   if (!value)
-    return fail(llvm::toString(value.takeError()));
+    return failAt(llvm::toString(value.takeError()));
   if (format == Format::DOT) {
     auto *root = dyn_cast<ev::ObjectValue>(*value);
     if (!root)
-      return fail("--format=dot needs an object, but the value has type " +
-                  (*value)->getType());
+      return failAt("--format=dot needs an object, but the value has type " +
+                    (*value)->getType());
     if (auto error = ev::writeDOT(os, *root))
       return fail(llvm::toString(std::move(error)));
     return success();
