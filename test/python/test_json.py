@@ -33,3 +33,5 @@ def test_parameters_and_cycles_match_om_eval(tmp_path, om_eval):
     text = pair.to_json()
     assert text == om_eval(cycle, "--class=Pair")
     assert '"$ref"' in text
+    # A reached object is written from itself, as om-eval writes a --field.
+    assert pair.b.to_json() == om_eval(cycle, "--class=Pair", "--field=b")
