@@ -521,7 +521,7 @@ static Actual readActual(py::handle value, Type type, const std::string &name,
   }
 
   if (isa<om::OMIntegerType, IntegerType>(type)) {
-    if (type.isInteger(1)) {
+    if (type.isSignlessInteger(1)) {
       if (!PyBool_Check(object))
         badType(name, type, "a bool", value);
       return textActual(type, name, object == Py_True ? "true" : "false");

@@ -92,6 +92,17 @@ def test_parameters_by_position_and_name(model, leaf):
         assert obj.path.kind == "instance"
 
 
+def test_only_i1_is_a_bool():
+    model = tessark_om.parse(
+        "om.class @Bits(%b: i1, %u: ui1, %s: si1) -> (b: i1, u: ui1, s: si1)"
+        " {\n  om.class.fields %b, %u, %s : i1, ui1, si1\n}")
+    bits = model.instantiate("Bits", True, 1, -1)
+    assert (bits.b, bits.u, bits.s) == (True, 1, -1)
+    assert type(bits.b) is bool and type(bits.u) is int
+    with pytest.raises(TypeError, match="'u'.*expects an int, got bool"):
+        model.instantiate("Bits", True, True, 0)
+
+
 def test_path_parameters_default_to_empty_and_none_is_unknown(model, leaf):
     params = good(leaf)
     del params["base"], params["path"]
