@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
-          cmake ninja-build g++ libgtest-dev graphviz)
+          cmake ninja-build g++ libgtest-dev graphviz
+          pybind11-dev python3-dev python3-pytest)
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-22 libclang-rt-22-dev) ;;

@@ -127,7 +127,7 @@ public:
   /// Whether this is an `!om.integer` rather than a builtin integer.
   bool isOMInteger() const { return omInteger; }
   /// Whether this is an `i1`, a boolean.
-  bool isBool() const { return !omInteger && value.getBitWidth() == 1; }
+  bool isBool() const { return !omInteger && getType() == "i1"; }
   bool getBool() const { return isBool() && value.getBoolValue(); }
   /// The value in decimal, exact at any width.
   std::string toString() const;

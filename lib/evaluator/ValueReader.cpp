@@ -30,6 +30,9 @@ static std::string typeToString(Type type) {
   return text;
 }
 
+/// Only `i1` holds booleans; `si1` and `ui1` hold the integers -1 and 1.
+static bool isBoolType(Type type) { return type.isSignlessInteger(1); }
+
 //===----------------------------------------------------------------------===//
 // JSON
 //===----------------------------------------------------------------------===//
@@ -362,8 +365,8 @@ Expected<ev::Value *> ValueReader::path(Type type, StringRef text) {
 Expected<ev::Value *> ValueReader::fromText(Type type, StringRef text) {
   if (isa<OMIntegerType>(type))
     return integer(type, text);
-  if (auto intType = dyn_cast<IntegerType>(type)) {
-    if (intType.getWidth() != 1)
+  if (isa<IntegerType>(type)) {
+    if (!isBoolType(type))
       return integer(type, text);
     if (text == "true" || text == "false")
       return owner->createBool(text == "true");
@@ -407,7 +410,7 @@ Expected<ev::Value *> ValueReader::fromJSON(Type type, const JSONNode &node) {
     return mismatch(type, "a JSON array or object");
   }
   if (isa<OMIntegerType>(type) ||
-      (isa<IntegerType>(type) && type.getIntOrFloatBitWidth() != 1)) {
+      (isa<IntegerType>(type) && !isBoolType(type))) {
     if (node.kind == Kind::Number || node.kind == Kind::String)
       return integer(type, node.text);
     return mismatch(type, "another JSON value");

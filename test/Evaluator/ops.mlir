@@ -169,3 +169,14 @@ om.class @Top() -> (and: i0, shl: !om.integer, shr: !om.integer,
   om.class.fields %and, %shl, %shr, %mul, %eq
       : i0, !om.integer, !om.integer, !om.integer, i1
 }
+
+// -----
+
+// Only i1 holds booleans; ui1 and si1 hold integers.
+// CHECK: {"class":"Top","fields":{"b":true,"u":1,"s":-1}}
+om.class @Top() -> (b: i1, u: ui1, s: si1) {
+  %b = om.constant true
+  %u = om.constant 1 : ui1
+  %s = om.constant -1 : si1
+  om.class.fields %b, %u, %s : i1, ui1, si1
+}
