@@ -29,10 +29,3 @@ if "address" in config.om_sanitize:
 else:
     bounded = "prlimit --as=2147483648 timeout 60"
 config.substitutions.append(("%bounded", bounded))
-
-# Memory limits for the hostile-input tests; AddressSanitizer reserves more
-# address space than any such limit allows.
-if "address" in config.om_sanitize:
-    config.substitutions.append(("%limit_memory", "true"))
-else:
-    config.substitutions.append(("%limit_memory", "ulimit -v 2097152"))

@@ -1,10 +1,10 @@
 // A few lines of input that would double a value 40 times, or shift one by
 // 16 million bits, stop at a size limit before the value is built, within a
 // memory limit and a timeout.
-// RUN: (%limit_memory && timeout 120 om-eval %s --class=Top --split-input-file --verify-diagnostics; echo "exit $?") 2>&1 | FileCheck %s
+// RUN: (%bounded om-eval %s --class=Top --split-input-file --verify-diagnostics; echo "exit $?") 2>&1 | FileCheck %s
 // CHECK-NOT: error
 // CHECK: exit 0
-// RUN: (%limit_memory && timeout 120 om-eval %s --class=Top --split-input-file > /dev/null; echo "exit $?") 2>&1 | FileCheck %s --check-prefix=STATUS
+// RUN: (%bounded om-eval %s --class=Top --split-input-file > /dev/null; echo "exit $?") 2>&1 | FileCheck %s --check-prefix=STATUS
 // STATUS: exit 1
 
 // A string that doubles its length 40 times.
