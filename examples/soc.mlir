@@ -2,10 +2,12 @@
 // paths to hardware registers, and properties computed from constants.
 // `make run` evaluates it: `om-eval examples/soc.mlir --class=Chip`.
 
+hw.module @ALU {}
 hw.module @Core {}
 hw.module @SoC {}
-hw.hierpath private @cpu0_alu [@SoC::@cpu0, @Core::@alu]
-hw.hierpath private @cpu1_alu [@SoC::@cpu1, @Core::@alu]
+// The first core inside the chip, and the ALU instance inside a core.
+hw.hierpath private @cpu0 [@SoC::@cpu0]
+hw.hierpath private @core_alu [@Core::@alu, @ALU]
 
 // A cache of `size_kb` kilobytes with `ways` ways.
 om.class @Cache(%size_kb: !om.integer, %ways: !om.integer)
@@ -80,8 +82,8 @@ om.class @Chip(%base: !om.basepath, %frozen: !om.frozenbasepath)
   %ok = om.integer.xor %same, %distinct : i1
   om.property_assert %ok, "core names must differ" : i1
 
-  %p = om.basepath_create %base @cpu0_alu
-  %alu0 = om.path_create instance %p @cpu0_alu
+  %p = om.basepath_create %base @cpu0
+  %alu0 = om.path_create instance %p @core_alu
   om.class.fields %cpu0, %cpu1, %map, %l1_total, %vendor, %alu0
       : !om.class.type<@CPU>, !om.class.type<@CPU>,
         !om.list<!om.list<!om.integer>>, !om.integer, !om.string, !om.path
