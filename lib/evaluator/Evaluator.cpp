@@ -383,6 +383,22 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
   return Step::ready();
 }
 
+/// The steps of the base path `base` followed by those of `path`; adds their
+/// text size to `bytes`.
+static std::vector<ev::PathStep> joinSteps(const ev::Value *base, PathAttr path,
+                                           uint64_t &bytes) {
+  auto &prefix = *cast<ev::BasePathValue>(base);
+  std::vector<ev::PathStep> steps(prefix.getSteps().begin(),
+                                  prefix.getSteps().end());
+  bytes += prefix.getText().size();
+  for (const PathElement &element : path.getPath()) {
+    steps.push_back(
+        {element.module.getValue().str(), element.instance.getValue().str()});
+    bytes += element.module.size() + element.instance.size() + 2;
+  }
+  return steps;
+}
+
 /// Whether `value` can stand for a value of `type`, which `typeName` spells:
 /// the same type, and the value kind that rules of that type expect.
 static bool fitsType(const ev::Value *value, Type type, StringRef typeName) {
@@ -544,30 +560,18 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
             return owner->createEmptyPath(/*frozen=*/true);
           })
           .Case([&](FrozenBasePathCreateOp create) -> FailureOr<ev::Value *> {
-            auto &base = *cast<ev::BasePathValue>(operands[0]);
-            std::vector<ev::PathStep> steps(base.getSteps().begin(),
-                                            base.getSteps().end());
-            uint64_t bytes = base.getText().size();
-            for (const PathElement &element : create.getPath().getPath()) {
-              steps.push_back({element.module.getValue().str(),
-                               element.instance.getValue().str()});
-              bytes += element.module.size() + element.instance.size() + 2;
-            }
+            uint64_t bytes = 0;
+            std::vector<ev::PathStep> steps =
+                joinSteps(operands[0], create.getPath(), bytes);
             if (failed(charge(op, 2 * bytes + 64)))
               return failure();
             return owner->createBasePath(/*frozen=*/true, std::move(steps));
           })
           .Case([&](FrozenPathCreateOp create) -> FailureOr<ev::Value *> {
-            auto &base = *cast<ev::BasePathValue>(operands[0]);
-            std::vector<ev::PathStep> steps(base.getSteps().begin(),
-                                            base.getSteps().end());
-            uint64_t bytes = base.getText().size() + create.getModule().size() +
+            uint64_t bytes = create.getModule().size() +
                              create.getRef().size() + create.getField().size();
-            for (const PathElement &element : create.getPath().getPath()) {
-              steps.push_back({element.module.getValue().str(),
-                               element.instance.getValue().str()});
-              bytes += element.module.size() + element.instance.size() + 2;
-            }
+            std::vector<ev::PathStep> steps =
+                joinSteps(operands[0], create.getPath(), bytes);
             if (failed(charge(op, 2 * bytes + 64)))
               return failure();
             return owner->createPath(/*frozen=*/true, create.getTargetKind(),
