@@ -83,7 +83,10 @@ class SymbolRef:
     def __hash__(self) -> int: ...
 
 class Object:
-    """An evaluated object; its fields are attributes and items."""
+    """An evaluated object; its fields are attributes and items.
+
+    A field named like a member below (`fields`, say) is only an item.
+    """
 
     @property
     def class_name(self) -> str: ...
