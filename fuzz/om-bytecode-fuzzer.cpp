@@ -8,8 +8,8 @@
 // or spin, and some corrupt inputs make it write to memory it has freed. Such
 // inputs say nothing about this library, so each input is first read in a
 // separate process, under a heap bound and a time limit. An input whose read
-// fails there with none of this library's code on the stack is skipped, and
-// kept in $TESSARK_FUZZ_QUARANTINE if that is set.
+// fails there other than in this library's own code is skipped, and kept in
+// $TESSARK_FUZZ_QUARANTINE if that is set.
 //
 //===----------------------------------------------------------------------===//
 
