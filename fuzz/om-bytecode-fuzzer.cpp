@@ -184,15 +184,14 @@ public:
   /// Screens `bytes`: whether the fuzz target should read them itself.
   /// Inputs that only MLIR's reader fails on are quarantined and skipped.
   bool admits(llvm::StringRef bytes) {
-    if (pid <= 0 && !start())
+    bool fresh = pid <= 0;
+    unsigned char answer = screen(bytes);
+    // A fault in a child that has read other inputs may come from what MLIR's
+    // reader left behind there; only the verdict of a fresh child counts.
+    if (answer != Survived && !fresh)
+      answer = screen(bytes);
+    if (answer == Survived)
       return true;
-    uint64_t size = bytes.size();
-    unsigned char answer = 0;
-    if (writeAll(toChild, &size, sizeof(size)) &&
-        writeAll(toChild, bytes.data(), bytes.size()) &&
-        readAll(fromChild, &answer, 1) && answer == Survived)
-      return true;
-    stop();
     if (answer & InProject) {
       // Reading the input here meets a crash in our code again, under the
       // fuzzer's own checks; a heap use below its limits would pass.
@@ -209,6 +208,20 @@ public:
   }
 
 private:
+  /// The child's verdict on `bytes`, 0 if it died without one.
+  unsigned char screen(llvm::StringRef bytes) {
+    if (pid <= 0 && !start())
+      return Survived;
+    uint64_t size = bytes.size();
+    unsigned char answer = 0;
+    if (writeAll(toChild, &size, sizeof(size)) &&
+        writeAll(toChild, bytes.data(), bytes.size()) &&
+        readAll(fromChild, &answer, 1) && answer == Survived)
+      return answer;
+    stop();
+    return answer;
+  }
+
   /// Keeps `bytes` as `<fault>-<sha1>` in $TESSARK_FUZZ_QUARANTINE, if set.
   static void quarantine(llvm::StringRef bytes, unsigned char answer) {
     const char *dir = getenv("TESSARK_FUZZ_QUARANTINE");
