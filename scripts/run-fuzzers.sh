@@ -2,6 +2,8 @@
 # Runs every fuzz target of a fuzz build for the given number of seconds,
 # seeded from the lit tests. Fails on any crash, leak, timeout or round-trip
 # mismatch (libFuzzer exits non-zero and leaves the input in the build dir).
+# Bytecode inputs that only break MLIR's reader are counted and kept in
+# BUILD_DIR/fuzz-quarantine.
 set -euo pipefail
 
 build=${1:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
@@ -26,15 +28,48 @@ for chunk in "$seeds"/text/*.mlir; do
     2>/dev/null || rm -f "$seeds/bytecode/$(basename "$chunk" .mlir).mlirbc"
 done
 
+export ASAN_OPTIONS=detect_leaks=1
+limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=4096 -max_len=65536)
+status=0
+
+# The bytecode fuzzer skips inputs that only break MLIR's reader and keeps
+# them in $TESSARK_FUZZ_QUARANTINE as <fault>-<sha1>. Each regression input
+# <fault>-<what>.mlirbc must be kept so, with no failure, no artifact and
+# without the fuzzer itself reading it (a read costs gigabytes).
+echo "== bytecode inputs that only break MLIR's reader"
+check=$build/fuzz-regressions
+for input in "$root"/fuzz/regressions/bytecode/*.mlirbc; do
+  rm -rf "$check"
+  mkdir -p "$check/quarantine" "$check/artifacts"
+  name=$(basename "$input" .mlirbc)
+  fault=${name%%-*}
+  if ! TESSARK_FUZZ_QUARANTINE=$check/quarantine "$build/bin/om-bytecode-fuzzer" \
+       "${limits[@]}" -print_final_stats=1 -artifact_prefix="$check/artifacts/" \
+       "$input" > "$check/log" 2>&1; then
+    tail -n 60 "$check/log" >&2
+    echo "om-bytecode-fuzzer fails on $input" >&2
+    status=1
+    continue
+  fi
+  peak=$(sed -n 's/^stat::peak_rss_mb: *//p' "$check/log")
+  if [ ! -e "$check/quarantine/$fault-$(sha1sum < "$input" | cut -d' ' -f1)" ] ||
+     [ -n "$(ls -A "$check/artifacts")" ] || [ "${peak:-99999}" -ge 1024 ]; then
+    echo "om-bytecode-fuzzer does not quarantine $input as $fault" \
+      "(kept: $(ls "$check/quarantine"); artifacts: $(ls "$check/artifacts");" \
+      "$(grep peak_rss "$check/log"))" >&2
+    status=1
+  else
+    echo "  $name: quarantined as $fault"
+  fi
+done
+rm -rf "$check"
+
 # The fuzzers run in libFuzzer's fork mode and keep going past a failing
 # input; afterwards every input that failed is run again on its own. One
 # that fails again is a finding. One that does not cannot be a fault of the
 # sanitized code here, whose faults reproduce: it is memory corrupted earlier
 # in the process by MLIR's uninstrumented bytecode reader (which writes past
 # its buffers on some corrupt inputs), and it is counted, not failed.
-export ASAN_OPTIONS=detect_leaks=1
-limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=4096 -max_len=65536)
-status=0
 for kind in text bytecode; do
   fuzzer=$build/bin/om-$kind-fuzzer
   corpus=$build/fuzz-corpus/$kind
@@ -43,8 +78,11 @@ for kind in text bytecode; do
   mkdir -p "$corpus" "$artifacts"
   echo "== om-$kind-fuzzer for ${seconds}s"
   log=$build/om-$kind-fuzzer.log
-  if ! "$fuzzer" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-       -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$artifacts/" \
+  quarantine=$build/fuzz-quarantine/$kind
+  rm -rf "$quarantine"
+  mkdir -p "$quarantine"
+  if ! TESSARK_FUZZ_QUARANTINE=$quarantine "$fuzzer" -fork=1 -ignore_crashes=1 \
+       -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$artifacts/" \
        "$corpus" "$seeds/$kind" > "$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "om-$kind-fuzzer failed; see $log" >&2
@@ -52,10 +90,16 @@ for kind in text bytecode; do
     continue
   fi
   grep -E '^#[0-9]+:' "$log" | tail -n 1 | sed 's/^#\([0-9]*\):.*/  \1 inputs run/'
+  kept=$(find "$quarantine" -type f -name '*-*' ! -name '*.*' -printf '%f\n' | cut -d- -f1 |
+    sort | uniq -c | awk '{printf "%s%s: %s", sep, $2, $1; sep = ", "}')
+  if [ -n "$kept" ]; then
+    echo "  quarantined as faults of MLIR's reader: $kept (kept in $quarantine)"
+  fi
   unreproduced=0
   for artifact in "$artifacts"/*; do
     [ -e "$artifact" ] || continue
-    if "$fuzzer" "${limits[@]}" "$artifact" > "$artifact.log" 2>&1; then
+    if TESSARK_FUZZ_QUARANTINE=$quarantine "$fuzzer" "${limits[@]}" "$artifact" \
+         > "$artifact.log" 2>&1; then
       unreproduced=$((unreproduced + 1))
     else
       tail -n 60 "$artifact.log" >&2
