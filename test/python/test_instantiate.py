@@ -249,7 +249,7 @@ def test_subclasses_are_read_by_value(model, leaf):
         def bit_length(self):
             return 1
 
-        def __format__(self, spec):
+        def __format__(self, format_spec):
             return "0"
 
     class Lister(list):
