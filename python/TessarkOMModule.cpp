@@ -11,8 +11,8 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
-#include "om/Evaluator.h"
 #include "om/Diagnostics.h"
+#include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
@@ -782,8 +782,12 @@ public:
       auto keyName = key.cast<std::string>();
       auto formal = llvm::find(formals, keyName);
       if (formal == formals.end())
-        throw py::type_error(className + "() got an unexpected parameter '" +
-                             keyName + "'");
+        throw py::type_error(
+            className + "() got an unexpected parameter '" + keyName + "'" +
+            tessark::suggestName(
+                keyName,
+                std::vector<llvm::StringRef>(formals.begin(), formals.end()),
+                "parameters"));
       size_t index = formal - formals.begin();
       if (given[index])
         throw py::type_error(className +
