@@ -29,7 +29,9 @@ run: deps
 	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
 	$(BUILD_DIR)/bin/om-eval $(EXAMPLE) --class=$(CLASS)
 
+# The HTML page's tests need a headless browser (the `browser` packages).
 test: build
+	./scripts/install-deps.sh browser
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)
 
 # Regenerates the committed reference documentation from the .td files.
@@ -49,6 +51,7 @@ $(SANITIZE_DIR)/build.ninja:
 	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined
 
 sanitize: deps $(SANITIZE_DIR)/build.ninja
+	./scripts/install-deps.sh browser
 	ASAN_OPTIONS=detect_leaks=1 cmake --build $(SANITIZE_DIR) --target check-om -j $(JOBS)
 
 # Each fuzz target for SECONDS seconds, seeded from the lit tests.

@@ -467,6 +467,22 @@ llvm::Error writeJSON(llvm::raw_ostream &os, const Value &value,
 /// or list element, labelled by field name and index.
 llvm::Error writeDOT(llvm::raw_ostream &os, const ObjectValue &root);
 
+struct HTMLWriterOptions {
+  /// The object path of the value shown, such as `Chip.cpu0`, as the page's
+  /// title and the start of its paths; empty: the class of an object.
+  std::string rootName;
+  /// Options of the embedded JSON, which is written compact.
+  JSONWriterOptions json;
+};
+
+/// Writes `value` as one self-contained interactive HTML page: a collapsible
+/// tree with search, a class index and links for shared objects, over the
+/// JSON of `writeJSON` embedded in the page. The page loads nothing from the
+/// network, and its Content-Security-Policy admits only its own script and
+/// style.
+llvm::Error writeHTML(llvm::raw_ostream &os, const Value &value,
+                      const HTMLWriterOptions &options = {});
+
 /// Writes `classes` as a JSON array of {"name", "extern", "params",
 /// "fields"}, the last two arrays of {"name", "type"}.
 void writeClassesJSON(llvm::raw_ostream &os,

@@ -1,7 +1,7 @@
 //===- om-eval.cpp - Object model evaluator driver ------------------------===//
 //
-// Evaluates one class of an object model and writes the object graph as JSON
-// or Graphviz DOT.
+// Evaluates one class of an object model and writes the object graph as JSON,
+// Graphviz DOT or an interactive HTML page.
 //
 //===----------------------------------------------------------------------===//
 
@@ -55,12 +55,13 @@ static cl::opt<bool>
     listClasses("list-classes",
                 cl::desc("Print the classes with their parameters and fields"),
                 cl::cat(category));
-enum class Format { JSON, DOT };
-static cl::opt<Format>
-    format("format", cl::desc("Output format"), cl::init(Format::JSON),
-           cl::values(clEnumValN(Format::JSON, "json", "JSON (default)"),
-                      clEnumValN(Format::DOT, "dot", "Graphviz DOT")),
-           cl::cat(category));
+enum class Format { JSON, DOT, HTML };
+static cl::opt<Format> format(
+    "format", cl::desc("Output format"), cl::init(Format::JSON),
+    cl::values(clEnumValN(Format::JSON, "json", "JSON (default)"),
+               clEnumValN(Format::DOT, "dot", "Graphviz DOT"),
+               clEnumValN(Format::HTML, "html", "An interactive HTML page")),
+    cl::cat(category));
 static cl::opt<unsigned> maxDepth("max-depth",
                                   cl::desc("The most nested instantiations"),
                                   cl::init(ev::EvaluatorOptions().maxDepth),
@@ -90,6 +91,24 @@ static cl::opt<bool> verifyDiagnostics(
 static LogicalResult fail(const llvm::Twine &message) {
   llvm::WithColor::error(llvm::errs(), "om-eval") << message << '\n';
   return failure();
+}
+
+/// The object path of a --field selection: `Chip.cores[1].l1` for
+/// --field=cores.1.l1.
+static std::string objectPath(llvm::StringRef root, llvm::StringRef field) {
+  std::string path = root.str();
+  if (field.empty())
+    return path;
+  llvm::SmallVector<llvm::StringRef> segments;
+  field.split(segments, '.');
+  for (llvm::StringRef segment : segments) {
+    unsigned index;
+    if (!segment.getAsInteger(10, index))
+      path += "[" + segment.str() + "]";
+    else
+      path += "." + segment.str();
+  }
+  return path;
 }
 
 static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
@@ -162,6 +181,13 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
       return failAt("--format=dot needs an object, but the value has type " +
                     (*value)->getType());
     if (auto error = ev::writeDOT(os, *root))
+      return fail(llvm::toString(std::move(error)));
+    return success();
+  }
+  if (format == Format::HTML) {
+    ev::HTMLWriterOptions htmlOptions;
+    htmlOptions.rootName = objectPath(className, fieldPath);
+    if (auto error = ev::writeHTML(os, **value, htmlOptions))
       return fail(llvm::toString(std::move(error)));
     return success();
   }

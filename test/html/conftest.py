@@ -1,0 +1,122 @@
+"""Fixtures of the HTML page tests: pages written by om-eval and a headless
+Chromium driven by Selenium.
+
+Run by ctest (`make test`); by hand:
+
+    OM_TOOLS_DIR=build/bin python3 -m pytest test/html
+"""
+
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+import pytest
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = pathlib.Path(__file__).resolve().parent
+SOURCE_DIR = HERE.parents[1]
+TOOLS_DIR = pathlib.Path(os.environ.get("OM_TOOLS_DIR") or SOURCE_DIR / "build" / "bin")
+PARAMS = ["--param", "base=Top/a", "--param", "fbase=Top/a"]
+
+
+def chromium_options(user_data_dir):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=1280,900",
+                 "--user-data-dir=" + str(user_data_dir)):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return options
+
+
+def start_chromium(user_data_dir):
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                            options=chromium_options(user_data_dir))
+
+
+def om_eval(*args):
+    done = subprocess.run([str(TOOLS_DIR / "om-eval"), *map(str, args)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def model_text():
+    """The test model with its long list filled in."""
+    text = (HERE / "model.mlir").read_text()
+    lines = ["  %%m%d = om.constant #om.integer<%d : si64> : !om.integer" % (i, 3 * i)
+             for i in range(450)]
+    lines.append("  %%many = om.list_create %s : !om.integer" %
+                 ", ".join("%%m%d" % i for i in range(450)))
+    return re.sub(r"  // MANY:[^\n]*\n", lambda _: "\n".join(lines) + "\n", text)
+
+
+def with_data(page, data):
+    """`page` with its embedded JSON replaced by `data`, escaped as the
+    writer escapes it."""
+    text = json.dumps(data, separators=(",", ":")).replace("<", "\\u003c")
+    head, rest = page.split('<script type="application/json" id="om-data">', 1)
+    _, tail = rest.split("</script>", 1)
+    return head + '<script type="application/json" id="om-data">' + text + "</script>" + tail
+
+
+@pytest.fixture(scope="session")
+def pages(tmp_path_factory):
+    """file:// URLs of the pages: `model` (test/html/model.mlir), `anchors`
+    (the same page over hand-made JSON in the anchor form) and `bench` (the
+    N = 100000 bench model)."""
+    out = tmp_path_factory.mktemp("pages")
+    model = out / "model.mlir"
+    model.write_text(model_text())
+    page = out / "model.html"
+    om_eval(model, "--class=Chip", *PARAMS, "--format=html", "-o", page)
+    anchors = out / "anchors.html"
+    anchors.write_text(with_data(page.read_text(), ANCHOR_DATA))
+    bench_model = out / "bench.mlir"
+    subprocess.run([sys.executable, str(SOURCE_DIR / "bench" / "gen.py"), "model",
+                    "100000", "-o", str(bench_model)], check=True,
+                   stderr=subprocess.DEVNULL)
+    bench = out / "bench.html"
+    om_eval(bench_model, "--class=Top", "--format=html", "-o", bench)
+    return {name: path.as_uri() for name, path in
+            (("model", page), ("anchors", anchors), ("bench", bench))}
+
+
+# Shared objects and a cycle in the anchor form of the JSON output.
+ANCHOR_DATA = {
+    "class": "Chip",
+    "fields": {
+        "cores": [
+            {"$anchor": "o1", "class": "Core", "fields": {"id": 0, "peer": {"$ref": "#o2"}}},
+            {"$anchor": "o2", "class": "Core", "fields": {"id": 1, "peer": {"$ref": "#o1"}}},
+        ],
+        "boot": {"$ref": "#o2"},
+    },
+}
+
+
+@pytest.fixture(scope="session")
+def chromium():
+    with tempfile.TemporaryDirectory(prefix="om-chromium-") as profile:
+        driver = start_chromium(profile)
+        try:
+            yield driver
+        finally:
+            driver.quit()
+
+
+@pytest.fixture
+def browser(chromium):
+    """The browser, with the console log of earlier tests drained."""
+    chromium.get_log("browser")
+    yield chromium
+    chromium.get("about:blank")
