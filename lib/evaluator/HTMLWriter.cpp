@@ -7,7 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Writers.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Base64.h"
@@ -89,7 +89,7 @@ std::string sha256Source(StringRef text) {
 } // namespace
 
 llvm::Error
-tessark::om::evaluator::writeHTML(llvm::raw_ostream &os, const Value &value,
+tessark::om::evaluator::writeHTML(llvm::raw_ostream &os, const ValueNode &value,
                                   const HTMLWriterOptions &options) {
   StringRef style = asset(htmlStyle, sizeof(htmlStyle));
   StringRef script = asset(htmlScript, sizeof(htmlScript));
