@@ -1014,7 +1014,16 @@ PYBIND11_MODULE(_tessark_om, m) {
               return ev::writeDOT(os, *ref.object);
             });
           },
-          "The object graph in Graphviz DOT, as om-eval writes it.");
+          "The object graph in Graphviz DOT, as om-eval writes it.")
+      .def(
+          "to_html",
+          [](const ObjectRef &ref) {
+            return writeToString([&](llvm::raw_ostream &os) {
+              return ev::writeHTML(os, *ref.object);
+            });
+          },
+          "The object graph as one interactive HTML page, as om-eval "
+          "--format=html writes it.");
 
   py::class_<Model>(m, "Model", "A parsed and verified object model.")
       .def_property_readonly(

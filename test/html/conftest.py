@@ -6,6 +6,7 @@ Run by ctest (`make test`); by hand:
     OM_TOOLS_DIR=build/bin python3 -m pytest test/html
 """
 
+import html
 import json
 import os
 import pathlib
@@ -72,8 +73,9 @@ def with_data(page, data):
 @pytest.fixture(scope="session")
 def pages(tmp_path_factory):
     """file:// URLs of the pages: `model` (test/html/model.mlir), `anchors`
-    (the same page over hand-made JSON in the anchor form) and `bench` (the
-    N = 100000 bench model)."""
+    (the same page over hand-made JSON in the anchor form), `bench` (the
+    N = 100000 bench model) and `frame` (the model's page in a sandboxed
+    iframe)."""
     out = tmp_path_factory.mktemp("pages")
     model = out / "model.mlir"
     model.write_text(model_text())
@@ -87,8 +89,12 @@ def pages(tmp_path_factory):
                    stderr=subprocess.DEVNULL)
     bench = out / "bench.html"
     om_eval(bench_model, "--class=Top", "--format=html", "-o", bench)
+    # The page in a sandboxed frame, as Object._repr_html_ shows it.
+    frame = out / "frame.html"
+    frame.write_text('<!DOCTYPE html><iframe sandbox="allow-scripts" width="1200" height="800" srcdoc="%s"></iframe>' %
+                     html.escape(page.read_text()))
     return {name: path.as_uri() for name, path in
-            (("model", page), ("anchors", anchors), ("bench", bench))}
+            (("model", page), ("anchors", anchors), ("bench", bench), ("frame", frame))}
 
 
 # Shared objects and a cycle in the anchor form of the JSON output.

@@ -205,3 +205,15 @@ def test_class_index(browser, pages):
     assert [b.text for b in objects] == ["Chip.cores[0]", "Chip.cores[1]"]
     objects[1].click()
     assert selected_path(browser) == "Chip.cores[1]"
+
+
+def test_page_in_a_sandboxed_frame(browser, pages):
+    browser.get(pages["frame"])
+    browser.switch_to.frame(browser.find_element(By.TAG_NAME, "iframe"))
+    WebDriverWait(browser, 10).until(
+        lambda b: b.execute_script("return !!(window.omView && window.omView.ready)"))
+    item(browser, "deep").click()
+    assert selected_path(browser) == "Chip.deep"
+    assert search(browser, "needle") == "1 of 1"
+    browser.switch_to.default_content()
+    assert errors(browser) == []
