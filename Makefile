@@ -68,12 +68,13 @@ tsan: deps
 	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
 	  build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
 
-# The benchmark figures of om-opt against mlir-opt and the micro-benchmarks,
+# The benchmark figures of om-opt against mlir-opt, of om-eval and its HTML
+# page (in headless Chromium) and the micro-benchmarks,
 # on a Release build in $(BUILD_DIR); BENCH_N is the model size in operations.
 BENCH_N ?= 100000
 BENCH_REPS ?= 5
 bench:
-	./scripts/install-deps.sh bench
+	./scripts/install-deps.sh bench browser
 	if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTESSARK_BENCH=ON >/dev/null; fi
 	$(MAKE) build BUILD_TYPE=Release CMAKE_ARGS=-DTESSARK_BENCH=ON

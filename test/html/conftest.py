@@ -13,35 +13,15 @@ import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 
 import pytest
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parents[1]
+sys.path.insert(0, str(SOURCE_DIR / "scripts"))
+import chromium as headless  # noqa: E402
 TOOLS_DIR = pathlib.Path(os.environ.get("OM_TOOLS_DIR") or SOURCE_DIR / "build" / "bin")
 PARAMS = ["--param", "base=Top/a", "--param", "fbase=Top/a"]
-
-
-def chromium_options(user_data_dir):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=1280,900",
-                 "--user-data-dir=" + str(user_data_dir)):
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return options
-
-
-def start_chromium(user_data_dir):
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
-                            options=chromium_options(user_data_dir))
 
 
 def om_eval(*args):
@@ -112,12 +92,8 @@ ANCHOR_DATA = {
 
 @pytest.fixture(scope="session")
 def chromium():
-    with tempfile.TemporaryDirectory(prefix="om-chromium-") as profile:
-        driver = start_chromium(profile)
-        try:
-            yield driver
-        finally:
-            driver.quit()
+    with headless.chromium() as driver:
+        yield driver
 
 
 @pytest.fixture

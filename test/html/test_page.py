@@ -5,13 +5,13 @@ import re
 import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+
+from chromium import wait_ready
 
 
 def open_page(browser, url):
     browser.get(url)
-    WebDriverWait(browser, 30).until(
-        lambda b: b.execute_script("return !!(window.omView && window.omView.ready)"))
+    wait_ready(browser)
 
 
 def item(browser, key):
@@ -137,7 +137,7 @@ def test_fragment_reopens_the_selection(browser, pages):
     search(browser, "proto-text")
     assert selected_path(browser) == "Chip.odd.toString"
     browser.refresh()
-    WebDriverWait(browser, 10).until(lambda b: b.execute_script("return window.omView.ready"))
+    wait_ready(browser)
     assert selected_path(browser) == "Chip.odd.toString"
     assert item(browser, "toString").is_displayed()
     crumbs = browser.find_element(By.ID, "crumb-path").text.replace("\n", "")
@@ -210,8 +210,7 @@ def test_class_index(browser, pages):
 def test_page_in_a_sandboxed_frame(browser, pages):
     browser.get(pages["frame"])
     browser.switch_to.frame(browser.find_element(By.TAG_NAME, "iframe"))
-    WebDriverWait(browser, 10).until(
-        lambda b: b.execute_script("return !!(window.omView && window.omView.ready)"))
+    wait_ready(browser)
     item(browser, "deep").click()
     assert selected_path(browser) == "Chip.deep"
     assert search(browser, "needle") == "1 of 1"
