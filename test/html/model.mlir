@@ -43,7 +43,7 @@ om.class @Chip(%base: !om.basepath, %fbase: !om.frozenbasepath)
         b: !om.class.type<@Node>, odd: !om.class.type<@constructor>,
         deep: !om.class.type<@Deep1>, ref: !om.ref, sym: !om.sym_ref,
         path: !om.path, empty: !om.path, frozen: !om.frozenpath,
-        base: !om.basepath, many: !om.list<!om.integer>) {
+        base: !om.basepath, many: !om.list<!om.integer>, long: !om.string) {
   %c4096 = om.constant #om.integer<4096 : si64> : !om.integer
   %one = om.constant #om.integer<1 : si64> : !om.integer
   %c100 = om.constant #om.integer<100 : si64> : !om.integer
@@ -53,6 +53,8 @@ om.class @Chip(%base: !om.basepath, %fbase: !om.frozenbasepath)
   %script = om.constant "</script><script>window.omPwned = 1</script>" : !om.string
   %img = om.constant "<img src=x onerror=\"window.omPwned = 2\">" : !om.string
   %comment = om.constant "<!-- \E2\80\A8 \E2\80\A9 -->" : !om.string
+  %long = om.string.concat %script, %script, %script, %script, %script,
+      %script, %script, %script, %script, %script : !om.string
   %t0 = om.constant "core0" : !om.string
   %t1 = om.constant "core1" : !om.string
   %l0 = om.object @Leaf(%one, %t0) : (!om.integer, !om.string) -> !om.class.type<@Leaf>
@@ -75,11 +77,11 @@ om.class @Chip(%base: !om.basepath, %fbase: !om.frozenbasepath)
   // MANY: the test adds 450 integers %many here.
   om.class.fields %c4096, %big, %flag, %u, %script, %img, %comment, %cores,
       %l1, %l1, %a, %b, %odd, %deep, %ref, %sym, %path, %empty, %frozen, %bp,
-      %many
+      %many, %long
       : !om.integer, !om.integer, i1, !om.integer, !om.string, !om.string,
         !om.string, !om.list<!om.class.type<@Leaf>>, !om.class.type<@Leaf>,
         !om.class.type<@Leaf>, !om.class.type<@Node>, !om.class.type<@Node>,
         !om.class.type<@constructor>, !om.class.type<@Deep1>, !om.ref,
         !om.sym_ref, !om.path, !om.path, !om.frozenpath, !om.basepath,
-        !om.list<!om.integer>
+        !om.list<!om.integer>, !om.string
 }

@@ -5,6 +5,7 @@ import re
 import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 from chromium import wait_ready
 
@@ -142,6 +143,9 @@ def test_fragment_reopens_the_selection(browser, pages):
     assert item(browser, "toString").is_displayed()
     crumbs = browser.find_element(By.ID, "crumb-path").text.replace("\n", "")
     assert crumbs == "Chip.odd.toString"
+    copy = browser.find_element(By.ID, "copy")
+    copy.click()
+    WebDriverWait(browser, 5).until(lambda b: copy.text == "copied")
     # A shared link into a later page of a list.
     open_page(browser, pages["model"] + "#Chip.many[420]")
     assert selected_path(browser) == "Chip.many[420]"
@@ -173,6 +177,12 @@ def test_hostile_strings_are_text(browser, pages):
     assert script == '"</script><script>window.omPwned = 1</script>"'
     assert img == '"<img src=x onerror=\\"window.omPwned = 2\\">"'
     assert comment.get_attribute("textContent") == '"<!-- \u2028 \u2029 -->"'
+    # A long string shows its start until asked for all of it.
+    long = item(browser, "long")
+    assert long.find_element(By.CSS_SELECTOR, ".str").text.endswith("\u2026")
+    long.find_element(By.CSS_SELECTOR, "button.whole").click()
+    assert long.find_element(By.CSS_SELECTOR, ".str").text == \
+        '"' + 10 * '</script><script>window.omPwned = 1</script>' + '"'
     assert browser.find_elements(By.TAG_NAME, "img") == []
     assert len(browser.find_elements(By.TAG_NAME, "script")) == 3
     assert browser.execute_script("return window.omPwned") is None

@@ -6,6 +6,8 @@
 'use strict';
 (function () {
   const PAGE = 200;
+  // Strings longer than this show their start until asked for the rest.
+  const LONG = 400;
   const IDENT = /^[A-Za-z_$][\w$]*$/;
   const hasOwn = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
   const $ = (id) => document.getElementById(id);
@@ -255,7 +257,22 @@
         return;
       }
       case 'bool': row.append(el('span', 'bool', String(v))); return;
-      case 'string': row.append(el('span', 'str', JSON.stringify(v))); return;
+      case 'string': {
+        const text = JSON.stringify(v);
+        const s = el('span', 'str', text.length > LONG ? text.slice(0, LONG) + '\u2026' : text);
+        row.append(s);
+        if (text.length > LONG) {
+          const b = el('button', 'whole', 'all ' + v.length + ' characters');
+          b.type = 'button';
+          b.addEventListener('click', (e) => {
+            e.stopPropagation();
+            s.textContent = text;
+            b.remove();
+          });
+          row.append(b);
+        }
+        return;
+      }
       case 'unknown': row.append(el('span', 'unknown', 'unknown')); return;
       case 'path':
         row.append(el('span', 'badge path', 'path'),
