@@ -73,12 +73,15 @@ tsan: deps
 # on a Release build in $(BUILD_DIR); BENCH_N is the model size in operations.
 BENCH_N ?= 100000
 BENCH_REPS ?= 5
+# Debian's interpreter, which python3-selenium belongs to, before another
+# python3 on PATH.
+BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 bench:
 	./scripts/install-deps.sh bench browser
 	if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTESSARK_BENCH=ON >/dev/null; fi
 	$(MAKE) build BUILD_TYPE=Release CMAKE_ARGS=-DTESSARK_BENCH=ON
-	python3 bench/run.py --build $(BUILD_DIR) --n $(BENCH_N) --reps $(BENCH_REPS)
+	$(BENCH_PYTHON) bench/run.py --build $(BUILD_DIR) --n $(BENCH_N) --reps $(BENCH_REPS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-tsan
