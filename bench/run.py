@@ -340,17 +340,16 @@ class Bench:
                 driver.get("about:blank")
                 driver.get(url)
                 chromium.wait_ready(driver)
-                paint.append(driver.execute_script("return window.omView.paintedMs") / 1e3)
-                index.append(driver.execute_script("return window.omView.indexMs") / 1e3)
+                paint.append(driver.execute_script("return window.omView.paintedMs"))
+                index.append(driver.execute_script("return window.omView.indexMs"))
                 hits = driver.execute_script("return window.omView.search('valid')")
-                search.append(driver.execute_script("return window.omView.lastSearchMs") / 1e3)
+                search.append(driver.execute_script("return window.omView.lastSearchMs"))
         results = [
-            self.line("8a. HTML first paint, N model",
-                      "%.0f ms, median of 3; index built after it in %.0f ms" %
-                      (med(paint) * 1e3, med(index) * 1e3), med(paint), "<=", 1.5, unit="s"),
-            self.line("8b. HTML search over all values",
-                      "%.1f ms, median of 3; %d hits" % (med(search) * 1e3, hits),
-                      med(search), "<=", 0.5, unit="s")]
+            self.line("8a. HTML first paint, N model (ms)",
+                      "median of 3; the index is built after it in %.0f ms" % med(index),
+                      med(paint), "<=", 1500),
+            self.line("8b. HTML search over all values (ms)",
+                      "median of 3; %d hits" % hits, med(search), "<=", 500)]
         html_bytes, json_bytes = os.path.getsize(page), os.path.getsize(compact)
         results.append(self.line("8c. HTML page/compact JSON size",
                                  "page %.0f KiB, JSON %.0f KiB" %
