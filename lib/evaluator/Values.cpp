@@ -26,6 +26,27 @@ ValueNode *ObjectValue::getField(StringRef name) const {
   return nullptr;
 }
 
+std::string tessark::om::evaluator::typeToString(mlir::Type type) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  type.print(os);
+  return text;
+}
+
+uint64_t ValueCost::of(const ValueNode &value) {
+  if (auto *number = dyn_cast<IntegerValue>(&value))
+    return integer(number->getValue().getBitWidth());
+  if (auto *text = dyn_cast<StringValue>(&value))
+    return string(text->getValue().size());
+  if (auto *list = dyn_cast<ListValue>(&value))
+    return list->getCost();
+  if (auto *path = dyn_cast<BasePathValue>(&value))
+    return node + path->getText().size();
+  if (auto *path = dyn_cast<PathValue>(&value))
+    return node + path->getText().size();
+  return node;
+}
+
 /// One typed bump allocator per value class runs the destructors of its
 /// values when the owner goes.
 struct ValueOwner::Storage {
@@ -86,8 +107,26 @@ StringValue *ValueOwner::createString(StringRef value) {
 ListValue *ValueOwner::createList(StringRef elementType,
                                   std::vector<ValueNode *> elements) {
   std::string type = ("!om.list<" + elementType + ">").str();
+  uint64_t elementCosts = 0;
+  for (const ValueNode *element : elements)
+    elementCosts += ValueCost::of(*element);
+  uint64_t cost = ValueCost::list(elements.size(), elementCosts);
   return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(elements));
+      ListValue(save(type), std::move(elements), cost);
+}
+
+ListValue *
+ValueOwner::createConcatenation(StringRef elementType,
+                                llvm::ArrayRef<const ListValue *> parts) {
+  std::vector<ValueNode *> elements;
+  uint64_t partCosts = 0;
+  for (const ListValue *part : parts) {
+    llvm::append_range(elements, part->getElements());
+    partCosts += part->getCost();
+  }
+  std::string type = ("!om.list<" + elementType + ">").str();
+  return new (storage->lists.Allocate()) ListValue(
+      save(type), std::move(elements), ValueCost::concatenation(partCosts));
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
