@@ -52,7 +52,8 @@ def with_data(page, data):
 
 @pytest.fixture(scope="session")
 def pages(tmp_path_factory):
-    """file:// URLs of the pages: `model` (test/html/model.mlir), `anchors`
+    """file:// URLs of the pages: `model` (test/html/model.mlir), `field`
+    (its --field=a), `anchors`
     (the same page over hand-made JSON in the anchor form), `bench` (the
     N = 100000 bench model) and `frame` (the model's page in a sandboxed
     iframe)."""
@@ -61,6 +62,8 @@ def pages(tmp_path_factory):
     model.write_text(model_text())
     page = out / "model.html"
     om_eval(model, "--class=Chip", *PARAMS, "--format=html", "-o", page)
+    field = out / "field.html"
+    om_eval(model, "--class=Chip", *PARAMS, "--field=a", "--format=html", "-o", field)
     anchors = out / "anchors.html"
     anchors.write_text(with_data(page.read_text(), ANCHOR_DATA))
     bench_model = out / "bench.mlir"
@@ -74,7 +77,8 @@ def pages(tmp_path_factory):
     frame.write_text('<!DOCTYPE html><iframe sandbox="allow-scripts" width="1200" height="800" srcdoc="%s"></iframe>' %
                      html.escape(page.read_text()))
     return {name: path.as_uri() for name, path in
-            (("model", page), ("anchors", anchors), ("bench", bench), ("frame", frame))}
+            (("model", page), ("field", field), ("anchors", anchors), ("bench", bench),
+             ("frame", frame))}
 
 
 # Shared objects and a cycle in the anchor form of the JSON output.

@@ -43,7 +43,7 @@ def search(browser, text):
     return browser.find_element(By.ID, "hits").text
 
 
-@pytest.mark.parametrize("page", ["model", "anchors", "bench"])
+@pytest.mark.parametrize("page", ["model", "field", "anchors", "bench"])
 def test_page_loads_without_errors(browser, pages, page):
     open_page(browser, pages[page])
     assert errors(browser) == []
@@ -110,13 +110,16 @@ def test_search_reveals_deep_values(browser, pages):
 
 
 @pytest.mark.parametrize("page, link, target", [
-    ("model", "shared", "Chip.cores[1]"),
-    ("model", "b", "Chip.a.peer"),
-    ("anchors", "boot", "Chip.cores[1]"),
+    ("model", "Chip.shared", "Chip.cores[1]"),
+    ("model", "Chip.b", "Chip.a.peer"),
+    ("anchors", "Chip.boot", "Chip.cores[1]"),
+    # A --field page: paths start at the field, and a link may name the root.
+    ("field", "Chip.a.peer.peer", "Chip.a"),
 ])
 def test_reference_reveals_its_target(browser, pages, page, link, target):
     open_page(browser, pages[page])
-    a = item(browser, link).find_element(By.CSS_SELECTOR, "a.ref")
+    browser.execute_script("omView.reveal(arguments[0])", link)
+    a = browser.find_element(By.CSS_SELECTOR, ".selected > .row > a.ref")
     assert a.text == "\u2192 " + target
     a.click()
     assert selected_path(browser) == target
