@@ -153,6 +153,13 @@ def test_fragment_reopens_the_selection(browser, pages):
     open_page(browser, pages["model"] + "#Chip.many[420]")
     assert selected_path(browser) == "Chip.many[420]"
     assert row_text(item(browser, "[420]")).endswith("1260")
+    # Paging in the earlier entries keeps those shown.
+    browser.find_element(By.CSS_SELECTOR, "#tree .more").click()
+    assert selected_path(browser) == "Chip.many[399]"
+    browser.switch_to.active_element.send_keys(Keys.ARROW_DOWN)
+    assert selected_path(browser) == "Chip.many[400]"
+    keys = [e.text for e in browser.find_elements(By.CSS_SELECTOR, "#tree .index")]
+    assert keys[0] == "[200]" and keys[-1] == "[449]" and len(keys) == 250
     assert errors(browser) == []
 
 

@@ -351,28 +351,46 @@
   function isExpanded(li) { return li.getAttribute('aria-expanded') === 'true'; }
   function groupOf(li) { return isExpanded(li) ? li.lastChild : null; }
 
-  // Shows children [lo, hi) of `li`, with items that page in the rest.
+  // Shows children [lo, hi) of `li`, with items that page in the rest;
+  // paging in keeps the children already shown as they are.
   function fillGroup(li, group, lo, hi) {
-    const v = li.omValue, kind = li.omKind, n = childCount(v, kind);
     group.textContent = '';
-    group.omLo = lo;
+    group.omLo = group.omHi = lo;
+    group.append(...childItems(li, lo, hi));
     group.omHi = hi;
-    if (lo > 0) {
-      group.append(makeMore('\u25B4 ' + lo + ' earlier', () => {
-        const newLo = Math.max(0, lo - PAGE);
-        fillGroup(li, group, newLo, hi);
-        return group.children[lo - newLo + (newLo > 0 ? 1 : 0)];
-      }));
-    }
+    addPagers(li, group);
+  }
+
+  function childItems(li, lo, hi) {
+    const v = li.omValue, kind = li.omKind, items = [];
     for (let i = lo; i < hi; i++) {
       const step = childStep(v, kind, i);
-      group.append(makeItem(childAt(v, kind, step), step, li.omSteps.concat([step])));
+      items.push(makeItem(childAt(v, kind, step), step, li.omSteps.concat([step])));
     }
-    if (hi < n) {
+    return items;
+  }
+
+  function addPagers(li, group) {
+    const n = childCount(li.omValue, li.omKind), lo = group.omLo, hi = group.omHi;
+    if (lo > 0 && !(group.firstChild && group.firstChild.omAction)) {
+      group.prepend(makeMore('\u25B4 ' + lo + ' earlier', () => {
+        group.firstChild.remove();
+        const newLo = Math.max(0, lo - PAGE), items = childItems(li, newLo, lo);
+        group.prepend(...items);
+        group.omLo = newLo;
+        addPagers(li, group);
+        return items[items.length - 1];
+      }));
+    }
+    if (hi < n && !(group.lastChild && group.lastChild.omAction)) {
       group.append(makeMore('\u25BE ' + Math.min(PAGE, n - hi) + ' more of ' + (n - hi) +
                             ' (' + n + ' in all)', () => {
-        fillGroup(li, group, lo, Math.min(n, hi + PAGE));
-        return group.children[hi - lo + (lo > 0 ? 1 : 0)];
+        group.lastChild.remove();
+        const items = childItems(li, hi, Math.min(n, hi + PAGE));
+        group.append(...items);
+        group.omHi = hi + items.length;
+        addPagers(li, group);
+        return items[0];
       }));
     }
   }
