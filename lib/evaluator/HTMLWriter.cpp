@@ -102,7 +102,7 @@ tessark::om::evaluator::writeHTML(llvm::raw_ostream &os, const ValueNode &value,
   while (!rest.empty()) {
     auto [text, after] = rest.split("{{");
     os << text;
-    if (after.data() == nullptr || text.size() == rest.size())
+    if (text.size() == rest.size())
       break;
     auto [name, tail] = after.split("}}");
     rest = tail;
