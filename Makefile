@@ -29,7 +29,9 @@ run: deps
 	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
 	$(BUILD_DIR)/bin/om-eval $(EXAMPLE) --class=$(CLASS)
 
+# The HTML page's tests need a headless browser (the `browser` packages).
 test: build
+	./scripts/install-deps.sh browser
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)
 
 # Regenerates the committed reference documentation from the .td files.
@@ -49,6 +51,7 @@ $(SANITIZE_DIR)/build.ninja:
 	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined
 
 sanitize: deps $(SANITIZE_DIR)/build.ninja
+	./scripts/install-deps.sh browser
 	ASAN_OPTIONS=detect_leaks=1 cmake --build $(SANITIZE_DIR) --target check-om -j $(JOBS)
 
 # Each fuzz target for SECONDS seconds, seeded from the lit tests.
@@ -65,16 +68,20 @@ tsan: deps
 	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
 	  build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
 
-# The benchmark figures of om-opt against mlir-opt and the micro-benchmarks,
+# The benchmark figures of om-opt against mlir-opt, of om-eval and its HTML
+# page (in headless Chromium) and the micro-benchmarks,
 # on a Release build in $(BUILD_DIR); BENCH_N is the model size in operations.
 BENCH_N ?= 100000
 BENCH_REPS ?= 5
+# Debian's interpreter, which python3-selenium belongs to, before another
+# python3 on PATH.
+BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 bench:
-	./scripts/install-deps.sh bench
+	./scripts/install-deps.sh bench browser
 	if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTESSARK_BENCH=ON >/dev/null; fi
 	$(MAKE) build BUILD_TYPE=Release CMAKE_ARGS=-DTESSARK_BENCH=ON
-	python3 bench/run.py --build $(BUILD_DIR) --n $(BENCH_N) --reps $(BENCH_REPS)
+	$(BENCH_PYTHON) bench/run.py --build $(BUILD_DIR) --n $(BENCH_N) --reps $(BENCH_REPS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-tsan

@@ -278,6 +278,7 @@ class Bench:
                   (len(self.cpus), t_par * 1e3, t_ser * 1e3),
                   t_ser / t_par, unit="x", pairs=(t2_all, par_all))
         results += self.evaluator_figures(model, model2)
+        results += self.html_figures(model)
         return results
 
     # --- Evaluator figures -------------------------------------------------
@@ -312,6 +313,48 @@ class Bench:
         results.append(self.line("7c. peak memory om-eval/om-opt",
                                  "om-eval %.0f MiB, om-opt %.0f MiB" % (m_ev, m_opt),
                                  m_ev / m_opt, "<=", 1.5, pairs=(ev_mem, opt_mem)))
+        return results
+
+    # --- HTML page figures -------------------------------------------------
+
+    def html_figures(self, model):
+        """om-eval --format=html of the model's class Top in headless
+        Chromium: (a) the time from navigation to the first paint of the
+        tree, (b) one search over all values, (c) the page's size against the
+        compact JSON."""
+        try:
+            sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+            import chromium
+        except ImportError:
+            print("8. HTML page: selenium not found (scripts/install-deps.sh browser), "
+                  "not measured", flush=True)
+            return []
+        page = os.path.join(self.work, "model.html")
+        compact = os.path.join(self.work, "model.json")
+        for argv in (["--format=html", "-o", page], ["--indent=0", "-o", compact]):
+            self.run(self.om_eval, [model, "--class=Top"] + argv)
+        paint, search, index, hits = [], [], [], 0
+        url = "file://" + os.path.abspath(page)
+        with chromium.chromium() as driver:
+            for _ in range(3):
+                driver.get("about:blank")
+                driver.get(url)
+                chromium.wait_ready(driver)
+                paint.append(driver.execute_script("return window.omView.paintedMs"))
+                index.append(driver.execute_script("return window.omView.indexMs"))
+                hits = driver.execute_script("return window.omView.search('valid')")
+                search.append(driver.execute_script("return window.omView.lastSearchMs"))
+        results = [
+            self.line("8a. HTML first paint, N model (ms)",
+                      "median of 3; the index is built after it in %.0f ms" % med(index),
+                      med(paint), "<=", 1500),
+            self.line("8b. HTML search over all values (ms)",
+                      "median of 3; %d hits" % hits, med(search), "<=", 500)]
+        html_bytes, json_bytes = os.path.getsize(page), os.path.getsize(compact)
+        results.append(self.line("8c. HTML page/compact JSON size",
+                                 "page %.0f KiB, JSON %.0f KiB" %
+                                 (html_bytes / 1024, json_bytes / 1024),
+                                 html_bytes / json_bytes, "<=", 1.3))
         return results
 
     def line(self, label, detail, ratio, relation=None, goal=None, unit="", pairs=None):
@@ -417,6 +460,7 @@ def main():
     p.add_argument("--strict", action="store_true",
                    help="exit with 1 when a figure misses its goal")
     p.add_argument("--link-only", action="store_true", help="only the linking figure")
+    p.add_argument("--html-only", action="store_true", help="only the HTML page figures")
     p.add_argument("-v", "--verbose", action="store_true")
     p.add_argument("micro_args", nargs="*", help="extra Google Benchmark flags")
     args = p.parse_args()
@@ -426,12 +470,15 @@ def main():
         print("warning: %s is a %s build; figures are meant for Release" %
               (args.build, kind), file=sys.stderr)
     bench = Bench(args)
-    results = [] if args.link_only else bench.figures()
-    results.append(link_figure(bench))
+    if args.html_only:
+        results = bench.html_figures(bench.generate("model", args.n))
+    else:
+        results = [] if args.link_only else bench.figures()
+        results.append(link_figure(bench))
     missed = results.count(False)
     print("all %d figures meet their goals" % len(results) if not missed else
           "%d of %d figures miss their goals" % (missed, len(results)), flush=True)
-    if not args.no_micro:
+    if not (args.no_micro or args.html_only):
         bench.micro()
     return 1 if args.strict and missed else 0
 

@@ -1044,7 +1044,16 @@ static void defineObject(py::module_ &m) {
               return ev::writeDOT(os, *ref.object);
             });
           },
-          "The object graph in Graphviz DOT, as om-eval writes it.");
+          "The object graph in Graphviz DOT, as om-eval writes it.")
+      .def(
+          "to_html",
+          [](const ObjectRef &ref) {
+            return writeToString([&](llvm::raw_ostream &os) {
+              return ev::writeHTML(os, *ref.object);
+            });
+          },
+          "The object graph as one interactive HTML page, as om-eval "
+          "--format=html writes it.");
 }
 
 /// Parsed models.

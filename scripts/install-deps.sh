@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing when all are
 # present. Extra groups: `fuzz` (clang and its sanitizer runtimes),
-# `bench` (Google Benchmark, valgrind).
+# `bench` (Google Benchmark, valgrind), `browser` (headless Chromium and
+# Selenium for the tests of the HTML page).
 set -euo pipefail
 
 packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
@@ -11,6 +12,7 @@ for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-22 libclang-rt-22-dev) ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
+    browser) packages+=(chromium chromium-driver python3-selenium) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

@@ -55,7 +55,9 @@ struct EvalCLOptions {
   cl::opt<EvalConfig::Format> format{
       "format", cl::desc("Output format"), cl::init(EvalConfig::Format::JSON),
       cl::values(clEnumValN(EvalConfig::Format::JSON, "json", "JSON (default)"),
-                 clEnumValN(EvalConfig::Format::DOT, "dot", "Graphviz DOT")),
+                 clEnumValN(EvalConfig::Format::DOT, "dot", "Graphviz DOT"),
+                 clEnumValN(EvalConfig::Format::HTML, "html",
+                            "An interactive HTML page")),
       cl::cat(category)};
   cl::opt<unsigned> maxDepth{
       "max-depth", cl::desc("The most nested instantiations"),
@@ -197,6 +199,24 @@ EvalRun::readParams(ClassLike cls) {
   return std::move(*actuals);
 }
 
+/// The object path of a --field selection: `Chip.cores[1].l1` for
+/// --field=cores.1.l1.
+static std::string objectPath(StringRef root, StringRef field) {
+  std::string path = root.str();
+  if (field.empty())
+    return path;
+  llvm::SmallVector<StringRef> segments;
+  field.split(segments, '.');
+  for (StringRef segment : segments) {
+    unsigned index;
+    if (!segment.getAsInteger(10, index))
+      path += "[" + segment.str() + "]";
+    else
+      path += "." + segment.str();
+  }
+  return path;
+}
+
 LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
   llvm::Expected<const ValueNode *> value =
       lookupPath(object, config.fieldPath);
@@ -209,6 +229,13 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
              << "--format=dot needs an object, but the value has type "
              << (*value)->getType();
     if (auto error = writeDOT(os, *root))
+      return emitError(fileLoc) << llvm::toString(std::move(error));
+    return success();
+  }
+  if (config.format == EvalConfig::Format::HTML) {
+    HTMLWriterOptions htmlOptions;
+    htmlOptions.rootName = objectPath(config.className, config.fieldPath);
+    if (auto error = writeHTML(os, **value, htmlOptions))
       return emitError(fileLoc) << llvm::toString(std::move(error));
     return success();
   }

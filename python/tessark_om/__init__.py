@@ -9,6 +9,7 @@ classes; `Model.instantiate` evaluates one into an `Object` whose fields are
 ordinary Python values.
 """
 
+import html as _html
 import os as _os
 
 from ._tessark_om import (
@@ -49,6 +50,18 @@ class Error(Exception):
     def __init__(self, message, diagnostics=()):
         super().__init__(message)
         self.diagnostics = list(diagnostics)
+
+
+def _repr_html_(self):
+    """The page of `to_html()` in a sandboxed frame, so that a notebook
+    shows the object inline, apart from the notebook's own page."""
+    return ('<iframe sandbox="allow-scripts" title="%s" '
+            'style="width: 100%%; height: 36em; border: 1px solid #d8dee4" '
+            'srcdoc="%s"></iframe>' %
+            (_html.escape(self.class_name), _html.escape(self.to_html())))
+
+
+Object._repr_html_ = _repr_html_
 
 
 def load(path):

@@ -1,6 +1,9 @@
-"""to_json() writes what om-eval writes for the same instantiation."""
+"""to_json(), to_dot() and to_html() write what om-eval writes for the same
+instantiation."""
 
+import html
 import json
+import re
 
 import tessark_om
 from conftest import CYCLE, VALUES, VALUES_PARAMS
@@ -10,6 +13,12 @@ def test_soc_matches_om_eval(soc_path, om_eval):
     chip = tessark_om.load(soc_path).instantiate("Chip")
     assert chip.to_json() == om_eval(soc_path, "--class=Chip")
     assert chip.to_dot() == om_eval(soc_path, "--class=Chip", "--format=dot")
+    page = chip.to_html()
+    assert page == om_eval(soc_path, "--class=Chip", "--format=html")
+    frame = re.fullmatch(r'<iframe sandbox="allow-scripts" title="Chip" '
+                         r'style="[^"]*" srcdoc="([^"]*)"></iframe>',
+                         chip._repr_html_())
+    assert frame and html.unescape(frame.group(1)) == page
     document = json.loads(chip.to_json())
     assert document["class"] == "Chip"
     assert document["fields"]["l1_total"] == chip.l1_total

@@ -1,7 +1,8 @@
 //===- om-eval.cpp - Object model evaluator driver ------------------------===//
 //
-// Evaluates one class of an object model and writes the object graph as JSON
-// or Graphviz DOT; the work is done by the evaluator library's `evalMain`.
+// Evaluates one class of an object model and writes the object graph as JSON,
+// Graphviz DOT or an HTML page; the work is done by the evaluator library's
+// `evalMain`.
 //
 //===----------------------------------------------------------------------===//
 

@@ -21,7 +21,7 @@ namespace tessark::om::evaluator {
 
 /// What om-eval is asked to do.
 struct EvalConfig {
-  enum class Format { JSON, DOT };
+  enum class Format { JSON, DOT, HTML };
 
   /// The class to instantiate.
   std::string className;

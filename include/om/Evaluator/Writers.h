@@ -1,4 +1,4 @@
-//===- Writers.h - JSON and DOT output of values ----------------*- C++ -*-===//
+//===- Writers.h - JSON, DOT and HTML output of values ----------*- C++ -*-===//
 //
 //===----------------------------------------------------------------------===//
 
@@ -9,6 +9,7 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/raw_ostream.h"
+#include <string>
 
 namespace tessark::om::evaluator {
 
@@ -34,6 +35,22 @@ llvm::Error writeJSON(llvm::raw_ostream &os, const ValueNode &value,
 /// with its class name and scalar fields, one edge per object-valued field
 /// or list element, labelled by field name and index.
 llvm::Error writeDOT(llvm::raw_ostream &os, const ObjectValue &root);
+
+struct HTMLWriterOptions {
+  /// The object path of the value shown, such as `Chip.cpu0`, as the page's
+  /// title and the start of its paths; empty: the class of an object.
+  std::string rootName;
+  /// Options of the embedded JSON, which is written compact.
+  JSONWriterOptions json;
+};
+
+/// Writes `value` as one self-contained interactive HTML page: a collapsible
+/// tree with search, a class index and links for shared objects, over the
+/// JSON of `writeJSON` embedded in the page. The page loads nothing from the
+/// network, and its Content-Security-Policy admits only its own script and
+/// style.
+llvm::Error writeHTML(llvm::raw_ostream &os, const ValueNode &value,
+                      const HTMLWriterOptions &options = {});
 
 /// Writes `classes` as a JSON array of {"name", "extern", "params",
 /// "fields"}, the last two arrays of {"name", "type"}.

@@ -1,0 +1,108 @@
+"""Fixtures of the HTML page tests: pages written by om-eval and a headless
+Chromium driven by Selenium.
+
+Run by ctest (`make test`); by hand:
+
+    OM_TOOLS_DIR=build/bin python3 -m pytest test/html
+"""
+
+import html
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+HERE = pathlib.Path(__file__).resolve().parent
+SOURCE_DIR = HERE.parents[1]
+sys.path.insert(0, str(SOURCE_DIR / "scripts"))
+import chromium as headless  # noqa: E402
+TOOLS_DIR = pathlib.Path(os.environ.get("OM_TOOLS_DIR") or SOURCE_DIR / "build" / "bin")
+PARAMS = ["--param", "base=Top/a", "--param", "fbase=Top/a"]
+
+
+def om_eval(*args):
+    done = subprocess.run([str(TOOLS_DIR / "om-eval"), *map(str, args)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def model_text():
+    """The test model with its long list filled in."""
+    text = (HERE / "model.mlir").read_text()
+    lines = ["  %%m%d = om.constant #om.integer<%d : si64> : !om.integer" % (i, 3 * i)
+             for i in range(450)]
+    lines.append("  %%many = om.list_create %s : !om.integer" %
+                 ", ".join("%%m%d" % i for i in range(450)))
+    return re.sub(r"  // MANY:[^\n]*\n", lambda _: "\n".join(lines) + "\n", text)
+
+
+def with_data(page, data):
+    """`page` with its embedded JSON replaced by `data`, escaped as the
+    writer escapes it."""
+    text = json.dumps(data, separators=(",", ":")).replace("<", "\\u003c")
+    head, rest = page.split('<script type="application/json" id="om-data">', 1)
+    _, tail = rest.split("</script>", 1)
+    return head + '<script type="application/json" id="om-data">' + text + "</script>" + tail
+
+
+@pytest.fixture(scope="session")
+def pages(tmp_path_factory):
+    """file:// URLs of the pages: `model` (test/html/model.mlir), `field`
+    (its --field=a), `anchors`
+    (the same page over hand-made JSON in the anchor form), `bench` (the
+    N = 100000 bench model) and `frame` (the model's page in a sandboxed
+    iframe)."""
+    out = tmp_path_factory.mktemp("pages")
+    model = out / "model.mlir"
+    model.write_text(model_text())
+    page = out / "model.html"
+    om_eval(model, "--class=Chip", *PARAMS, "--format=html", "-o", page)
+    field = out / "field.html"
+    om_eval(model, "--class=Chip", *PARAMS, "--field=a", "--format=html", "-o", field)
+    anchors = out / "anchors.html"
+    anchors.write_text(with_data(page.read_text(), ANCHOR_DATA))
+    bench_model = out / "bench.mlir"
+    subprocess.run([sys.executable, str(SOURCE_DIR / "bench" / "gen.py"), "model",
+                    "100000", "-o", str(bench_model)], check=True,
+                   stderr=subprocess.DEVNULL)
+    bench = out / "bench.html"
+    om_eval(bench_model, "--class=Top", "--format=html", "-o", bench)
+    # The page in a sandboxed frame, as Object._repr_html_ shows it.
+    frame = out / "frame.html"
+    frame.write_text('<!DOCTYPE html><iframe sandbox="allow-scripts" width="1200" height="800" srcdoc="%s"></iframe>' %
+                     html.escape(page.read_text()))
+    return {name: path.as_uri() for name, path in
+            (("model", page), ("field", field), ("anchors", anchors), ("bench", bench),
+             ("frame", frame))}
+
+
+# Shared objects and a cycle in the anchor form of the JSON output.
+ANCHOR_DATA = {
+    "class": "Chip",
+    "fields": {
+        "cores": [
+            {"$anchor": "o1", "class": "Core", "fields": {"id": 0, "peer": {"$ref": "#o2"}}},
+            {"$anchor": "o2", "class": "Core", "fields": {"id": 1, "peer": {"$ref": "#o1"}}},
+        ],
+        "boot": {"$ref": "#o2"},
+    },
+}
+
+
+@pytest.fixture(scope="session")
+def chromium():
+    with headless.chromium() as driver:
+        yield driver
+
+
+@pytest.fixture
+def browser(chromium):
+    """The browser, with the console log of earlier tests drained."""
+    chromium.get_log("browser")
+    yield chromium
+    chromium.get("about:blank")
