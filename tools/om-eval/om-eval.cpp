@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ToolOptions.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
@@ -190,12 +191,12 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
 }
 
 int main(int argc, char **argv) {
+  tessark::hideLLVMOptions({&category});
   llvm::InitLLVM init(argc, argv);
   cl::AddExtraVersionPrinter([](llvm::raw_ostream &os) {
     os << "TessarkOM version " << TESSARK_VERSION << '\n';
   });
   registerDefaultTimingManagerCLOptions();
-  cl::HideUnrelatedOptions(category);
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
 
   DialectRegistry registry;
