@@ -160,8 +160,8 @@ static void roundTripType(MlirContext ctx, MlirType type) {
   buffer.text[0] = 0;
   mlirTypePrint(type, appendPiece, &buffer);
   printf("%s ", text);
-  if (!mlirTypeEqual(mlirTypeParseGet(ctx, mlirStringRefCreateFromCString(text)),
-                     type))
+  if (!mlirTypeEqual(
+          mlirTypeParseGet(ctx, mlirStringRefCreateFromCString(text)), type))
     printf("(does not read back) ");
   describeType(type);
   printf("\n");
@@ -214,17 +214,19 @@ static int runBuild(MlirContext ctx) {
                                           omPathAttrGetTypeID()));
 
   /* Builders that reject their arguments. */
-  printf("unsigned: %d\n", mlirAttributeIsNull(omIntegerAttrGet(
-                               mlirIntegerAttrGet(mlirIntegerTypeUnsignedGet(ctx, 8), 1))));
-  printf("not an integer: %d\n", mlirAttributeIsNull(omIntegerAttrGet(elements[0])));
-  printf("mistyped list: %d\n",
-         mlirAttributeIsNull(omListAttrGet(omIntegerTypeGet(ctx), 2, elements)));
+  printf("unsigned: %d\n",
+         mlirAttributeIsNull(omIntegerAttrGet(
+             mlirIntegerAttrGet(mlirIntegerTypeUnsignedGet(ctx, 8), 1))));
+  printf("not an integer: %d\n",
+         mlirAttributeIsNull(omIntegerAttrGet(elements[0])));
+  printf("mistyped list: %d\n", mlirAttributeIsNull(omListAttrGet(
+                                    omIntegerTypeGet(ctx), 2, elements)));
   return 0;
 }
 
 static int runModel(MlirContext ctx, const char *file) {
-  MlirModule module = mlirModuleCreateParseFromFile(
-      ctx, mlirStringRefCreateFromCString(file));
+  MlirModule module =
+      mlirModuleCreateParseFromFile(ctx, mlirStringRefCreateFromCString(file));
   MlirOperation moduleOp, op;
   intptr_t i, n;
   if (mlirModuleIsNull(module))
@@ -285,9 +287,7 @@ static int equals(MlirStringRef text, const char *literal) {
          memcmp(text.data, literal, text.length) == 0;
 }
 
-static void newline(int depth) {
-  printf("\n%*s", 2 * depth, "");
-}
+static void newline(int depth) { printf("\n%*s", 2 * depth, ""); }
 
 static void writeKey(const char *key, int depth) {
   newline(depth);
@@ -416,8 +416,8 @@ static void printInt64Fields(OMEvaluatorValue object) {
 
 static int runEval(MlirContext ctx, const char *file, const char *className,
                    int numParams, char **params) {
-  MlirModule module = mlirModuleCreateParseFromFile(
-      ctx, mlirStringRefCreateFromCString(file));
+  MlirModule module =
+      mlirModuleCreateParseFromFile(ctx, mlirStringRefCreateFromCString(file));
   MlirAttribute *actuals;
   OMEvaluator evaluator;
   OMEvaluation evaluation;
