@@ -1,230 +1,25 @@
 //===- om-eval.cpp - Object model evaluator driver ------------------------===//
 //
 // Evaluates one class of an object model and writes the object graph as JSON
-// or Graphviz DOT.
+// or Graphviz DOT; the work is done by the evaluator library's `evalMain`.
 //
 //===----------------------------------------------------------------------===//
 
 #include "ToolOptions.h"
-#include "mlir/IR/AsmState.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/MLIRContext.h"
-#include "mlir/IR/Verifier.h"
-#include "mlir/Parser/Parser.h"
-#include "mlir/Support/FileUtilities.h"
-#include "mlir/Support/Timing.h"
-#include "mlir/Support/ToolUtilities.h"
-#include "om/Evaluator.h"
+#include "ToolVersion.h"
+#include "om/Evaluator/EvalMain.h"
 #include "om/InitAllDialects.h"
-#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
-#include "llvm/Support/SourceMgr.h"
-#include "llvm/Support/ToolOutputFile.h"
-#include "llvm/Support/WithColor.h"
-
-using namespace mlir;
-namespace ev = tessark::om::evaluator;
-namespace cl = llvm::cl;
-
-static cl::OptionCategory category("om-eval options");
-
-static cl::opt<std::string> inputFilename(cl::Positional,
-                                          cl::desc("<input file>"),
-                                          cl::init("-"), cl::cat(category));
-static cl::opt<std::string> outputFilename("o", cl::desc("Output file"),
-                                           cl::value_desc("filename"),
-                                           cl::init("-"), cl::cat(category));
-static cl::opt<std::string> className("class",
-                                      cl::desc("The class to instantiate"),
-                                      cl::value_desc("name"),
-                                      cl::cat(category));
-static cl::list<std::string>
-    params("param", cl::desc("An actual parameter, read by its type"),
-           cl::value_desc("name=value"), cl::cat(category));
-static cl::opt<std::string>
-    paramsFile("params", cl::desc("Actual parameters as a JSON object"),
-               cl::value_desc("file.json"), cl::cat(category));
-static cl::opt<std::string>
-    fieldPath("field", cl::desc("Print only this field, such as a.b.c"),
-              cl::value_desc("path"), cl::cat(category));
-static cl::opt<bool>
-    allowUnknown("allow-unknown",
-                 cl::desc("Make parameters that are not given unknown values"),
-                 cl::cat(category));
-static cl::opt<bool>
-    listClasses("list-classes",
-                cl::desc("Print the classes with their parameters and fields"),
-                cl::cat(category));
-enum class Format { JSON, DOT };
-static cl::opt<Format>
-    format("format", cl::desc("Output format"), cl::init(Format::JSON),
-           cl::values(clEnumValN(Format::JSON, "json", "JSON (default)"),
-                      clEnumValN(Format::DOT, "dot", "Graphviz DOT")),
-           cl::cat(category));
-static cl::opt<unsigned> maxDepth("max-depth",
-                                  cl::desc("The most nested instantiations"),
-                                  cl::init(ev::EvaluatorOptions().maxDepth),
-                                  cl::cat(category));
-static cl::opt<uint64_t> maxIntegerBits(
-    "max-integer-bits", cl::desc("The widest integer a value may have"),
-    cl::init(ev::EvaluatorOptions().maxIntegerBits), cl::cat(category));
-static cl::opt<uint64_t> maxStringBytes(
-    "max-string-bytes", cl::desc("The longest string a value may have"),
-    cl::init(ev::EvaluatorOptions().maxStringBytes), cl::cat(category));
-static cl::opt<uint64_t> maxTotalBytes(
-    "max-total-bytes", cl::desc("The most bytes the values may take"),
-    cl::init(ev::EvaluatorOptions().maxTotalBytes), cl::cat(category));
-
-static cl::opt<unsigned> indent("indent",
-                                cl::desc("JSON spaces per level (0: one line)"),
-                                cl::init(2), cl::cat(category));
-static cl::opt<bool> splitInputFile(
-    "split-input-file",
-    cl::desc("Evaluate each chunk of the input separated by '// -----'"),
-    cl::cat(category));
-static cl::opt<bool> verifyDiagnostics(
-    "verify-diagnostics",
-    cl::desc("Check the diagnostics against expected-* comments"),
-    cl::cat(category));
-
-static LogicalResult fail(const llvm::Twine &message) {
-  llvm::WithColor::error(llvm::errs(), "om-eval") << message << '\n';
-  return failure();
-}
-
-static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
-                         llvm::raw_ostream &os, TimingScope &timing) {
-  TimingScope parseTiming = timing.nest("Parser");
-  OwningOpRef<ModuleOp> module =
-      parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
-  if (!module)
-    return failure();
-  parseTiming.stop();
-
-  ev::EvaluatorOptions options;
-  options.maxDepth = maxDepth;
-  options.maxIntegerBits = maxIntegerBits;
-  options.maxStringBytes = maxStringBytes;
-  options.maxTotalBytes = maxTotalBytes;
-  ev::Evaluator evaluator(*module, options);
-
-  std::string errorMessage;
-  if (listClasses) {
-    ev::writeClassesJSON(os, evaluator.getClasses());
-    return success();
-  }
-  if (className.empty())
-    return fail("no class given: use --class=NAME or --list-classes");
-
-  // Errors about the request are reported at the class, or at the module
-  // when there is no such class.
-  auto failAt = [&](const llvm::Twine &message) {
-    tessark::om::ClassLike cls = evaluator.lookupClass(className);
-    return emitError(cls ? cls.getLoc() : module->getLoc()) << message;
-  };
-
-  std::vector<std::pair<std::string, std::string>> textParams;
-  for (const std::string &param : params) {
-    auto [name, value] = llvm::StringRef(param).split('=');
-    if (name.size() == param.size())
-      return fail("--param '" + param + "' is not of the form NAME=VALUE");
-    textParams.emplace_back(name.str(), value.str());
-  }
-  std::string json;
-  if (!paramsFile.empty()) {
-    std::unique_ptr<llvm::MemoryBuffer> buffer =
-        openInputFile(paramsFile, &errorMessage);
-    if (!buffer)
-      return fail(errorMessage);
-    json = buffer->getBuffer().str();
-    if (llvm::StringRef(json).trim().empty())
-      json = "{}";
-  }
-  auto actuals = ev::readActualParams(evaluator, className, textParams, json,
-                                      allowUnknown);
-  if (!actuals)
-    return failAt(llvm::toString(actuals.takeError()));
-
-  TimingScope evaluateTiming = timing.nest("Evaluate");
-  FailureOr<std::shared_ptr<ev::ObjectValue>> object =
-      evaluator.instantiate(className, *actuals);
-  if (failed(object))
-    return failure();
-  evaluateTiming.stop();
-  TimingScope outputTiming = timing.nest("Output");
-
-  llvm::Expected<const ev::ValueNode *> value =
-      ev::lookupPath(**object, fieldPath);
-  if (!value)
-    return failAt(llvm::toString(value.takeError()));
-  if (format == Format::DOT) {
-    auto *root = dyn_cast<ev::ObjectValue>(*value);
-    if (!root)
-      return failAt("--format=dot needs an object, but the value has type " +
-                    (*value)->getType());
-    if (auto error = ev::writeDOT(os, *root))
-      return fail(llvm::toString(std::move(error)));
-    return success();
-  }
-  ev::JSONWriterOptions jsonOptions;
-  jsonOptions.indent = indent;
-  if (auto error = ev::writeJSON(os, **value, jsonOptions))
-    return fail(llvm::toString(std::move(error)));
-  return success();
-}
-
-static LogicalResult processBuffer(const DialectRegistry &registry,
-                                   std::unique_ptr<llvm::MemoryBuffer> buffer,
-                                   llvm::raw_ostream &os, TimingScope &timing) {
-  MLIRContext context(registry);
-  context.loadAllAvailableDialects();
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
-  context.printOpOnDiagnostic(false);
-  if (!verifyDiagnostics) {
-    SourceMgrDiagnosticHandler handler(sourceMgr, &context);
-    return run(context, sourceMgr, os, timing);
-  }
-  SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context);
-  (void)run(context, sourceMgr, os, timing);
-  return handler.verify();
-}
+#include <cstdlib>
 
 int main(int argc, char **argv) {
-  tessark::hideLLVMOptions({&category});
+  // Before evalMain registers om-eval's options and MLIR's timing ones.
+  tessark::hideLLVMOptions();
   llvm::InitLLVM init(argc, argv);
-  cl::AddExtraVersionPrinter([](llvm::raw_ostream &os) {
-    os << "TessarkOM version " << TESSARK_VERSION << '\n';
-  });
-  registerDefaultTimingManagerCLOptions();
-  cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
-
-  DialectRegistry registry;
+  tessark::addToolVersionPrinter();
+  mlir::DialectRegistry registry;
   tessark::registerAllDialects(registry);
-
-  std::string errorMessage;
-  std::unique_ptr<llvm::MemoryBuffer> input =
-      openInputFile(inputFilename, &errorMessage);
-  if (!input)
-    return failed(fail(errorMessage)) ? 1 : 0;
-  std::unique_ptr<llvm::ToolOutputFile> output =
-      openOutputFile(outputFilename, &errorMessage);
-  if (!output)
-    return failed(fail(errorMessage)) ? 1 : 0;
-
-  // --mlir-timing reports the phases.
-  DefaultTimingManager timingManager;
-  applyDefaultTimingManagerCLOptions(timingManager);
-  TimingScope timing = timingManager.getRootScope();
-  auto chunk = [&](std::unique_ptr<llvm::MemoryBuffer> buffer,
-                   llvm::raw_ostream &os) {
-    return processBuffer(registry, std::move(buffer), os, timing);
-  };
-  LogicalResult result = splitAndProcessBuffer(
-      std::move(input), chunk, output->os(),
-      splitInputFile ? kDefaultSplitMarker : "", kDefaultSplitMarker);
-  if (failed(result))
-    return 1;
-  output->keep();
-  return 0;
+  return mlir::failed(tessark::om::evaluator::evalMain(argc, argv, registry))
+             ? EXIT_FAILURE
+             : EXIT_SUCCESS;
 }

@@ -10,10 +10,12 @@
 // object in between is an "evaluation cycle" error. The evaluation runs on an
 // explicit work stack, so the depth of the object hierarchy does not consume
 // machine stack; nested instantiations beyond `maxDepth` are an error. Sizes
-// are checked before a value is built. Every failed `om.property_assert` is
-// reported; the other errors end the evaluation at once. Errors are emitted
-// as diagnostics through the module's context.
-//
+// are checked before a value is built. Every object with a failed
+// `om.property_assert` is reported; the other errors end the evaluation at
+// once. Errors are emitted as diagnostics through the module's context; an
+// error found while evaluating starts with the path of its object
+// (`Chip.cores[1].l1`), which its location also carries (`getObjectPath`),
+// and has a note at the `om.object` that created each enclosing object.
 //
 //===----------------------------------------------------------------------===//
 
@@ -21,11 +23,14 @@
 #define TESSARK_OM_EVALUATOR_ENGINE_H
 
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/SymbolTable.h"
 #include "om/Evaluator/Values.h"
 #include "om/OMOpInterfaces.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tessark::om::evaluator {
@@ -43,7 +48,8 @@ struct EvaluatorOptions {
 };
 
 /// Evaluates the classes of one verified module. The module must outlive the
-/// evaluator, not the values it returns.
+/// evaluator, not the values it returns, and must not change while the
+/// evaluator lives; one thread at a time uses an evaluator.
 class Evaluator {
 public:
   explicit Evaluator(mlir::ModuleOp module, EvaluatorOptions options = {});
@@ -56,6 +62,8 @@ public:
   std::vector<ClassDescription> getClasses() const;
   /// The class named `name`, or null.
   ClassLike lookupClass(llvm::StringRef name) const;
+  /// The names of the classes of the module, in module order.
+  std::vector<llvm::StringRef> getClassNames() const;
 
   /// Instantiates `className` with `actualParams`, one per formal parameter
   /// in order, and evaluates the whole object graph. On failure emits the
@@ -64,11 +72,22 @@ public:
   mlir::FailureOr<std::shared_ptr<ObjectValue>>
   instantiate(llvm::StringRef className,
               llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
+  /// Instantiates `cls`, a class of the module, as above.
+  mlir::FailureOr<std::shared_ptr<ObjectValue>>
+  instantiate(ClassLike cls,
+              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
 
 private:
   mlir::ModuleOp module;
   EvaluatorOptions options;
+  /// Resolves class names; shared with each evaluation.
+  std::unique_ptr<mlir::SymbolTableCollection> symbolTables;
 };
+
+/// The path of the object an evaluation error or note is about, such as
+/// `Chip.cores[1].l1`, which its location carries; none for other
+/// diagnostics.
+std::optional<std::string> getObjectPath(mlir::Location loc);
 
 } // namespace tessark::om::evaluator
 
