@@ -422,8 +422,10 @@ static int runEval(MlirContext ctx, const char *file, const char *className,
   OMEvaluator evaluator;
   OMEvaluation evaluation;
   int i;
-  if (mlirModuleIsNull(module))
+  if (mlirModuleIsNull(module)) {
+    mlirContextDestroy(ctx);
     return 1;
+  }
   actuals = calloc(numParams ? numParams : 1, sizeof *actuals);
   for (i = 0; i < numParams; ++i)
     if (strcmp(params[i], "?") != 0)
