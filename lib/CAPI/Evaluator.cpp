@@ -83,7 +83,7 @@ private:
     if (depth > kMaxDepth)
       return fail(name, "nested more than 512 levels deep");
     if (!attr)
-      return owner->createUnknown(typeString(formal));
+      return owner->createUnknown(formal ? typeString(formal) : "!om.any");
     if (auto integer = dyn_cast<om::IntegerAttr>(attr)) {
       mlir::IntegerAttr value = integer.getValue();
       return owner->createOMInteger(
