@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
@@ -14,6 +15,7 @@
 #include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
+#include "om/Link.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
@@ -698,46 +700,35 @@ public:
   explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
   /// Parses `data`, text or bytecode, and verifies it.
-  static Model parse(std::string_view data, const std::string &name) {
-    auto state = std::make_shared<ModelState>();
-    state->name = name;
-    std::vector<DiagnosticRecord> records;
-    std::vector<ev::ClassDescription> classes;
-    {
-      py::gil_scoped_release release;
-      DialectRegistry registry;
-      tessark::registerAllDialects(registry);
-      // Single-threaded: diagnostics come in a deterministic order and a
-      // model costs no thread pool.
-      state->context = std::make_unique<MLIRContext>(
-          registry, MLIRContext::Threading::DISABLED);
-      // As om-eval: diagnostics carry their locations, not the IR.
-      state->context->printOpOnDiagnostic(false);
-      DiagnosticCollector collector(*state->context);
-      llvm::SourceMgr sourceMgr;
-      sourceMgr.AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBufferCopy(
-              llvm::StringRef(data.data(), data.size()), name),
-          llvm::SMLoc());
-      state->module = parseSourceFile<ModuleOp>(
-          sourceMgr, ParserConfig(state->context.get()));
-      records = std::move(collector.records);
-      if (state->module) {
-        classes = ev::Evaluator(*state->module).getClasses();
-        for (auto cls : state->module->getOps<om::ClassLike>()) {
-          ClassSignature &signature = state->signatures[cls.getSymName()];
-          for (auto [param, arg] : llvm::zip(
-                   cls.getFormalParamNames().getAsValueRange<StringAttr>(),
-                   cls.getBodyBlock()->getArguments())) {
-            signature.paramNames.push_back(param.str());
-            signature.paramTypes.push_back(arg.getType());
-          }
-        }
+  /// The context of a new model. Single-threaded: diagnostics come in a
+  /// deterministic order and a model costs no thread pool.
+  static std::unique_ptr<MLIRContext> createContext() {
+    DialectRegistry registry;
+    tessark::registerAllDialects(registry);
+    auto context = std::make_unique<MLIRContext>(
+        registry, MLIRContext::Threading::DISABLED);
+    // As om-eval: diagnostics carry their locations, not the IR.
+    context->printOpOnDiagnostic(false);
+    return context;
+  }
+
+  /// Reads the classes and signatures of the module of `state`.
+  static std::vector<ev::ClassDescription> indexClasses(ModelState &state) {
+    for (auto cls : state.module->getOps<om::ClassLike>()) {
+      ClassSignature &signature = state.signatures[cls.getSymName()];
+      for (auto [param, arg] :
+           llvm::zip(cls.getFormalParamNames().getAsValueRange<StringAttr>(),
+                     cls.getBodyBlock()->getArguments())) {
+        signature.paramNames.push_back(param.str());
+        signature.paramTypes.push_back(arg.getType());
       }
     }
-    if (!state->module)
-      raiseError(std::move(records), "cannot parse " + name);
+    return ev::Evaluator(*state.module).getClasses();
+  }
 
+  /// The model of `state`, which holds a module. Needs the GIL.
+  static Model fromState(std::shared_ptr<ModelState> state,
+                         std::vector<ev::ClassDescription> classes) {
     Model model(std::move(state));
     py::dict map;
     for (ev::ClassDescription &cls : classes) {
@@ -752,6 +743,101 @@ public:
     }
     model.classes = readOnly(map);
     return model;
+  }
+
+  /// Parses `data`, text or bytecode, and verifies it.
+  static Model parse(std::string_view data, const std::string &name) {
+    auto state = std::make_shared<ModelState>();
+    state->name = name;
+    std::vector<DiagnosticRecord> records;
+    std::vector<ev::ClassDescription> classes;
+    {
+      py::gil_scoped_release release;
+      state->context = createContext();
+      DiagnosticCollector collector(*state->context);
+      llvm::SourceMgr sourceMgr;
+      sourceMgr.AddNewSourceBuffer(
+          llvm::MemoryBuffer::getMemBufferCopy(
+              llvm::StringRef(data.data(), data.size()), name),
+          llvm::SMLoc());
+      state->module = parseSourceFile<ModuleOp>(
+          sourceMgr, ParserConfig(state->context.get()));
+      records = std::move(collector.records);
+      if (state->module)
+        classes = indexClasses(*state);
+    }
+    if (!state->module)
+      raiseError(std::move(records), "cannot parse " + name);
+    return fromState(std::move(state), std::move(classes));
+  }
+
+  /// Links `inputs`, each a Model or a (data, name) pair of text or bytecode,
+  /// into a new model, leaving the input models as they are.
+  static Model link(const std::vector<py::object> &inputs, bool strict) {
+    struct Input {
+      std::shared_ptr<ModelState> model;
+      std::string data;
+      std::string name;
+    };
+    std::vector<Input> items;
+    for (const py::object &item : inputs) {
+      if (py::isinstance<Model>(item)) {
+        const Model &model = item.cast<const Model &>();
+        items.push_back({model.state, "", model.state->name});
+        continue;
+      }
+      auto [data, name] = item.cast<std::pair<py::bytes, std::string>>();
+      items.push_back({nullptr, std::string(data), name});
+    }
+
+    auto state = std::make_shared<ModelState>();
+    std::vector<std::string> names;
+    for (const Input &item : items)
+      names.push_back(item.name);
+    state->name = llvm::join(names, " + ");
+    std::vector<DiagnosticRecord> records;
+    std::vector<ev::ClassDescription> classes;
+    {
+      py::gil_scoped_release release;
+      // A model's module moves to the new context as bytecode, which keeps
+      // its locations.
+      for (Input &item : items) {
+        if (!item.model)
+          continue;
+        std::lock_guard<std::mutex> lock(item.model->mutex);
+        llvm::raw_string_ostream os(item.data);
+        (void)writeBytecodeToFile(*item.model->module, os);
+      }
+      state->context = createContext();
+      DiagnosticCollector collector(*state->context);
+      // The linker verifies the inputs itself and names the one that fails.
+      ParserConfig config(state->context.get(), /*verifyAfterParse=*/false);
+      std::vector<OwningOpRef<ModuleOp>> modules;
+      bool parsed = true;
+      for (const Input &item : items) {
+        llvm::SourceMgr sourceMgr;
+        sourceMgr.AddNewSourceBuffer(
+            llvm::MemoryBuffer::getMemBufferCopy(item.data, item.name),
+            llvm::SMLoc());
+        modules.push_back(parseSourceFile<ModuleOp>(sourceMgr, config));
+        parsed &= static_cast<bool>(modules.back());
+      }
+      if (parsed) {
+        std::vector<om::LinkInput> linkInputs;
+        for (auto [module, item] : llvm::zip(modules, items))
+          linkInputs.push_back({*module, item.name});
+        om::LinkOptions options;
+        options.strict = strict;
+        state->module =
+            om::linkModules(state->context.get(), linkInputs, options);
+      }
+      records = std::move(collector.records);
+      if (state->module)
+        classes = indexClasses(*state);
+    }
+    if (!state->module)
+      raiseError(std::move(records), "cannot link " + state->name);
+    return fromState(std::move(state), std::move(classes));
   }
 
   py::object instantiate(const std::string &className, py::args args,
@@ -1097,4 +1183,7 @@ PYBIND11_MODULE(_tessark_om, m) {
   defineModel(m);
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),
         "Parses and verifies text or bytecode; raises Error on failure.");
+  m.def("_link", &Model::link, py::arg("inputs"), py::arg("strict"),
+        "Links models and (data, name) pairs; raises Error on failure.");
+  m.attr("__version__") = TESSARK_VERSION;
 }

@@ -6,8 +6,8 @@
 set -euo pipefail
 
 packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
-          cmake ninja-build g++ libgtest-dev graphviz
-          pybind11-dev python3-dev python3-pytest)
+          cmake ninja-build g++ libgtest-dev graphviz help2man
+          pybind11-dev python3-dev python3-pytest python3-jsonschema)
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang-22 libclang-rt-22-dev) ;;
@@ -38,5 +38,20 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or dpkg may hold the package manager's locks: wait for them up
+# to five minutes. dpkg's lock is awaited by apt itself; `apt-get update`
+# does not wait for the lock of the package lists, so it is retried.
+wait=(-o DPkg::Lock::Timeout=300)
+for attempt in $(seq 60); do
+  if log=$("${sudo[@]}" apt-get "${wait[@]}" update -qq 2>&1); then
+    break
+  fi
+  if [ "$attempt" -eq 60 ] || ! grep -q 'Could not get lock' <<<"$log"; then
+    echo "$log" >&2
+    exit 1
+  fi
+  echo "Waiting for another package manager to finish..." >&2
+  sleep 5
+done
+"${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends \
+  "${missing[@]}"

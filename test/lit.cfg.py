@@ -12,14 +12,26 @@ config.excludes = ["CMakeLists.txt", "lit.cfg.py", "lit.site.cfg.py", "Inputs", 
 config.test_source_root = os.path.dirname(__file__)
 config.test_exec_root = os.path.join(config.om_obj_root, "test")
 
+# `om-eval` is the wrapper that validates its JSON against docs/schema/.
+config.environment["OM_EVAL_REAL"] = os.path.join(config.om_tools_dir, "om-eval")
 config.environment["PATH"] = os.pathsep.join(
-    [config.om_tools_dir, config.llvm_tools_dir, config.environment.get("PATH", "")]
+    [
+        os.path.join(config.om_obj_root, "test", "schema-bin"),
+        config.om_tools_dir,
+        config.llvm_tools_dir,
+        config.environment.get("PATH", ""),
+    ]
 )
+config.substitutions.append(("%schema_python", config.schema_python))
 
 config.substitutions.append(("%om_src_root", config.om_src_root))
 config.substitutions.append(("%om_obj_root", config.om_obj_root))
 config.substitutions.append(("%cmake", config.cmake_command))
 config.substitutions.append(("%cxx", config.cxx_compiler))
+config.substitutions.append(("%cc", config.c_compiler))
+config.substitutions.append(
+    ("%llvm_readelf", os.path.join(config.llvm_tools_dir, "llvm-readelf"))
+)
 config.substitutions.append(("%mlir_dir", config.mlir_dir))
 
 # %bounded runs a command under a 2 GiB memory limit and a 60 s timeout. ASan

@@ -326,8 +326,9 @@ LogicalResult
 tessark::om::evaluator::evalMain(int argc, char **argv,
                                  const DialectRegistry &registry) {
   EvalConfig::registerCLOptions();
+  // --mlir-timing reports the phases. The tool hides LLVM's own options
+  // before this registers any (tessark::hideLLVMOptions).
   registerDefaultTimingManagerCLOptions();
-  cl::HideUnrelatedOptions(clOptions->category);
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
   EvalConfig config = EvalConfig::createFromCLOptions();
 

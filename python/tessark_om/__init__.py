@@ -4,9 +4,9 @@
     chip = tessark_om.load("examples/soc.mlir").instantiate("Chip")
     print(chip.cpu0.l1.size_bytes)
 
-`load` and `parse` read and verify a module; `Model.classes` describes its
-classes; `Model.instantiate` evaluates one into an `Object` whose fields are
-ordinary Python values.
+`load` and `parse` read and verify a module, `link` joins several into one;
+`Model.classes` describes its classes; `Model.instantiate` evaluates one into
+an `Object` whose fields are ordinary Python values.
 """
 
 import html as _html
@@ -21,6 +21,8 @@ from ._tessark_om import (
     Path,
     Reference,
     SymbolRef,
+    __version__,
+    _link,
     _parse,
 )
 
@@ -34,6 +36,8 @@ __all__ = [
     "Path",
     "Reference",
     "SymbolRef",
+    "__version__",
+    "link",
     "load",
     "parse",
 ]
@@ -77,3 +81,25 @@ def parse(text, name="<string>"):
     if isinstance(text, str):
         text = text.encode()
     return _parse(text, name)
+
+
+def link(*models_or_paths, strict=False):
+    """Links object models into one, as om-link does, and returns it.
+
+    Each argument is a `Model` or the path of a text or bytecode file; models
+    are left as they are. With `strict`, a class declared but not defined is
+    an error. Raises `Error` with the linker's diagnostics.
+    """
+    if not models_or_paths:
+        raise TypeError("link() needs at least one model or path")
+    inputs = []
+    for item in models_or_paths:
+        if isinstance(item, Model):
+            inputs.append(item)
+            continue
+        path = _os.fspath(item)
+        with open(path, "rb") as file:
+            data = file.read()
+        name = path if isinstance(path, str) else _os.fsdecode(path)
+        inputs.append((data, name))
+    return _link(inputs, bool(strict))

@@ -1,6 +1,8 @@
 import os
 from typing import Any, Mapping, Optional, Sequence, Tuple, Union
 
+__version__: str
+
 Value = Union[
     None, bool, int, str, "Object", "Path", "BasePath", "Reference",
     "SymbolRef", list,
@@ -118,3 +120,9 @@ def load(
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 ) -> Model: ...
 def parse(text: Union[str, bytes], name: str = ...) -> Model: ...
+def link(
+    *models_or_paths: Union[
+        Model, str, bytes, os.PathLike[str], os.PathLike[bytes]
+    ],
+    strict: bool = ...,
+) -> Model: ...

@@ -117,6 +117,8 @@ def test_stub_describes_the_module():
             }
         elif isinstance(node, ast.FunctionDef):
             stubbed[node.name] = set()
+        elif isinstance(node, ast.AnnAssign):
+            stubbed[node.target.id] = set()
     assert set(tessark_om.__all__) <= set(stubbed)
     for name, members in stubbed.items():
         if name in ("Value", "Error"):  # an alias; defined in Python

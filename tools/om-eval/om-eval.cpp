@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ToolOptions.h"
 #include "ToolVersion.h"
 #include "om/Evaluator/EvalMain.h"
 #include "om/InitAllDialects.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
+  // Before evalMain registers om-eval's options and MLIR's timing ones.
+  tessark::hideLLVMOptions();
   llvm::InitLLVM init(argc, argv);
   tessark::addToolVersionPrinter();
   mlir::DialectRegistry registry;

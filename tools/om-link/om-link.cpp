@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ToolOptions.h"
 #include "ToolVersion.h"
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
@@ -89,6 +90,7 @@ parseInputs(MLIRContext &context, const llvm::SourceMgr &sources,
 }
 
 int main(int argc, char **argv) {
+  tessark::hideLLVMOptions({&linkCategory});
   InitLLVM y(argc, argv);
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
@@ -101,7 +103,8 @@ int main(int argc, char **argv) {
   MLIRContext context(registry);
   // The linker's diagnostics name what differs; a dump of the operation
   // would only repeat the quoted source line.
-  context.printOpOnDiagnostic(false);
+  if (!tessark::wasGiven("mlir-print-op-on-diagnostic"))
+    context.printOpOnDiagnostic(false);
 
   DefaultTimingManager timingManager;
   applyDefaultTimingManagerCLOptions(timingManager);

@@ -1,11 +1,13 @@
 //===- om-lsp-server.cpp - Object model language server -------------------===//
 
+#include "ToolOptions.h"
 #include "ToolVersion.h"
 #include "mlir/Support/LogicalResult.h"
 #include "mlir/Tools/mlir-lsp-server/MlirLspServerMain.h"
 #include "om/InitAllDialects.h"
 
 int main(int argc, char **argv) {
+  tessark::hideLLVMOptions();
   tessark::addToolVersionPrinter();
   mlir::DialectRegistry registry;
   tessark::registerAllDialects(registry);

@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "ToolOptions.h"
 #include "ToolVersion.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/Pass/PassManager.h"
@@ -21,6 +22,7 @@
 using namespace mlir;
 
 int main(int argc, char **argv) {
+  tessark::hideLLVMOptions();
   tessark::addToolVersionPrinter();
   registerTransformsPasses();
 
