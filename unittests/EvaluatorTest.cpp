@@ -45,16 +45,15 @@ protected:
     module = parseSourceString<ModuleOp>(kModel, context.get());
   }
 
-  Type paramType(StringRef cls, unsigned i) {
-    ev::Evaluator evaluator(*module);
-    return evaluator.lookupClass(cls).getBodyBlock()->getArgument(i).getType();
-  }
-
+  /// Parameter `i` of `cls` read from `text`.
   std::shared_ptr<ev::ValueNode> parse(StringRef cls, unsigned i,
                                        StringRef text) {
-    auto value = ev::parseValue(paramType(cls, i), text);
-    EXPECT_TRUE(bool(value)) << llvm::toString(value.takeError());
-    return *value;
+    ev::FormalParameters formals(ev::Evaluator(*module).lookupClass(cls));
+    ev::ParameterBuilder builder(formals, {}, module->getLoc());
+    EXPECT_TRUE(succeeded(builder.setText(formals.getParams()[i].name, text)));
+    auto actuals = builder.finish(/*allowUnknown=*/true);
+    EXPECT_TRUE(succeeded(actuals));
+    return actuals->values[i];
   }
 
   std::unique_ptr<MLIRContext> context;
@@ -163,20 +162,24 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
   EXPECT_EQ(classes[1].params[2].type, "!om.frozenbasepath");
   EXPECT_EQ(classes[1].fields[0].type, "!om.class.type<@Leaf>");
 
-  auto actuals =
-      ev::readActualParams(evaluator, "Top", {{"name", "a"}},
-                           R"({"n": 123456789012345678901234567890})",
-                           /*allowUnknown=*/false);
-  ASSERT_TRUE(bool(actuals)) << llvm::toString(actuals.takeError());
-  ASSERT_EQ(actuals->size(), 3u);
-  EXPECT_EQ(cast<ev::IntegerValue>((*actuals)[1].get())->toString(),
+  ev::FormalParameters formals(evaluator.lookupClass("Top"));
+  ev::ParameterBuilder builder(formals, {}, module->getLoc());
+  ASSERT_TRUE(succeeded(builder.setText("name", "a")));
+  ASSERT_TRUE(
+      succeeded(builder.readJSON(R"({"n": 123456789012345678901234567890})")));
+  auto actuals = builder.finish(/*allowUnknown=*/false);
+  ASSERT_TRUE(succeeded(actuals));
+  ASSERT_EQ(actuals->values.size(), 3u);
+  EXPECT_EQ(cast<ev::IntegerValue>(actuals->values[1].get())->toString(),
             "123456789012345678901234567890");
-  EXPECT_EQ(cast<ev::BasePathValue>((*actuals)[2].get())->getText(), "");
-  EXPECT_TRUE(succeeded(evaluator.instantiate("Top", *actuals)));
+  EXPECT_EQ(cast<ev::BasePathValue>(actuals->values[2].get())->getText(), "");
+  EXPECT_TRUE(
+      succeeded(evaluator.instantiate("Top", actuals->values, actuals->bytes)));
 
-  auto missing = ev::readActualParams(evaluator, "Top", {}, "", false);
-  ASSERT_FALSE(bool(missing));
-  EXPECT_EQ(llvm::toString(missing.takeError()),
+  ev::ParameterBuilder none(formals, {}, module->getLoc());
+  EXPECT_TRUE(failed(none.finish(/*allowUnknown=*/false)));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
             "missing actual parameters of class 'Top': name (!om.string), n "
             "(!om.integer)");
 }

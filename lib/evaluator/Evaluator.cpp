@@ -138,7 +138,8 @@ public:
       : module(module), options(options), owner(ValueOwner::create()) {}
 
   FailureOr<std::shared_ptr<ev::ObjectValue>>
-  run(StringRef className, ArrayRef<std::shared_ptr<ev::ValueNode>> actuals);
+  run(StringRef className, ArrayRef<std::shared_ptr<ev::ValueNode>> actuals,
+      uint64_t actualBytes);
 
 private:
   // Setup.
@@ -183,6 +184,7 @@ private:
   // Sizes.
   LogicalResult charge(Operation *op, uint64_t bytes);
   uint64_t sizeOf(const ev::ValueNode *value) const;
+  uint64_t measureList(const ev::ListValue *list);
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
 
   StringRef getTypeName(Type type);
@@ -266,6 +268,21 @@ uint64_t Evaluation::sizeOf(const ev::ValueNode *value) const {
   default:
     return node;
   }
+}
+
+/// Notes the size of `list`, a list built outside the evaluation (an actual
+/// parameter), and of the lists inside it. They nest no deeper than their
+/// type.
+uint64_t Evaluation::measureList(const ev::ListValue *list) {
+  if (auto it = listSizes.find(list); it != listSizes.end())
+    return it->second;
+  uint64_t size = 32;
+  for (const ev::ValueNode *element : list->getElements()) {
+    auto *inner = dyn_cast<ev::ListValue>(element);
+    size += 8 + (inner ? measureList(inner) : sizeOf(element));
+  }
+  listSizes[list] = size;
+  return size;
 }
 
 const ev::ClassDescription *Evaluation::getDescription(ClassLike cls) {
@@ -923,7 +940,8 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
 
 FailureOr<std::shared_ptr<ev::ObjectValue>>
 Evaluation::run(StringRef className,
-                ArrayRef<std::shared_ptr<ev::ValueNode>> actuals) {
+                ArrayRef<std::shared_ptr<ev::ValueNode>> actuals,
+                uint64_t actualBytes) {
   if (failed(indexClasses()))
     return failure();
   MLIRContext *context = module.getContext();
@@ -956,6 +974,13 @@ Evaluation::run(StringRef className,
            << "' is not a value of its type " << formal.type;
   }
 
+  // The actual parameters count against the size limit, and a list among
+  // them as large as its elements written out, as every list here.
+  if (failed(charge(cls.getOperation(), actualBytes)))
+    return failure();
+  for (const std::shared_ptr<ev::ValueNode> &actual : actuals)
+    if (auto *list = dyn_cast<ev::ListValue>(actual.get()))
+      measureList(list);
   Instance *top = createInstance(plan, nullptr, ObjectOp(), 0);
   for (auto [i, actual] : llvm::enumerate(actuals)) {
     top->slots[i] = actual.get();
@@ -975,7 +1000,8 @@ Evaluation::run(StringRef className,
 
 FailureOr<std::shared_ptr<ev::ObjectValue>>
 ev::Evaluator::instantiate(StringRef className,
-                           ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+                           ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+                           uint64_t actualBytes) {
   Evaluation evaluation(module, options);
-  return evaluation.run(className, actualParams);
+  return evaluation.run(className, actualParams, actualBytes);
 }

@@ -117,36 +117,38 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
 
   // Errors about the request are reported at the class, or at the module
   // when there is no such class.
+  tessark::om::ClassLike cls = evaluator.lookupClass(className);
   auto failAt = [&](const llvm::Twine &message) {
-    tessark::om::ClassLike cls = evaluator.lookupClass(className);
     return emitError(cls ? cls.getLoc() : module->getLoc()) << message;
   };
+  if (!cls)
+    return failAt("unknown class '" + className + "'");
 
-  std::vector<std::pair<std::string, std::string>> textParams;
+  // --param entries first, so that they replace params-file entries unread.
+  ev::FormalParameters formals(cls);
+  ev::ParameterBuilder builder(formals, options, module->getLoc());
   for (const std::string &param : params) {
     auto [name, value] = llvm::StringRef(param).split('=');
     if (name.size() == param.size())
       return fail("--param '" + param + "' is not of the form NAME=VALUE");
-    textParams.emplace_back(name.str(), value.str());
+    if (failed(builder.setText(name, value)))
+      return failure();
   }
-  std::string json;
   if (!paramsFile.empty()) {
     std::unique_ptr<llvm::MemoryBuffer> buffer =
         openInputFile(paramsFile, &errorMessage);
     if (!buffer)
       return fail(errorMessage);
-    json = buffer->getBuffer().str();
-    if (llvm::StringRef(json).trim().empty())
-      json = "{}";
+    if (failed(builder.readJSON(buffer->getBuffer(), paramsFile)))
+      return failure();
   }
-  auto actuals = ev::readActualParams(evaluator, className, textParams, json,
-                                      allowUnknown);
-  if (!actuals)
-    return failAt(llvm::toString(actuals.takeError()));
+  FailureOr<ev::ActualParameters> actuals = builder.finish(allowUnknown);
+  if (failed(actuals))
+    return failure();
 
   TimingScope evaluateTiming = timing.nest("Evaluate");
   FailureOr<std::shared_ptr<ev::ObjectValue>> object =
-      evaluator.instantiate(className, *actuals);
+      evaluator.instantiate(className, actuals->values, actuals->bytes);
   if (failed(object))
     return failure();
   evaluateTiming.stop();
