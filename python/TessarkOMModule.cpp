@@ -449,9 +449,10 @@ ev::ValueNode *PythonParameters::integer(py::handle value,
   size_t bits = _PyLong_NumBits(value.ptr());
   if (bits == size_t(-1))
     throw py::error_already_set();
-  // Refused before the words are allocated; one more bit for the sign.
-  if (bits >= builder.getOptions().maxIntegerBits) {
-    (void)builder.checkIntegerBits(uint64_t(bits) + 1);
+  // Copied exactly, unless wider than any integer can be.
+  if (bits >= (size_t(1) << 30)) {
+    (void)builder.checkIntegerBits(
+        std::max<uint64_t>(bits, builder.getOptions().maxIntegerBits + 1));
     return nullptr;
   }
   size_t numWords = (bits + 1 + 63) / 64;
