@@ -10,6 +10,7 @@
 
 #include "om/Evaluator/Parameters.h"
 #include "mlir/IR/BuiltinTypes.h"
+#include "om/Diagnostics.h"
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
@@ -26,15 +27,9 @@ using llvm::APInt;
 using llvm::APSInt;
 using llvm::Twine;
 
-/// The bytes of a value node, as the evaluation counts them.
-static constexpr uint64_t kNodeBytes = 32;
-
-static std::string typeToString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
+/// Each value is charged once, at its creation, as the evaluation charges
+/// it (a list only its entries, besides its elements).
+static constexpr uint64_t kNodeBytes = ValueCost::node;
 
 /// `text` in quotes for a message, cut when long.
 static std::string quote(StringRef text) {
@@ -161,6 +156,14 @@ void ParameterBuilder::report(Location loc, const Twine &message) {
   loc->getContext()->getDiagEngine().emit(std::move(diag));
 }
 
+void ParameterBuilder::reportUnknown(Location loc, StringRef name) {
+  llvm::SmallVector<StringRef> names;
+  for (const FormalParameter &param : formals.getParams())
+    names.push_back(param.name);
+  report(loc, "class '" + formals.getClassName() + "' has no parameter '" +
+                  name + "'" + tessark::suggestName(name, names, "parameters"));
+}
+
 std::nullptr_t ParameterBuilder::fail(const Twine &message) {
   Location loc = requestLoc;
   if (valueLoc)
@@ -239,7 +242,7 @@ ValueNode *ParameterBuilder::integer(const ParameterType &type,
                                        : value.getActiveBits() + 1;
     unsigned width = std::max<uint64_t>(64, needed);
     if (failed(checkIntegerBits(needed)) ||
-        failed(charge(kNodeBytes + width / 8)))
+        failed(charge(ValueCost::integer(width))))
       return nullptr;
     return owner->createOMInteger(APSInt(extend(width), /*isUnsigned=*/false));
   }
@@ -248,7 +251,7 @@ ValueNode *ParameterBuilder::integer(const ParameterType &type,
   if (!fitsIn(type, value))
     return fail("integer " + describeInteger(value) + " does not fit in " +
                 type.name);
-  if (failed(charge(kNodeBytes + type.width / 8)))
+  if (failed(charge(ValueCost::integer(type.width))))
     return nullptr;
   return owner->createBuiltinInteger(
       type.name, APSInt(extend(type.width), type.isUnsigned));
@@ -268,7 +271,7 @@ ValueNode *ParameterBuilder::string(const ParameterType &type,
     return fail("string of " + Twine(value.size()) +
                 " bytes exceeds the limit of " + Twine(options.maxStringBytes) +
                 " bytes");
-  if (failed(charge(kNodeBytes + value.size())))
+  if (failed(charge(ValueCost::string(value.size()))))
     return nullptr;
   return owner->createString(value);
 }
@@ -276,23 +279,23 @@ ValueNode *ParameterBuilder::string(const ParameterType &type,
 ValueNode *ParameterBuilder::list(const ParameterType &type,
                                   std::vector<ValueNode *> elements) {
   if (mismatch(type, Kind::List, "a list", /*any=*/false) ||
-      failed(charge(kNodeBytes + 8 * elements.size())))
+      failed(charge(ValueCost::list(elements.size(), 0))))
     return nullptr;
   return owner->createList(type.element->name, std::move(elements));
 }
 
-/// The bytes of the steps of a path, as their text and their parts.
+/// The bytes of the steps of a path in its text.
 static uint64_t stepBytes(ArrayRef<PathStep> steps) {
   uint64_t bytes = 0;
   for (const PathStep &step : steps)
-    bytes += 2 * (step.module.size() + step.instance.size() + 2) + 48;
+    bytes += step.module.size() + step.instance.size() + 2;
   return bytes;
 }
 
 ValueNode *ParameterBuilder::basePath(const ParameterType &type,
                                       std::vector<PathStep> steps) {
   if (mismatch(type, Kind::BasePath, "a base path", /*any=*/false) ||
-      failed(charge(2 * kNodeBytes + stepBytes(steps))))
+      failed(charge(ValueCost::pathCreation(stepBytes(steps)))))
     return nullptr;
   return owner->createBasePath(type.frozen, std::move(steps));
 }
@@ -303,9 +306,9 @@ ValueNode *ParameterBuilder::path(const ParameterType &type,
                                   StringRef ref, StringRef field) {
   if (mismatch(type, Kind::Path, "a path", /*any=*/false))
     return nullptr;
-  uint64_t size = 4 * kNodeBytes + stepBytes(steps) +
-                  2 * (module.size() + ref.size() + field.size() + 2);
-  if (failed(charge(size)))
+  uint64_t bytes =
+      stepBytes(steps) + module.size() + ref.size() + field.size() + 1;
+  if (failed(charge(ValueCost::pathCreation(bytes))))
     return nullptr;
   if (!kind)
     return owner->createEmptyPath(type.frozen);
@@ -942,8 +945,8 @@ LogicalResult ParameterReader::readParams() {
     std::optional<size_t> index = formals.lookup(key);
     if (!index) {
       valueStart = keyPos;
-      builder.report(filename.empty() ? builder.requestLoc : locAt(keyPos),
-                     "unknown parameter '" + key + "'");
+      builder.reportUnknown(
+          filename.empty() ? builder.requestLoc : locAt(keyPos), key);
       return failure();
     }
     if (builder.fromTextParams[*index])
@@ -1125,7 +1128,7 @@ void ParameterBuilder::set(size_t index, ValueNode *value) {
 LogicalResult ParameterBuilder::setText(StringRef name, StringRef text) {
   std::optional<size_t> index = formals.lookup(name);
   if (!index) {
-    report(requestLoc, "unknown parameter '" + name + "'");
+    reportUnknown(requestLoc, name);
     return failure();
   }
   ParamScope scope(*this, *index);

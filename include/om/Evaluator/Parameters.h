@@ -248,6 +248,7 @@ private:
   friend class ParameterReader;
 
   void report(mlir::Location loc, const llvm::Twine &message);
+  void reportUnknown(mlir::Location loc, llvm::StringRef name);
   /// Reports an error about the value being built; returns null.
   std::nullptr_t fail(const llvm::Twine &message);
   /// Fails unless `type` is of `kind` (or `!om.any`, when `any` is set);
