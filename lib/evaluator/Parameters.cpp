@@ -150,7 +150,8 @@ std::string ParameterBuilder::getPositionName() const {
 
 void ParameterBuilder::report(Location loc, const Twine &message) {
   Diagnostic diag(loc, DiagnosticSeverity::Error);
-  diag << message.str();
+  diag << message.str() << locSuffix;
+  locSuffix.clear();
   if (sink)
     return sink(diag);
   loc->getContext()->getDiagEngine().emit(std::move(diag));
@@ -974,9 +975,18 @@ Location ParameterReader::locAt(size_t offset) {
   StringRef before = text.take_front(offset);
   unsigned line = 1 + before.count('\n');
   size_t lineStart = before.rfind('\n');
-  unsigned column =
-      offset - (lineStart == StringRef::npos ? 0 : lineStart + 1) + 1;
+  lineStart = lineStart == StringRef::npos ? 0 : lineStart + 1;
+  unsigned column = offset - lineStart + 1;
   MLIRContext *context = builder.getFormals().getLoc()->getContext();
+  // A long line, such as a whole file on one line, is not shown with the
+  // error: the position goes into the message.
+  constexpr size_t kMaxShownLine = 512;
+  size_t lineEnd = std::min(text.find('\n', offset), text.size());
+  if (lineEnd - lineStart > kMaxShownLine) {
+    builder.locSuffix =
+        (" (at line " + Twine(line) + ", column " + Twine(column) + ")").str();
+    return tessark::getFileLoc(context, filename);
+  }
   return FileLineColLoc::get(context, filename, line, column);
 }
 

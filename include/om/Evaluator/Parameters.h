@@ -276,6 +276,9 @@ private:
   std::vector<size_t> positionIndices;
   /// Set while JSON text is read: the location of the value being read.
   std::function<mlir::Location()> valueLoc;
+  /// The position in the JSON text, for the next error, when its location
+  /// cannot show it.
+  std::string locSuffix;
 };
 
 } // namespace tessark::om::evaluator
