@@ -787,10 +787,14 @@ public:
       }
       llvm::StringRef name(data, size);
       std::optional<size_t> index = formals.lookup(name);
-      if (!index)
-        throw py::type_error(className.str() +
-                             "() got an unexpected parameter '" + name.str() +
-                             "'");
+      if (!index) {
+        std::vector<llvm::StringRef> names;
+        for (const ev::FormalParameter &param : params)
+          names.push_back(param.name);
+        throw py::type_error(
+            className.str() + "() got an unexpected parameter '" + name.str() +
+            "'" + tessark::suggestName(name, names, "parameters"));
+      }
       if (given[*index])
         throw py::type_error(className.str() +
                              "() got multiple values for parameter '" +

@@ -317,29 +317,47 @@ const ClassDescription *Evaluation::getDescription(ClassLike cls) {
 
 /// Fills `plan.childSteps`: each object created in the class is named by the
 /// first place, in depth-first field order, where the class stores it; one
-/// stored nowhere by `.<Class>`.
+/// stored nowhere by `.<Class>`. The walk keeps each step as its last part
+/// and a link to the step it extends, so it costs what the class body does.
 static void nameChildren(ClassPlan &plan) {
-  // Deeper list nesting is not followed; its objects get the fallback name.
-  constexpr size_t kMaxStep = 512;
+  // Longer steps are not followed; their objects get the fallback name.
+  constexpr size_t kMaxStep = 128;
+  struct Part {
+    int parent;
+    std::string text;
+    size_t size;
+  };
+  std::vector<Part> parts;
+  auto join = [&](int part) {
+    std::string step;
+    for (; part >= 0; part = parts[part].parent)
+      step.insert(0, parts[part].text);
+    return step;
+  };
   llvm::DenseSet<Value> seen;
-  std::vector<std::pair<Value, std::string>> work;
+  std::vector<std::pair<Value, int>> work;
   for (auto [value, field] :
-       llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields)))
-    work.emplace_back(value, "." + field.name);
+       llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields))) {
+    parts.push_back({-1, "." + field.name, field.name.size() + 1});
+    work.emplace_back(value, parts.size() - 1);
+  }
   while (!work.empty()) {
-    auto [value, step] = std::move(work.back());
+    auto [value, part] = work.back();
     work.pop_back();
     if (!seen.insert(value).second)
       continue;
     Operation *def = value.getDefiningOp();
-    if (isa_and_nonnull<ObjectOp>(def))
-      plan.childSteps.try_emplace(def, step);
+    if (isa_and_nonnull<ObjectOp>(def) && parts[part].size <= kMaxStep)
+      plan.childSteps.try_emplace(def, join(part));
     else if (isa_and_nonnull<AnyCastOp>(def))
-      work.emplace_back(def->getOperand(0), step);
-    else if (isa_and_nonnull<ListCreateOp>(def) && step.size() < kMaxStep)
-      for (unsigned i = def->getNumOperands(); i-- > 0;)
-        work.emplace_back(def->getOperand(i),
-                          step + "[" + std::to_string(i) + "]");
+      work.emplace_back(def->getOperand(0), part);
+    else if (isa_and_nonnull<ListCreateOp>(def) && parts[part].size <= kMaxStep)
+      for (unsigned i = def->getNumOperands(); i-- > 0;) {
+        std::string index = "[" + std::to_string(i) + "]";
+        size_t size = parts[part].size + index.size();
+        parts.push_back({part, std::move(index), size});
+        work.emplace_back(def->getOperand(i), parts.size() - 1);
+      }
   }
   for (auto object : plan.op.getBodyBlock()->getOps<ObjectOp>())
     plan.childSteps.try_emplace(object,
