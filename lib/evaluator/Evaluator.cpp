@@ -20,6 +20,7 @@
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -101,7 +102,16 @@ struct ClassPlan {
   llvm::StringMap<unsigned> fieldIndex;
   /// The step from an object of this class to the object each `om.object`
   /// creates, as a path names it: `.field`, `.list[2]`.
-  llvm::DenseMap<Operation *, std::string> childSteps;
+  /// Sorted by operation; most classes create few objects, so a map's
+  /// buckets would cost more than the steps.
+  std::vector<std::pair<Operation *, std::string>> childSteps;
+
+  StringRef getChildStep(ObjectOp op) const {
+    auto it = llvm::lower_bound(
+        childSteps, op.getOperation(),
+        [](const auto &entry, Operation *key) { return entry.first < key; });
+    return it->second;
+  }
 };
 
 /// Where an object is in the graph: its parent and the `om.object` in the
@@ -334,7 +344,8 @@ static void nameChildren(ClassPlan &plan) {
       step.insert(0, parts[part].text);
     return step;
   };
-  llvm::DenseSet<Value> seen;
+  llvm::SmallDenseSet<Value, 16> seen;
+  llvm::SmallPtrSet<Operation *, 8> named;
   std::vector<std::pair<Value, int>> work;
   for (auto [value, field] :
        llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields))) {
@@ -347,8 +358,9 @@ static void nameChildren(ClassPlan &plan) {
     if (!seen.insert(value).second)
       continue;
     Operation *def = value.getDefiningOp();
-    if (isa_and_nonnull<ObjectOp>(def) && parts[part].size <= kMaxStep)
-      plan.childSteps.try_emplace(def, join(part));
+    if (isa_and_nonnull<ObjectOp>(def) && parts[part].size <= kMaxStep &&
+        named.insert(def).second)
+      plan.childSteps.emplace_back(def, join(part));
     else if (isa_and_nonnull<AnyCastOp>(def))
       work.emplace_back(def->getOperand(0), part);
     else if (isa_and_nonnull<ListCreateOp>(def) && parts[part].size <= kMaxStep)
@@ -360,8 +372,11 @@ static void nameChildren(ClassPlan &plan) {
       }
   }
   for (auto object : plan.op.getBodyBlock()->getOps<ObjectOp>())
-    plan.childSteps.try_emplace(object,
-                                ".<" + object.getClassName().str() + ">");
+    if (named.insert(object).second)
+      plan.childSteps.emplace_back(object,
+                                   ".<" + object.getClassName().str() + ">");
+  llvm::sort(plan.childSteps,
+             [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
 ClassPlan *Evaluation::getPlan(ClassOp op) {
@@ -400,9 +415,8 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.creator = creator;
   instance.depth = depth;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
-  StringRef step =
-      parent ? StringRef(parent->plan->childSteps.find(creator)->second)
-             : StringRef(plan->desc->name);
+  StringRef step = parent ? parent->plan->getChildStep(creator)
+                          : StringRef(plan->desc->name);
   places.push_back({parentPlace, creator, plan->desc, step,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
