@@ -35,13 +35,6 @@ template <typename T> static const T &as(OMEvaluatorValue value) {
   return *cast<T>(unwrap(value));
 }
 
-static std::string typeString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
-
 //===----------------------------------------------------------------------===//
 // Evaluator
 //===----------------------------------------------------------------------===//
@@ -56,95 +49,69 @@ MlirModule omEvaluatorGetModule(OMEvaluator evaluator) {
   return wrap(unwrap(evaluator)->getModule());
 }
 
-namespace {
-/// Builds actual parameters from attributes in one owner.
-class ActualBuilder {
-public:
-  explicit ActualBuilder(Location loc)
-      : loc(loc), owner(ev::ValueOwner::create()) {}
-
-  /// The value of `attr` for a parameter of type `formal`, or null after
-  /// emitting an error.
-  std::shared_ptr<ev::ValueNode> build(Attribute attr, Type formal,
-                                       llvm::StringRef name) {
-    ev::ValueNode *value = convert(attr, formal, name, 0);
-    return value ? owner->share(value) : nullptr;
+/// The value of `attr` for a parameter of type `type`, built by `builder`
+/// by the rules of every other client; null after an error. A null
+/// attribute is unknown, a string attribute for a type other than a string
+/// is read in the command-line notation of the type.
+static ev::ValueNode *convert(ev::ParameterBuilder &builder, Location loc,
+                              Attribute attr, const ev::ParameterType &type) {
+  using Kind = ev::ParameterType::Kind;
+  if (!attr)
+    return builder.unknown(type);
+  if (auto integer = dyn_cast<om::IntegerAttr>(attr)) {
+    mlir::IntegerAttr value = integer.getValue();
+    return builder.integer(
+        type,
+        llvm::APSInt(value.getValue(), value.getType().isUnsignedInteger()));
   }
-
-private:
-  ev::ValueNode *fail(llvm::StringRef name, const llvm::Twine &message) {
-    emitError(loc) << "actual parameter '" << name << "': " << message;
-    return nullptr;
+  if (auto integer = dyn_cast<mlir::IntegerAttr>(attr)) {
+    if (type.kind == Kind::Bool && integer.getType().isInteger(1))
+      return builder.boolean(type, !integer.getValue().isZero());
+    // A builtin integer is a value of its own type, not an `!om.integer`.
+    if (isa<IntegerType>(integer.getType()) && type.kind != Kind::OMInteger)
+      return builder.integer(
+          type, llvm::APSInt(integer.getValue(),
+                             integer.getType().isUnsignedInteger()));
   }
-
-  ev::ValueNode *convert(Attribute attr, Type formal, llvm::StringRef name,
-                         unsigned depth) {
-    constexpr unsigned kMaxDepth = 512;
-    if (depth > kMaxDepth)
-      return fail(name, "nested more than 512 levels deep");
-    if (!attr)
-      return owner->createUnknown(formal ? typeString(formal) : "!om.any");
-    if (auto integer = dyn_cast<om::IntegerAttr>(attr)) {
-      mlir::IntegerAttr value = integer.getValue();
-      return owner->createOMInteger(
-          llvm::APSInt(value.getValue(), value.getType().isUnsignedInteger()));
-    }
-    if (auto integer = dyn_cast<mlir::IntegerAttr>(attr)) {
-      if (!isa<IntegerType>(integer.getType()))
-        return fail(name, "an attribute of type " +
-                              typeString(integer.getType()) + " is no value");
-      return owner->createBuiltinInteger(
-          typeString(integer.getType()),
-          llvm::APSInt(integer.getValue(),
-                       integer.getType().isUnsignedInteger()));
-    }
-    if (auto string = dyn_cast<StringAttr>(attr)) {
-      if (!formal || isa<om::StringType, om::AnyType>(formal))
-        return owner->createString(string.getValue());
-      auto value = ev::parseValue(formal, string.getValue());
+  if (auto string = dyn_cast<StringAttr>(attr)) {
+    if (type.kind == Kind::String || type.kind == Kind::Any)
+      return builder.string(type, string.getValue());
+    return builder.fromText(type, string.getValue());
+  }
+  if (auto list = dyn_cast<om::ListAttr>(attr)) {
+    if (type.kind != Kind::List)
+      return builder.list(type, {});
+    std::vector<ev::ValueNode *> elements;
+    for (auto [index, element] : llvm::enumerate(list.getElements())) {
+      ev::ParameterBuilder::ElementScope scope(builder, index);
+      ev::ValueNode *value = convert(builder, loc, element, *type.element);
       if (!value)
-        return fail(name, llvm::toString(value.takeError()));
-      owner->retain(*value);
-      return value->get();
+        return nullptr;
+      elements.push_back(value);
     }
-    if (auto list = dyn_cast<om::ListAttr>(attr)) {
-      std::vector<ev::ValueNode *> elements;
-      for (Attribute element : list.getElements()) {
-        ev::ValueNode *value =
-            convert(element, list.getElementType(), name, depth + 1);
-        if (!value)
-          return nullptr;
-        elements.push_back(value);
-      }
-      return owner->createList(typeString(list.getElementType()),
-                               std::move(elements));
-    }
-    if (auto ref = dyn_cast<om::SymbolRefAttr>(attr))
-      return owner->createSymbolRef(ref.getRef().getValue());
-    if (auto ref = dyn_cast<FlatSymbolRefAttr>(attr))
-      return owner->createSymbolRef(ref.getValue());
-    if (auto ref = dyn_cast<om::ReferenceAttr>(attr))
-      return owner->createReference(ref.getInnerRef().getModuleRef().getValue(),
-                                    ref.getInnerRef().getName().getValue());
-    if (auto path = dyn_cast<om::PathAttr>(attr)) {
-      std::vector<ev::PathStep> steps;
-      for (const om::PathElement &step : path.getPath())
-        steps.push_back(
-            {step.module.getValue().str(), step.instance.getValue().str()});
-      return owner->createBasePath(
-          /*frozen=*/!isa_and_nonnull<om::BasePathType>(formal),
-          std::move(steps));
-    }
-    std::string text;
-    llvm::raw_string_ostream os(text);
-    attr.print(os);
-    return fail(name, "no value can be made of " + text);
+    return builder.list(type, std::move(elements));
   }
-
-  Location loc;
-  std::shared_ptr<ev::ValueOwner> owner;
-};
-} // namespace
+  if (auto ref = dyn_cast<om::SymbolRefAttr>(attr))
+    return builder.symbol(type, ref.getRef().getValue());
+  if (auto ref = dyn_cast<FlatSymbolRefAttr>(attr))
+    return builder.symbol(type, ref.getValue());
+  if (auto ref = dyn_cast<om::ReferenceAttr>(attr))
+    return builder.reference(type, ref.getInnerRef().getModuleRef().getValue(),
+                             ref.getInnerRef().getName().getValue());
+  if (auto path = dyn_cast<om::PathAttr>(attr)) {
+    std::vector<ev::PathStep> steps;
+    for (const om::PathElement &step : path.getPath())
+      steps.push_back(
+          {step.module.getValue().str(), step.instance.getValue().str()});
+    return builder.basePath(type, std::move(steps));
+  }
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  attr.print(os);
+  emitError(loc) << "parameter '" << builder.getPositionName() << "': expected "
+                 << type.name << ", but got " << text;
+  return nullptr;
+}
 
 OMEvaluation omEvaluatorInstantiate(OMEvaluator evaluator,
                                     MlirStringRef className, intptr_t numParams,
@@ -152,35 +119,33 @@ OMEvaluation omEvaluatorInstantiate(OMEvaluator evaluator,
   ev::Evaluator &self = *unwrap(evaluator);
   llvm::StringRef name = unwrap(className);
   om::ClassLike cls = self.lookupClass(name);
-  Location loc = cls ? cls.getLoc() : self.getModule().getLoc();
-
-  // Formal parameter types, when the class exists and the counts agree;
-  // instantiate reports the other faults.
-  llvm::SmallVector<Type> formals;
-  llvm::SmallVector<llvm::StringRef> formalNames;
-  if (cls && cls.getBodyBlock()->getNumArguments() == size_t(numParams))
-    for (auto [argName, arg] :
-         llvm::zip(cls.getFormalParamNames().getAsValueRange<StringAttr>(),
-                   cls.getBodyBlock()->getArguments())) {
-      formals.push_back(arg.getType());
-      formalNames.push_back(argName);
-    }
-
-  ActualBuilder builder(loc);
-  std::vector<std::shared_ptr<ev::ValueNode>> actuals;
-  for (intptr_t i = 0; i < numParams; ++i) {
-    std::string fallback = std::to_string(i);
-    bool known = size_t(i) < formals.size();
-    std::shared_ptr<ev::ValueNode> value =
-        builder.build(unwrap(actualParams[i]), known ? formals[i] : Type(),
-                      known ? formalNames[i] : llvm::StringRef(fallback));
-    if (!value)
-      return OMEvaluation{nullptr};
-    actuals.push_back(std::move(value));
+  // An unknown class or a wrong count is reported by instantiate.
+  if (!cls || cls.getBodyBlock()->getNumArguments() != size_t(numParams)) {
+    std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
+    std::vector<std::shared_ptr<ev::ValueNode>> unknowns;
+    for (intptr_t i = 0; i < numParams; ++i)
+      unknowns.push_back(owner->share(owner->createUnknown("!om.any")));
+    (void)self.instantiate(name, unknowns);
+    return OMEvaluation{nullptr};
   }
 
+  ev::FormalParameters formals(cls);
+  ev::ParameterBuilder builder(formals, self.getOptions(), cls.getLoc());
+  for (intptr_t i = 0; i < numParams; ++i) {
+    ev::ParameterBuilder::ParamScope scope(builder, i);
+    ev::ValueNode *value =
+        convert(builder, cls.getLoc(), unwrap(actualParams[i]),
+                *formals.getParams()[i].type);
+    if (!value)
+      return OMEvaluation{nullptr};
+    builder.set(i, value);
+  }
+  FailureOr<ev::ActualParameters> actuals =
+      builder.finish(/*allowUnknown=*/false);
+  if (failed(actuals))
+    return OMEvaluation{nullptr};
   FailureOr<std::shared_ptr<ev::ObjectValue>> root =
-      self.instantiate(name, actuals);
+      self.instantiate(cls, actuals->values, actuals->bytes);
   if (failed(root))
     return OMEvaluation{nullptr};
   return OMEvaluation{new Evaluation{std::move(*root)}};
