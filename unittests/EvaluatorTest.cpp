@@ -179,9 +179,10 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
             "(!om.integer)");
 }
 
-// Graphs built through the owner write like evaluated ones; the bytes of
-// $ref pointers are bounded.
-TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
+// Graphs built through the owner write like evaluated ones: shared objects
+// get anchors, and past the output limit the writer stops with an error and
+// closes what it opened.
+TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
   auto owner = ev::ValueOwner::create();
   const ev::ClassDescription *node = owner->saveClass(
       {"Node", {}, {{"a/b", "!om.class.type<@Node>"}, {"next", ""}}, false});
@@ -196,22 +197,18 @@ TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
   llvm::raw_string_ostream os(json);
   ASSERT_FALSE(bool(ev::writeJSON(os, *root, {/*indent=*/0})));
   EXPECT_EQ(json,
-            R"({"class":"Node","fields":{"a/b":{"class":"Node","fields":)"
-            R"({"a/b":null,"next":true}},"next":[{"$ref":"/fields/a~1b"},)"
-            R"({"$ref":""}]}})"
+            R"({"$anchor":"o1","class":"Node","fields":{"a/b":{"$anchor":"o2",)"
+            R"("class":"Node","fields":{"a/b":null,"next":true}},"next":)"
+            R"([{"$ref":"#o2"},{"$ref":"#o1"}]}})"
             "\n");
 
-  // A $ref over the limit in a list and in a field: an error, and the text
-  // written so far is closed.
-  for (bool inList : {true, false}) {
-    if (!inList)
-      root->setField(1, leaf);
+  for (uint64_t limit : {10, 60}) {
     std::string limited;
     llvm::raw_string_ostream limitedOs(limited);
-    llvm::Error error =
-        ev::writeJSON(limitedOs, *root, {/*indent=*/0, /*maxPointerBytes=*/4});
+    llvm::Error error = ev::writeJSON(limitedOs, *root, {/*indent=*/2, limit});
     EXPECT_EQ(llvm::toString(std::move(error)),
-              "the $ref pointers exceed the limit of 4 bytes");
+              "the output exceeds the limit of " + std::to_string(limit) +
+                  " bytes");
     llvm::Expected<llvm::json::Value> parsed = llvm::json::parse(limited);
     EXPECT_TRUE(bool(parsed)) << limited;
     llvm::consumeError(parsed.takeError());

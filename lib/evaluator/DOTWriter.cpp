@@ -41,8 +41,9 @@ namespace {
 
 class DOTWriter {
 public:
-  explicit DOTWriter(llvm::raw_ostream &os) : os(os) {}
-  void write(const ObjectValue &root);
+  DOTWriter(llvm::raw_ostream &os, const DOTWriterOptions &options)
+      : os(os), options(options), start(os.tell()) {}
+  llvm::Error write(const ObjectValue &root);
 
 private:
   unsigned getId(const ObjectValue *object) {
@@ -55,13 +56,29 @@ private:
   /// The label text of a field value; adds an edge per object within it.
   std::string describe(const Value *value, unsigned from, StringRef name);
 
+  llvm::Error checkRoom() const;
+
   llvm::raw_ostream &os;
+  const DOTWriterOptions &options;
+  uint64_t start;
+  /// The list elements looked at, which each can add an edge.
+  uint64_t visited = 0;
   llvm::DenseMap<const ObjectValue *, unsigned> ids;
   std::vector<const ObjectValue *> queue;
   std::string edges;
 };
 
 } // namespace
+
+llvm::Error DOTWriter::checkRoom() const {
+  uint64_t written = os.tell() - start + edges.size();
+  if (written <= options.maxOutputBytes && visited <= options.maxOutputBytes)
+    return llvm::Error::success();
+  return llvm::createStringError(llvm::inconvertibleErrorCode(),
+                                 "the output exceeds the limit of " +
+                                     llvm::Twine(options.maxOutputBytes) +
+                                     " bytes");
+}
 
 std::string DOTWriter::describe(const Value *value, unsigned from,
                                 StringRef name) {
@@ -141,7 +158,14 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
     size_t index = item.next++;
     if (index && text.size() <= kMaxFieldText)
       out << ", ";
-    std::string label = item.label + "[" + std::to_string(index) + "]";
+    // Labels of deeply nested elements are shortened like field texts.
+    std::string label = item.label;
+    if (label.size() <= kMaxFieldText)
+      label += "[" + std::to_string(index) + "]";
+    else if (!StringRef(label).ends_with("..."))
+      label += "...";
+    if (++visited > options.maxOutputBytes)
+      break;
     emit(item.list->getElements()[index], label);
   }
   if (text.size() > kMaxFieldText) {
@@ -167,17 +191,21 @@ void DOTWriter::writeNode(const ObjectValue *object, unsigned id) {
   os << "}\"];\n";
 }
 
-void DOTWriter::write(const ObjectValue &root) {
+llvm::Error DOTWriter::write(const ObjectValue &root) {
   os << "digraph objects {\n"
      << "  node [shape=record, fontname=\"monospace\"];\n";
   getId(&root);
-  for (size_t i = 0; i < queue.size(); ++i)
+  for (size_t i = 0; i < queue.size(); ++i) {
     writeNode(queue[i], i);
+    if (auto error = checkRoom())
+      return error;
+  }
   os << edges << "}\n";
+  return llvm::Error::success();
 }
 
 llvm::Error tessark::om::evaluator::writeDOT(llvm::raw_ostream &os,
-                                             const ObjectValue &root) {
-  DOTWriter(os).write(root);
-  return llvm::Error::success();
+                                             const ObjectValue &root,
+                                             const DOTWriterOptions &options) {
+  return DOTWriter(os, options).write(root);
 }

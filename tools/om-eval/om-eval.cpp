@@ -78,6 +78,9 @@ static cl::opt<uint64_t> maxTotalBytes(
 static cl::opt<unsigned> indent("indent",
                                 cl::desc("JSON spaces per level (0: one line)"),
                                 cl::init(2), cl::cat(category));
+static cl::opt<uint64_t> maxOutputBytes(
+    "max-output-bytes", cl::desc("The most bytes of output to write"),
+    cl::init(ev::JSONWriterOptions().maxOutputBytes), cl::cat(category));
 static cl::opt<bool> splitInputFile(
     "split-input-file",
     cl::desc("Evaluate each chunk of the input separated by '// -----'"),
@@ -110,7 +113,7 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
 
   std::string errorMessage;
   if (listClasses) {
-    ev::writeClassesJSON(os, evaluator.getClasses());
+    ev::writeClassesJSON(os, evaluator.getClasses(), indent);
     return success();
   }
   if (className.empty())
@@ -161,14 +164,17 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
     if (!root)
       return failAt("--format=dot needs an object, but the value has type " +
                     (*value)->getType());
-    if (auto error = ev::writeDOT(os, *root))
-      return fail(llvm::toString(std::move(error)));
+    ev::DOTWriterOptions dotOptions;
+    dotOptions.maxOutputBytes = maxOutputBytes;
+    if (auto error = ev::writeDOT(os, *root, dotOptions))
+      return fail(llvm::toString(std::move(error)) + " (--max-output-bytes)");
     return success();
   }
   ev::JSONWriterOptions jsonOptions;
   jsonOptions.indent = indent;
+  jsonOptions.maxOutputBytes = maxOutputBytes;
   if (auto error = ev::writeJSON(os, **value, jsonOptions))
-    return fail(llvm::toString(std::move(error)));
+    return fail(llvm::toString(std::move(error)) + " (--max-output-bytes)");
   return success();
 }
 
