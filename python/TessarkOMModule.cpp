@@ -7,13 +7,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "hw/HWDialect.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "om/Evaluator.h"
-#include "om/OMDialect.h"
+#include "om/InitAllDialects.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
@@ -235,8 +234,9 @@ static py::object integerToPython(const llvm::APSInt &value) {
   return py::reinterpret_steal<py::object>(result);
 }
 
-static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
-  using Kind = ev::Value::Kind;
+static py::object scalarToPython(const ev::ValueNode *value,
+                                 const Keeper &keeper) {
+  using Kind = ev::ValueNode::Kind;
   if (!value)
     return py::none();
   switch (value->getKind()) {
@@ -290,7 +290,7 @@ static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
 
 /// Converts `value` to Python. Nested lists are built with an explicit
 /// stack, so their depth costs no machine stack.
-static py::object toPython(const ev::Value *value, const Keeper &keeper) {
+static py::object toPython(const ev::ValueNode *value, const Keeper &keeper) {
   auto *root = dyn_cast_or_null<ev::ListValue>(value);
   if (!root)
     return scalarToPython(value, keeper);
@@ -311,7 +311,7 @@ static py::object toPython(const ev::Value *value, const Keeper &keeper) {
       stack.back().result.append(std::move(done));
       continue;
     }
-    const ev::Value *element = top.list->getElements()[top.next++];
+    const ev::ValueNode *element = top.list->getElements()[top.next++];
     if (auto *list = dyn_cast_or_null<ev::ListValue>(element))
       stack.push_back({list, py::list(), 0});
     else
@@ -521,7 +521,7 @@ struct Actual {
   Type type;
   std::string name;
   std::string text;
-  std::shared_ptr<ev::Value> object;
+  std::shared_ptr<ev::ValueNode> object;
   std::vector<Actual> elements;
 };
 
@@ -590,7 +590,7 @@ static Actual objectActual(Type type, std::string name, const ObjectRef &ref) {
   actual.kind = Actual::Kind::Object;
   actual.type = type;
   actual.name = std::move(name);
-  actual.object = std::shared_ptr<ev::Value>(
+  actual.object = std::shared_ptr<ev::ValueNode>(
       ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
   return actual;
 }
@@ -717,8 +717,8 @@ static Actual readActual(py::handle value, Type type, const std::string &name,
 }
 
 /// Keeps `value` alive with `owner` unless `owner` owns it already.
-static ev::Value *adopt(ev::ValueOwner &owner,
-                        const std::shared_ptr<ev::Value> &value) {
+static ev::ValueNode *adopt(ev::ValueOwner &owner,
+                            const std::shared_ptr<ev::ValueNode> &value) {
   std::shared_ptr<ev::ValueOwner> self = owner.shared_from_this();
   if (value.owner_before(self) || self.owner_before(value))
     owner.retain(value);
@@ -728,25 +728,25 @@ static ev::Value *adopt(ev::ValueOwner &owner,
 /// Builds the value of `actual`, reading text as om-eval reads `--param`.
 /// Needs the model's context, not the GIL. On failure returns null and sets
 /// `error`.
-static std::shared_ptr<ev::Value>
+static std::shared_ptr<ev::ValueNode>
 buildActual(const Actual &actual, ev::ValueOwner &owner, std::string &error) {
   MLIRContext *context = actual.type.getContext();
   Type type = actual.type;
   switch (actual.kind) {
   case Actual::Kind::Unknown:
-    return owner.share<ev::Value>(owner.createUnknown(typeString(type)));
+    return owner.share<ev::ValueNode>(owner.createUnknown(typeString(type)));
   case Actual::Kind::Object:
     return actual.object;
   case Actual::Kind::List: {
-    std::vector<ev::Value *> elements;
+    std::vector<ev::ValueNode *> elements;
     for (const Actual &element : actual.elements) {
-      std::shared_ptr<ev::Value> value = buildActual(element, owner, error);
+      std::shared_ptr<ev::ValueNode> value = buildActual(element, owner, error);
       if (!value)
         return nullptr;
       elements.push_back(adopt(owner, value));
     }
     Type elementType = cast<om::ListType>(type).getElementType();
-    return owner.share<ev::Value>(
+    return owner.share<ev::ValueNode>(
         owner.createList(typeString(elementType), std::move(elements)));
   }
   case Actual::Kind::Bool:
@@ -761,7 +761,7 @@ buildActual(const Actual &actual, ev::ValueOwner &owner, std::string &error) {
   case Actual::Kind::Text:
     break;
   }
-  auto value = ev::Evaluator::parseValue(type, actual.text);
+  auto value = ev::parseValue(type, actual.text);
   if (!value) {
     error =
         "parameter '" + actual.name + "': " + llvm::toString(value.takeError());
@@ -813,7 +813,7 @@ public:
     {
       py::gil_scoped_release release;
       DialectRegistry registry;
-      registry.insert<om::OMDialect, hw::HWDialect>();
+      tessark::registerAllDialects(registry);
       // Single-threaded: diagnostics come in a deterministic order and a
       // model costs no thread pool.
       state->context = std::make_unique<MLIRContext>(
@@ -918,7 +918,7 @@ public:
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(st.mutex);
       std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
-      std::vector<std::shared_ptr<ev::Value>> values;
+      std::vector<std::shared_ptr<ev::ValueNode>> values;
       for (const Actual &actual : actuals) {
         values.push_back(buildActual(actual, *owner, paramError));
         if (!values.back())
@@ -1085,7 +1085,7 @@ PYBIND11_MODULE(_tessark_om, m) {
                              "The field values by name, in declared order.")
       .def("__getattr__",
            [](const ObjectRef &ref, const std::string &name) {
-             const ev::Value *value = ref.object->getField(name);
+             const ev::ValueNode *value = ref.object->getField(name);
              if (!value)
                throw py::attribute_error(
                    "'" + ref.object->getClassName().str() +
@@ -1094,7 +1094,7 @@ PYBIND11_MODULE(_tessark_om, m) {
            })
       .def("__getitem__",
            [](const ObjectRef &ref, const std::string &name) {
-             const ev::Value *value = ref.object->getField(name);
+             const ev::ValueNode *value = ref.object->getField(name);
              if (!value)
                throw py::key_error(name);
              return toPython(value, ref.keeper);

@@ -1,6 +1,6 @@
 //===- DOTWriter.cpp - Object graphs for Graphviz -------------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
 
 using namespace tessark::om;
@@ -54,7 +54,7 @@ private:
   }
   void writeNode(const ObjectValue *object, unsigned id);
   /// The label text of a field value; adds an edge per object within it.
-  std::string describe(const Value *value, unsigned from, StringRef name);
+  std::string describe(const ValueNode *value, unsigned from, StringRef name);
 
   llvm::Error checkRoom() const;
 
@@ -80,7 +80,7 @@ llvm::Error DOTWriter::checkRoom() const {
                                      " bytes");
 }
 
-std::string DOTWriter::describe(const Value *value, unsigned from,
+std::string DOTWriter::describe(const ValueNode *value, unsigned from,
                                 StringRef name) {
   std::string text;
   llvm::raw_string_ostream out(text);
@@ -92,14 +92,14 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
     std::string label;
   };
   std::vector<Item> stack;
-  auto emit = [&](const Value *v, const std::string &label) {
+  auto emit = [&](const ValueNode *v, const std::string &label) {
     if (text.size() > kMaxFieldText && !isa<ObjectValue, ListValue>(v))
       return;
     switch (v->getKind()) {
-    case Value::Kind::Unknown:
+    case ValueNode::Kind::Unknown:
       out << "unknown";
       break;
-    case Value::Kind::Integer: {
+    case ValueNode::Kind::Integer: {
       auto *integer = cast<IntegerValue>(v);
       if (integer->isBool())
         out << (integer->getBool() ? "true" : "false");
@@ -107,13 +107,13 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
         out << integer->toString();
       break;
     }
-    case Value::Kind::String:
+    case ValueNode::Kind::String:
       out << '"' << cast<StringValue>(v)->getValue() << '"';
       break;
-    case Value::Kind::BasePath:
+    case ValueNode::Kind::BasePath:
       out << cast<BasePathValue>(v)->getText();
       break;
-    case Value::Kind::Path: {
+    case ValueNode::Kind::Path: {
       auto *path = cast<PathValue>(v);
       if (auto kind = path->getTargetKind())
         out << stringifyTargetKind(*kind) << ' ' << path->getText();
@@ -121,15 +121,15 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
         out << "empty path";
       break;
     }
-    case Value::Kind::Reference: {
+    case ValueNode::Kind::Reference: {
       auto *ref = cast<ReferenceValue>(v);
       out << '@' << ref->getModule() << "::@" << ref->getName();
       break;
     }
-    case Value::Kind::SymbolRef:
+    case ValueNode::Kind::SymbolRef:
       out << '@' << cast<SymbolRefValue>(v)->getName();
       break;
-    case Value::Kind::Object: {
+    case ValueNode::Kind::Object: {
       auto *object = cast<ObjectValue>(v);
       unsigned to = getId(object);
       if (text.size() <= kMaxFieldText)
@@ -139,7 +139,7 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
       edge << "\"];\n";
       break;
     }
-    case Value::Kind::List:
+    case ValueNode::Kind::List:
       if (text.size() <= kMaxFieldText)
         out << '[';
       stack.push_back({cast<ListValue>(v), 0, label});
@@ -179,7 +179,7 @@ void DOTWriter::writeNode(const ObjectValue *object, unsigned id) {
   os << "  o" << id << " [label=\"{";
   writeEscaped(os, object->getClassName());
   for (size_t i = 0, e = object->getNumFields(); i != e; ++i) {
-    const Value *field = object->getFields()[i];
+    const ValueNode *field = object->getFields()[i];
     std::string text =
         field ? describe(field, id, object->getFieldName(i)) : "unknown";
     os << '|';

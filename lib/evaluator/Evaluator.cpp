@@ -14,9 +14,9 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
 #include "hw/HWOps.h"
 #include "mlir/IR/SymbolTable.h"
+#include "om/Evaluator/Engine.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
@@ -105,7 +105,7 @@ struct Instance {
   Instance *parent;
   ObjectOp creator;
   unsigned depth;
-  std::vector<ev::Value *> slots;
+  std::vector<ev::ValueNode *> slots;
   llvm::BitVector busy;
   bool done = false;
 };
@@ -138,7 +138,7 @@ public:
       : module(module), options(options), owner(ValueOwner::create()) {}
 
   FailureOr<std::shared_ptr<ev::ObjectValue>>
-  run(StringRef className, ArrayRef<std::shared_ptr<ev::Value>> actuals);
+  run(StringRef className, ArrayRef<std::shared_ptr<ev::ValueNode>> actuals);
 
 private:
   // Setup.
@@ -149,42 +149,44 @@ private:
                            unsigned depth);
 
   // The work loop.
-  FailureOr<ev::Value *> require(Instance *instance, mlir::Value value);
+  FailureOr<ev::ValueNode *> require(Instance *instance, mlir::Value value);
   LogicalResult push(Instance *instance, unsigned slot);
   FailureOr<Step> step(Instance *instance, unsigned slot);
-  FailureOr<Step> stepOp(Instance *instance, Operation *op, ev::Value *&result);
+  FailureOr<Step> stepOp(Instance *instance, Operation *op,
+                         ev::ValueNode *&result);
   LogicalResult evaluateInstance(Instance *instance);
   void finalize(Instance *instance);
 
   // Operation rules.
-  FailureOr<ev::Value *> evaluateConstant(ConstantOp op);
-  FailureOr<ev::Value *> evaluateAttr(Operation *op, Attribute attr,
-                                      unsigned depth);
-  FailureOr<ev::Value *> evaluateInteger(IntegerBinaryOp op,
-                                         const ev::IntegerValue &lhs,
-                                         const ev::IntegerValue &rhs);
-  FailureOr<ev::Value *> evaluateEquality(PropEqOp op, ev::Value *lhs,
-                                          ev::Value *rhs);
-  FailureOr<ev::Value *> evaluateConcat(StringConcatOp op,
-                                        ArrayRef<ev::Value *> operands);
-  FailureOr<ev::Value *> evaluateListConcat(ListConcatOp op,
-                                            ArrayRef<ev::Value *> operands);
-  FailureOr<ev::Value *> evaluateList(ListCreateOp op,
-                                      ArrayRef<ev::Value *> operands);
-  FailureOr<ev::Value *> evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
-                                              std::optional<TargetKind> kind,
-                                              const ev::BasePathValue &base);
-  FailureOr<ev::Value *> evaluateObject(Instance *instance, ObjectOp op);
-  FailureOr<ev::Value *> evaluateElaborated(ElaboratedObjectOp op,
-                                            Instance *instance);
+  FailureOr<ev::ValueNode *> evaluateConstant(ConstantOp op);
+  FailureOr<ev::ValueNode *> evaluateAttr(Operation *op, Attribute attr,
+                                          unsigned depth);
+  FailureOr<ev::ValueNode *> evaluateInteger(IntegerBinaryOp op,
+                                             const ev::IntegerValue &lhs,
+                                             const ev::IntegerValue &rhs);
+  FailureOr<ev::ValueNode *> evaluateEquality(PropEqOp op, ev::ValueNode *lhs,
+                                              ev::ValueNode *rhs);
+  FailureOr<ev::ValueNode *> evaluateConcat(StringConcatOp op,
+                                            ArrayRef<ev::ValueNode *> operands);
+  FailureOr<ev::ValueNode *>
+  evaluateListConcat(ListConcatOp op, ArrayRef<ev::ValueNode *> operands);
+  FailureOr<ev::ValueNode *> evaluateList(ListCreateOp op,
+                                          ArrayRef<ev::ValueNode *> operands);
+  FailureOr<ev::ValueNode *>
+  evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
+                       std::optional<TargetKind> kind,
+                       const ev::BasePathValue &base);
+  FailureOr<ev::ValueNode *> evaluateObject(Instance *instance, ObjectOp op);
+  FailureOr<ev::ValueNode *> evaluateElaborated(ElaboratedObjectOp op,
+                                                Instance *instance);
 
   // Sizes.
   LogicalResult charge(Operation *op, uint64_t bytes);
-  uint64_t sizeOf(const ev::Value *value) const;
+  uint64_t sizeOf(const ev::ValueNode *value) const;
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
 
   StringRef getTypeName(Type type);
-  ev::Value *getUnknown(Type type);
+  ev::ValueNode *getUnknown(Type type);
   Location getLoc(mlir::Value value);
 
   ModuleOp module;
@@ -198,9 +200,9 @@ private:
   std::vector<std::unique_ptr<Instance>> pending;
   std::vector<Frame> stack;
   llvm::DenseMap<const ev::ObjectValue *, ObjectSource> sources;
-  llvm::DenseMap<Operation *, ev::Value *> constants;
+  llvm::DenseMap<Operation *, ev::ValueNode *> constants;
   llvm::DenseMap<Type, StringRef> typeNames;
-  llvm::DenseMap<Type, ev::Value *> unknowns;
+  llvm::DenseMap<Type, ev::ValueNode *> unknowns;
   llvm::DenseMap<const ev::ListValue *, uint64_t> listSizes;
   uint64_t used = 0;
   bool assertionFailed = false;
@@ -221,8 +223,8 @@ StringRef Evaluation::getTypeName(Type type) {
   return it->second;
 }
 
-ev::Value *Evaluation::getUnknown(Type type) {
-  ev::Value *&unknown = unknowns[type];
+ev::ValueNode *Evaluation::getUnknown(Type type) {
+  ev::ValueNode *&unknown = unknowns[type];
   if (!unknown)
     unknown = owner->createUnknown(getTypeName(type));
   return unknown;
@@ -246,20 +248,20 @@ LogicalResult Evaluation::checkIntegerWidth(Operation *op, uint64_t width) {
 
 /// The bytes a value takes when written out; a list counts its elements,
 /// an object only itself since it is written once.
-uint64_t Evaluation::sizeOf(const ev::Value *value) const {
+uint64_t Evaluation::sizeOf(const ev::ValueNode *value) const {
   constexpr uint64_t node = 32;
   switch (value->getKind()) {
-  case ev::Value::Kind::Integer:
+  case ev::ValueNode::Kind::Integer:
     return node + cast<ev::IntegerValue>(value)->getValue().getBitWidth() / 8;
-  case ev::Value::Kind::String:
+  case ev::ValueNode::Kind::String:
     return node + cast<ev::StringValue>(value)->getValue().size();
-  case ev::Value::Kind::List: {
+  case ev::ValueNode::Kind::List: {
     auto it = listSizes.find(cast<ev::ListValue>(value));
     return it == listSizes.end() ? node : it->second;
   }
-  case ev::Value::Kind::BasePath:
+  case ev::ValueNode::Kind::BasePath:
     return node + cast<ev::BasePathValue>(value)->getText().size();
-  case ev::Value::Kind::Path:
+  case ev::ValueNode::Kind::Path:
     return node + cast<ev::PathValue>(value)->getText().size();
   default:
     return node;
@@ -335,10 +337,10 @@ LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   return success();
 }
 
-FailureOr<ev::Value *> Evaluation::require(Instance *instance,
-                                           mlir::Value value) {
+FailureOr<ev::ValueNode *> Evaluation::require(Instance *instance,
+                                               mlir::Value value) {
   unsigned slot = instance->plan->index.lookup(value);
-  if (ev::Value *done = instance->slots[slot])
+  if (ev::ValueNode *done = instance->slots[slot])
     return done;
   if (failed(push(instance, slot)))
     return failure();
@@ -369,13 +371,13 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
     Instance *parent = instance->parent;
     mlir::Value actual = instance->creator->getOperand(slot);
     unsigned actualSlot = parent->plan->index.lookup(actual);
-    if (ev::Value *done = parent->slots[actualSlot]) {
+    if (ev::ValueNode *done = parent->slots[actualSlot]) {
       instance->slots[slot] = done;
       return Step::ready();
     }
     return Step::need(parent, actualSlot);
   }
-  ev::Value *result = nullptr;
+  ev::ValueNode *result = nullptr;
   FailureOr<Step> next = stepOp(instance, value.getDefiningOp(), result);
   if (failed(next) || next->instance)
     return next;
@@ -385,8 +387,8 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
 
 /// The steps of the base path `base` followed by those of `path`; adds their
 /// text size to `bytes`.
-static std::vector<ev::PathStep> joinSteps(const ev::Value *base, PathAttr path,
-                                           uint64_t &bytes) {
+static std::vector<ev::PathStep> joinSteps(const ev::ValueNode *base,
+                                           PathAttr path, uint64_t &bytes) {
   auto &prefix = *cast<ev::BasePathValue>(base);
   std::vector<ev::PathStep> steps(prefix.getSteps().begin(),
                                   prefix.getSteps().end());
@@ -401,7 +403,8 @@ static std::vector<ev::PathStep> joinSteps(const ev::Value *base, PathAttr path,
 
 /// Whether `value` can stand for a value of `type`, which `typeName` spells:
 /// the same type, and the value kind that rules of that type expect.
-static bool fitsType(const ev::Value *value, Type type, StringRef typeName) {
+static bool fitsType(const ev::ValueNode *value, Type type,
+                     StringRef typeName) {
   if (value->getType() != typeName)
     return false;
   if (value->isUnknown())
@@ -440,35 +443,35 @@ static bool propagatesUnknown(Operation *op) {
 }
 
 FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
-                                   ev::Value *&result) {
+                                   ev::ValueNode *&result) {
   ClassPlan *plan = instance->plan;
   // Objects are allocated before their operands are known.
   if (auto object = dyn_cast<ObjectOp>(op)) {
-    FailureOr<ev::Value *> value = evaluateObject(instance, object);
+    FailureOr<ev::ValueNode *> value = evaluateObject(instance, object);
     if (failed(value))
       return failure();
     result = *value;
     return Step::ready();
   }
   if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op)) {
-    FailureOr<ev::Value *> value = evaluateElaborated(elaborated, instance);
+    FailureOr<ev::ValueNode *> value = evaluateElaborated(elaborated, instance);
     if (failed(value))
       return failure();
     result = *value;
     return Step::ready();
   }
 
-  llvm::SmallVector<ev::Value *, 4> operands;
+  llvm::SmallVector<ev::ValueNode *, 4> operands;
   for (mlir::Value operand : op->getOperands()) {
     unsigned slot = plan->index.lookup(operand);
-    ev::Value *value = instance->slots[slot];
+    ev::ValueNode *value = instance->slots[slot];
     if (!value)
       return Step::need(instance, slot);
     operands.push_back(value);
   }
 
   if (propagatesUnknown(op) &&
-      llvm::any_of(operands, [](ev::Value *v) { return v->isUnknown(); })) {
+      llvm::any_of(operands, [](ev::ValueNode *v) { return v->isUnknown(); })) {
     result = getUnknown(op->getResult(0).getType());
     return Step::ready();
   }
@@ -479,7 +482,7 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
     if (it == sources.end()) {
       // A finished object, or one given from outside, whose field may not be
       // what this module's class declares.
-      ev::Value *value = object->getField(field.getField());
+      ev::ValueNode *value = object->getField(field.getField());
       Type type = field.getType();
       if (!value)
         return op->emitError("object of class '")
@@ -504,7 +507,7 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
           index = i;
       unsigned slot =
           parent->plan->index.lookup(source.elaborated.getOperand(index));
-      if (ev::Value *value = parent->slots[slot]) {
+      if (ev::ValueNode *value = parent->slots[slot]) {
         result = value;
         return Step::ready();
       }
@@ -514,15 +517,15 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
     unsigned index = target->plan->fieldIndex.lookup(field.getField());
     unsigned slot =
         target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
-    if (ev::Value *value = target->slots[slot]) {
+    if (ev::ValueNode *value = target->slots[slot]) {
       result = value;
       return Step::ready();
     }
     return Step::need(target, slot);
   }
 
-  FailureOr<ev::Value *> value =
-      llvm::TypeSwitch<Operation *, FailureOr<ev::Value *>>(op)
+  FailureOr<ev::ValueNode *> value =
+      llvm::TypeSwitch<Operation *, FailureOr<ev::ValueNode *>>(op)
           .Case([&](ConstantOp constant) { return evaluateConstant(constant); })
           .Case([&](UnknownValueOp unknown) {
             return getUnknown(unknown.getType());
@@ -553,21 +556,22 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
                                         create.getTargetKind(),
                                         *cast<ev::BasePathValue>(operands[0]));
           })
-          .Case([&](EmptyPathOp) -> FailureOr<ev::Value *> {
+          .Case([&](EmptyPathOp) -> FailureOr<ev::ValueNode *> {
             return owner->createEmptyPath(/*frozen=*/false);
           })
-          .Case([&](FrozenEmptyPathOp) -> FailureOr<ev::Value *> {
+          .Case([&](FrozenEmptyPathOp) -> FailureOr<ev::ValueNode *> {
             return owner->createEmptyPath(/*frozen=*/true);
           })
-          .Case([&](FrozenBasePathCreateOp create) -> FailureOr<ev::Value *> {
-            uint64_t bytes = 0;
-            std::vector<ev::PathStep> steps =
-                joinSteps(operands[0], create.getPath(), bytes);
-            if (failed(charge(op, 2 * bytes + 64)))
-              return failure();
-            return owner->createBasePath(/*frozen=*/true, std::move(steps));
-          })
-          .Case([&](FrozenPathCreateOp create) -> FailureOr<ev::Value *> {
+          .Case(
+              [&](FrozenBasePathCreateOp create) -> FailureOr<ev::ValueNode *> {
+                uint64_t bytes = 0;
+                std::vector<ev::PathStep> steps =
+                    joinSteps(operands[0], create.getPath(), bytes);
+                if (failed(charge(op, 2 * bytes + 64)))
+                  return failure();
+                return owner->createBasePath(/*frozen=*/true, std::move(steps));
+              })
+          .Case([&](FrozenPathCreateOp create) -> FailureOr<ev::ValueNode *> {
             uint64_t bytes = create.getModule().size() +
                              create.getRef().size() + create.getField().size();
             std::vector<ev::PathStep> steps =
@@ -579,7 +583,7 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
                                      create.getRef().str(),
                                      create.getField().str());
           })
-          .Default([&](Operation *other) -> FailureOr<ev::Value *> {
+          .Default([&](Operation *other) -> FailureOr<ev::ValueNode *> {
             return other->emitError("cannot evaluate operation '")
                    << other->getName() << "'";
           });
@@ -602,7 +606,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     auto assertion = dyn_cast<PropertyAssertOp>(op);
     if (!assertion)
       continue;
-    ev::Value *condition =
+    ev::ValueNode *condition =
         instance->slots[instance->plan->index.lookup(assertion.getCondition())];
     auto *integer = dyn_cast<ev::IntegerValue>(condition);
     if (integer && !integer->getValue().getBoolValue()) {
@@ -648,8 +652,8 @@ void Evaluation::finalize(Instance *instance) {
 // Operation rules
 //===----------------------------------------------------------------------===//
 
-FailureOr<ev::Value *> Evaluation::evaluateObject(Instance *instance,
-                                                  ObjectOp op) {
+FailureOr<ev::ValueNode *> Evaluation::evaluateObject(Instance *instance,
+                                                      ObjectOp op) {
   unsigned depth = instance->depth + 1;
   if (depth > options.maxDepth)
     return op.emitError("instantiation depth exceeds the limit of ")
@@ -669,8 +673,8 @@ FailureOr<ev::Value *> Evaluation::evaluateObject(Instance *instance,
   return createInstance(plan, instance, op, depth)->object;
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
-                                                      Instance *instance) {
+FailureOr<ev::ValueNode *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
+                                                          Instance *instance) {
   ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
   const ev::ClassDescription *desc = getDescription(cls);
   if (failed(
@@ -683,19 +687,19 @@ FailureOr<ev::Value *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
   return object;
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateConstant(ConstantOp op) {
-  ev::Value *&cached = constants[op];
+FailureOr<ev::ValueNode *> Evaluation::evaluateConstant(ConstantOp op) {
+  ev::ValueNode *&cached = constants[op];
   if (cached)
     return cached;
-  FailureOr<ev::Value *> value = evaluateAttr(op, op.getValue(), 0);
+  FailureOr<ev::ValueNode *> value = evaluateAttr(op, op.getValue(), 0);
   if (failed(value) || failed(charge(op, sizeOf(*value))))
     return failure();
   cached = *value;
   return cached;
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
-                                                unsigned depth) {
+FailureOr<ev::ValueNode *>
+Evaluation::evaluateAttr(Operation *op, Attribute attr, unsigned depth) {
   constexpr unsigned kMaxConstantDepth = 512;
   if (depth > kMaxConstantDepth)
     return op->emitError("constant nested more than ")
@@ -722,10 +726,10 @@ FailureOr<ev::Value *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
     return owner->createString(string.getValue());
   }
   if (auto list = dyn_cast<tessark::om::ListAttr>(attr)) {
-    std::vector<ev::Value *> elements;
+    std::vector<ev::ValueNode *> elements;
     uint64_t size = 32;
     for (Attribute element : list.getElements()) {
-      FailureOr<ev::Value *> value = evaluateAttr(op, element, depth + 1);
+      FailureOr<ev::ValueNode *> value = evaluateAttr(op, element, depth + 1);
       if (failed(value))
         return failure();
       elements.push_back(*value);
@@ -746,7 +750,7 @@ FailureOr<ev::Value *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
          << (typed ? typed.getType() : Type());
 }
 
-FailureOr<ev::Value *>
+FailureOr<ev::ValueNode *>
 Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
                             const ev::IntegerValue &rhs) {
   Operation *operation = op.getOperation();
@@ -782,11 +786,12 @@ Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
   return owner->createOMInteger(std::move(*result));
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateEquality(PropEqOp op, ev::Value *lhs,
-                                                    ev::Value *rhs) {
+FailureOr<ev::ValueNode *> Evaluation::evaluateEquality(PropEqOp op,
+                                                        ev::ValueNode *lhs,
+                                                        ev::ValueNode *rhs) {
   MLIRContext *context = op.getContext();
   Type type = op.getLhs().getType();
-  auto toAttr = [&](ev::Value *value) -> Attribute {
+  auto toAttr = [&](ev::ValueNode *value) -> Attribute {
     if (auto *string = dyn_cast<ev::StringValue>(value))
       return StringAttr::get(string->getValue(), type);
     auto *integer = dyn_cast<ev::IntegerValue>(value);
@@ -813,10 +818,11 @@ FailureOr<ev::Value *> Evaluation::evaluateEquality(PropEqOp op, ev::Value *lhs,
   return owner->createBool(boolean.getValue().getBoolValue());
 }
 
-FailureOr<ev::Value *>
-Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ev::Value *> operands) {
+FailureOr<ev::ValueNode *>
+Evaluation::evaluateConcat(StringConcatOp op,
+                           ArrayRef<ev::ValueNode *> operands) {
   uint64_t size = 0;
-  for (ev::Value *operand : operands)
+  for (ev::ValueNode *operand : operands)
     size += cast<ev::StringValue>(operand)->getValue().size();
   if (size > options.maxStringBytes)
     return op.emitError("string of ") << size << " bytes exceeds the limit of "
@@ -825,36 +831,36 @@ Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ev::Value *> operands) {
     return failure();
   std::string text;
   text.reserve(size);
-  for (ev::Value *operand : operands)
+  for (ev::ValueNode *operand : operands)
     text += cast<ev::StringValue>(operand)->getValue();
   return owner->createString(text);
 }
 
-FailureOr<ev::Value *>
-Evaluation::evaluateList(ListCreateOp op, ArrayRef<ev::Value *> operands) {
+FailureOr<ev::ValueNode *>
+Evaluation::evaluateList(ListCreateOp op, ArrayRef<ev::ValueNode *> operands) {
   uint64_t size = 32;
-  for (ev::Value *operand : operands)
+  for (ev::ValueNode *operand : operands)
     size += 8 + sizeOf(operand);
   if (failed(charge(op, size)))
     return failure();
   auto type = cast<ListType>(op.getType());
   ev::ListValue *list = owner->createList(
       getTypeName(type.getElementType()),
-      std::vector<ev::Value *>(operands.begin(), operands.end()));
+      std::vector<ev::ValueNode *>(operands.begin(), operands.end()));
   listSizes[list] = size;
   return list;
 }
 
-FailureOr<ev::Value *>
+FailureOr<ev::ValueNode *>
 Evaluation::evaluateListConcat(ListConcatOp op,
-                               ArrayRef<ev::Value *> operands) {
+                               ArrayRef<ev::ValueNode *> operands) {
   uint64_t size = 32;
-  for (ev::Value *operand : operands)
+  for (ev::ValueNode *operand : operands)
     size += sizeOf(operand);
   if (failed(charge(op, size)))
     return failure();
-  std::vector<ev::Value *> elements;
-  for (ev::Value *operand : operands)
+  std::vector<ev::ValueNode *> elements;
+  for (ev::ValueNode *operand : operands)
     llvm::append_range(elements, cast<ev::ListValue>(operand)->getElements());
   auto type = cast<ListType>(op.getType());
   ev::ListValue *list = owner->createList(getTypeName(type.getElementType()),
@@ -867,7 +873,7 @@ Evaluation::evaluateListConcat(ListConcatOp op,
 /// `@M::@s` is the step (M, s); for a target kind that refers to a name in a
 /// module the last element gives the module and the name, and a flat last
 /// element `@M` gives the target module.
-FailureOr<ev::Value *>
+FailureOr<ev::ValueNode *>
 Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                                  std::optional<TargetKind> kind,
                                  const ev::BasePathValue &base) {
@@ -917,7 +923,7 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
 
 FailureOr<std::shared_ptr<ev::ObjectValue>>
 Evaluation::run(StringRef className,
-                ArrayRef<std::shared_ptr<ev::Value>> actuals) {
+                ArrayRef<std::shared_ptr<ev::ValueNode>> actuals) {
   if (failed(indexClasses()))
     return failure();
   MLIRContext *context = module.getContext();
@@ -969,7 +975,7 @@ Evaluation::run(StringRef className,
 
 FailureOr<std::shared_ptr<ev::ObjectValue>>
 ev::Evaluator::instantiate(StringRef className,
-                           ArrayRef<std::shared_ptr<Value>> actualParams) {
+                           ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
   Evaluation evaluation(module, options);
   return evaluation.run(className, actualParams);
 }

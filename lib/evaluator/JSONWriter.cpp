@@ -9,7 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallString.h"
@@ -131,7 +131,7 @@ void JSONText::string(StringRef text) {
 namespace {
 
 struct Frame {
-  const Value *container;
+  const ValueNode *container;
   size_t next;
 };
 
@@ -140,11 +140,11 @@ public:
   JSONWriter(llvm::raw_ostream &os, const JSONWriterOptions &options)
       : out(os, options.indent), options(options) {}
 
-  llvm::Error write(const Value &root);
+  llvm::Error write(const ValueNode &root);
 
 private:
-  llvm::Error findShared(const Value &root);
-  llvm::Error writeValue(const Value *value);
+  llvm::Error findShared(const ValueNode &root);
+  llvm::Error writeValue(const ValueNode *value);
   StringRef integerText(const IntegerValue *integer);
   llvm::Error checkRoom(uint64_t bytes);
   /// Closes what is open after an error, so that the text stays balanced.
@@ -180,17 +180,17 @@ llvm::Error JSONWriter::checkRoom(uint64_t bytes) {
 /// enters each object once but each list wherever it is held, as the writer
 /// does; it stops when it has visited more values than the output may have
 /// bytes, since each visited value is written.
-llvm::Error JSONWriter::findShared(const Value &root) {
+llvm::Error JSONWriter::findShared(const ValueNode &root) {
   llvm::DenseSet<const ObjectValue *> seen;
-  std::vector<const Value *> work = {&root};
+  std::vector<const ValueNode *> work = {&root};
   uint64_t visited = 0;
   while (!work.empty()) {
-    const Value *value = work.back();
+    const ValueNode *value = work.back();
     work.pop_back();
     if (++visited > options.maxOutputBytes)
       return checkRoom(visited);
     if (auto *list = dyn_cast<ListValue>(value)) {
-      for (const Value *element : llvm::reverse(list->getElements()))
+      for (const ValueNode *element : llvm::reverse(list->getElements()))
         if (isa<ListValue, ObjectValue>(element))
           work.push_back(element);
       continue;
@@ -202,7 +202,7 @@ llvm::Error JSONWriter::findShared(const Value &root) {
       shared.try_emplace(object, 0);
       continue;
     }
-    for (const Value *field : llvm::reverse(object->getFields()))
+    for (const ValueNode *field : llvm::reverse(object->getFields()))
       if (field && isa<ListValue, ObjectValue>(field))
         work.push_back(field);
   }
@@ -222,12 +222,12 @@ StringRef JSONWriter::integerText(const IntegerValue *integer) {
   return it->second;
 }
 
-llvm::Error JSONWriter::writeValue(const Value *value) {
+llvm::Error JSONWriter::writeValue(const ValueNode *value) {
   switch (value->getKind()) {
-  case Value::Kind::Unknown:
+  case ValueNode::Kind::Unknown:
     out.raw("null");
     return llvm::Error::success();
-  case Value::Kind::Integer: {
+  case ValueNode::Kind::Integer: {
     auto *integer = cast<IntegerValue>(value);
     if (integer->isBool()) {
       out.raw(integer->getBool() ? "true" : "false");
@@ -239,20 +239,20 @@ llvm::Error JSONWriter::writeValue(const Value *value) {
     out.raw(text);
     return llvm::Error::success();
   }
-  case Value::Kind::String: {
+  case ValueNode::Kind::String: {
     StringRef text = cast<StringValue>(value)->getValue();
     if (auto error = checkRoom(text.size()))
       return error;
     out.string(text);
     return llvm::Error::success();
   }
-  case Value::Kind::BasePath:
+  case ValueNode::Kind::BasePath:
     out.objectBegin();
     out.key("basepath");
     out.string(cast<BasePathValue>(value)->getText());
     out.objectEnd();
     return llvm::Error::success();
-  case Value::Kind::Path: {
+  case ValueNode::Kind::Path: {
     auto *path = cast<PathValue>(value);
     out.objectBegin();
     out.key("kind");
@@ -265,7 +265,7 @@ llvm::Error JSONWriter::writeValue(const Value *value) {
     out.objectEnd();
     return llvm::Error::success();
   }
-  case Value::Kind::Reference: {
+  case ValueNode::Kind::Reference: {
     auto *ref = cast<ReferenceValue>(value);
     out.objectBegin();
     out.key("module");
@@ -275,17 +275,17 @@ llvm::Error JSONWriter::writeValue(const Value *value) {
     out.objectEnd();
     return llvm::Error::success();
   }
-  case Value::Kind::SymbolRef:
+  case ValueNode::Kind::SymbolRef:
     out.objectBegin();
     out.key("symbol");
     out.string(cast<SymbolRefValue>(value)->getName());
     out.objectEnd();
     return llvm::Error::success();
-  case Value::Kind::List:
+  case ValueNode::Kind::List:
     out.arrayBegin();
     stack.push_back({value, 0});
     return llvm::Error::success();
-  case Value::Kind::Object: {
+  case ValueNode::Kind::Object: {
     auto *object = cast<ObjectValue>(value);
     auto it = shared.find(object);
     if (it != shared.end() && it->second) {
@@ -323,14 +323,14 @@ void JSONWriter::unwind() {
   }
 }
 
-llvm::Error JSONWriter::write(const Value &root) {
+llvm::Error JSONWriter::write(const ValueNode &root) {
   if (auto error = findShared(root))
     return error;
   if (auto error = writeValue(&root))
     return error;
   while (!stack.empty()) {
     Frame &frame = stack.back();
-    const Value *next;
+    const ValueNode *next;
     if (auto *list = dyn_cast<ListValue>(frame.container)) {
       if (frame.next == list->getElements().size()) {
         out.arrayEnd();
@@ -368,7 +368,7 @@ llvm::Error JSONWriter::write(const Value &root) {
 }
 
 llvm::Error
-tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const Value &value,
+tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                                   const JSONWriterOptions &options) {
   if (auto error = JSONWriter(os, options).write(value))
     return error;
@@ -410,9 +410,9 @@ void tessark::om::evaluator::writeClassesJSON(
   os << '\n';
 }
 
-llvm::Expected<const Value *>
-tessark::om::evaluator::lookupPath(const Value &root, StringRef path) {
-  const Value *value = &root;
+llvm::Expected<const ValueNode *>
+tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
+  const ValueNode *value = &root;
   if (path.empty())
     return value;
   llvm::SmallVector<StringRef> segments;

@@ -1,6 +1,6 @@
 //===- Values.cpp - Evaluated values and their owner ----------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Values.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringSet.h"
@@ -19,7 +19,7 @@ std::string IntegerValue::toString() const {
   return std::string(text);
 }
 
-Value *ObjectValue::getField(StringRef name) const {
+ValueNode *ObjectValue::getField(StringRef name) const {
   for (size_t i = 0, e = fields.size(); i != e; ++i)
     if (cls->fields[i].name == name)
       return fields[i];
@@ -84,7 +84,7 @@ StringValue *ValueOwner::createString(StringRef value) {
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,
-                                  std::vector<Value *> elements) {
+                                  std::vector<ValueNode *> elements) {
   std::string type = ("!om.list<" + elementType + ">").str();
   return new (storage->lists.Allocate())
       ListValue(save(type), std::move(elements));

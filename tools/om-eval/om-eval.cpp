@@ -5,7 +5,6 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "hw/HWDialect.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
@@ -15,7 +14,7 @@
 #include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "om/Evaluator.h"
-#include "om/OMDialect.h"
+#include "om/InitAllDialects.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
@@ -143,8 +142,8 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
     if (llvm::StringRef(json).trim().empty())
       json = "{}";
   }
-  auto actuals =
-      evaluator.readActualParams(className, textParams, json, allowUnknown);
+  auto actuals = ev::readActualParams(evaluator, className, textParams, json,
+                                      allowUnknown);
   if (!actuals)
     return failAt(llvm::toString(actuals.takeError()));
 
@@ -156,7 +155,8 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   evaluateTiming.stop();
   TimingScope outputTiming = timing.nest("Output");
 
-  llvm::Expected<const ev::Value *> value = ev::lookupPath(**object, fieldPath);
+  llvm::Expected<const ev::ValueNode *> value =
+      ev::lookupPath(**object, fieldPath);
   if (!value)
     return failAt(llvm::toString(value.takeError()));
   if (format == Format::DOT) {
@@ -205,7 +205,7 @@ int main(int argc, char **argv) {
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
 
   DialectRegistry registry;
-  registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
+  tessark::registerAllDialects(registry);
 
   std::string errorMessage;
   std::unique_ptr<llvm::MemoryBuffer> input =

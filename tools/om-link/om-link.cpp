@@ -6,17 +6,15 @@
 //===----------------------------------------------------------------------===//
 
 #include "ToolVersion.h"
-#include "hw/HWDialect.h"
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
+#include "om/InitAllDialects.h"
 #include "om/Link.h"
-#include "om/OMDialect.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
@@ -98,7 +96,7 @@ int main(int argc, char **argv) {
   cl::ParseCommandLineOptions(argc, argv, "Object model linker\n");
 
   DialectRegistry registry;
-  registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
+  tessark::registerAllDialects(registry);
   MLIRContext context(registry);
   // The linker's diagnostics name what differs; a dump of the operation
   // would only repeat the quoted source line.
