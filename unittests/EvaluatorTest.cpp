@@ -216,3 +216,47 @@ TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
     llvm::consumeError(parsed.takeError());
   }
 }
+
+// Concatenations share their parts: a cursor, flattening, lookups and the
+// writer see the elements in order, and strings flatten to their text.
+TEST(EvaluatorValuesTest, SharedConcatenations) {
+  auto owner = ev::ValueOwner::create();
+  auto integer = [&](int64_t value) -> ev::ValueNode * {
+    return owner->createOMInteger(llvm::APSInt(llvm::APInt(64, value), false));
+  };
+  ev::ListValue *ab =
+      owner->createList("!om.integer", {integer(1), integer(2)});
+  ev::ListValue *empty = owner->createList("!om.integer", {});
+  ev::ListValue *abab =
+      owner->createListConcat("!om.integer", {ab, empty, ab}, 4);
+  ev::ListValue *all = owner->createListConcat(
+      "!om.integer",
+      {abab, owner->createList("!om.integer", {integer(3)}), abab}, 9);
+  EXPECT_EQ(all->getType(), "!om.list<!om.integer>");
+
+  std::vector<std::string> seen;
+  ev::ListCursor cursor(*all);
+  while (const ev::ValueNode *element = cursor.next())
+    seen.push_back(cast<ev::IntegerValue>(element)->toString());
+  std::vector<std::string> expected = {"1", "2", "1", "2", "3",
+                                       "1", "2", "1", "2"};
+  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(all->getElements().size(), 9u);
+  EXPECT_EQ(cast<ev::IntegerValue>(all->getElements()[4])->toString(), "3");
+  auto element = ev::lookupPath(*all, "5");
+  ASSERT_TRUE(bool(element));
+  EXPECT_EQ(cast<ev::IntegerValue>(*element)->toString(), "1");
+  EXPECT_FALSE(bool(ev::lookupPath(*all, "9")));
+  llvm::consumeError(ev::lookupPath(*all, "9").takeError());
+
+  std::string json;
+  llvm::raw_string_ostream os(json);
+  ASSERT_FALSE(bool(ev::writeJSON(os, *all, {/*indent=*/0})));
+  EXPECT_EQ(json, "[1,2,1,2,3,1,2,1,2]\n");
+
+  ev::StringValue *x = owner->createString("x\"");
+  ev::StringValue *xx = owner->createStringConcat({x, x}, 4);
+  ev::StringValue *text = owner->createStringConcat({xx, x, xx}, 10);
+  EXPECT_EQ(text->getSize(), 10u);
+  EXPECT_EQ(text->getValue(), "x\"x\"x\"x\"x\"");
+}

@@ -57,6 +57,8 @@ private:
   std::string describe(const ValueNode *value, unsigned from, StringRef name);
 
   llvm::Error checkRoom() const;
+  /// The decimal text of `integer`, converted once per wide integer.
+  llvm::StringRef integerText(const IntegerValue *integer);
 
   llvm::raw_ostream &os;
   const DOTWriterOptions &options;
@@ -64,6 +66,8 @@ private:
   /// The list elements looked at, which each can add an edge.
   uint64_t visited = 0;
   llvm::DenseMap<const ObjectValue *, unsigned> ids;
+  llvm::DenseMap<const IntegerValue *, std::string> integers;
+  std::string buffer;
   std::vector<const ObjectValue *> queue;
   std::string edges;
 };
@@ -80,6 +84,17 @@ llvm::Error DOTWriter::checkRoom() const {
                                      " bytes");
 }
 
+StringRef DOTWriter::integerText(const IntegerValue *integer) {
+  if (integer->getValue().getBitWidth() <= 64) {
+    buffer = integer->toString();
+    return buffer;
+  }
+  auto [it, inserted] = integers.try_emplace(integer);
+  if (inserted)
+    it->second = integer->toString();
+  return it->second;
+}
+
 std::string DOTWriter::describe(const ValueNode *value, unsigned from,
                                 StringRef name) {
   std::string text;
@@ -87,7 +102,7 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
   llvm::raw_string_ostream edge(edges);
   // Lists are walked on an explicit stack of (list, next index, label).
   struct Item {
-    const ListValue *list;
+    ListCursor cursor;
     size_t next;
     std::string label;
   };
@@ -104,11 +119,13 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
       if (integer->isBool())
         out << (integer->getBool() ? "true" : "false");
       else
-        out << integer->toString();
+        out << integerText(integer);
       break;
     }
     case ValueNode::Kind::String:
-      out << '"' << cast<StringValue>(v)->getValue() << '"';
+      out << '"'
+          << cast<StringValue>(v)->getValue().take_front(kMaxFieldText + 1)
+          << '"';
       break;
     case ValueNode::Kind::BasePath:
       out << cast<BasePathValue>(v)->getText();
@@ -142,14 +159,15 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
     case ValueNode::Kind::List:
       if (text.size() <= kMaxFieldText)
         out << '[';
-      stack.push_back({cast<ListValue>(v), 0, label});
+      stack.push_back({ListCursor(*cast<ListValue>(v)), 0, label});
       break;
     }
   };
   emit(value, name.str());
   while (!stack.empty()) {
     Item &item = stack.back();
-    if (item.next == item.list->getElements().size()) {
+    const ValueNode *element = item.cursor.next();
+    if (!element) {
       stack.pop_back();
       if (text.size() <= kMaxFieldText)
         out << ']';
@@ -166,7 +184,7 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
       label += "...";
     if (++visited > options.maxOutputBytes)
       break;
-    emit(item.list->getElements()[index], label);
+    emit(element, label);
   }
   if (text.size() > kMaxFieldText) {
     text.resize(kMaxFieldText);

@@ -120,6 +120,8 @@ struct ObjectSource {
 struct Frame {
   Instance *instance;
   unsigned slot;
+  /// The operands before this one are known to be evaluated.
+  unsigned ready = 0;
 };
 
 /// The result of one step of a frame: done, or another slot to compute first.
@@ -151,8 +153,8 @@ private:
   // The work loop.
   FailureOr<ev::ValueNode *> require(Instance *instance, mlir::Value value);
   LogicalResult push(Instance *instance, unsigned slot);
-  FailureOr<Step> step(Instance *instance, unsigned slot);
-  FailureOr<Step> stepOp(Instance *instance, Operation *op,
+  FailureOr<Step> step(Frame &frame);
+  FailureOr<Step> stepOp(Instance *instance, Operation *op, unsigned &ready,
                          ev::ValueNode *&result);
   LogicalResult evaluateInstance(Instance *instance);
   void finalize(Instance *instance);
@@ -183,6 +185,7 @@ private:
   // Sizes.
   LogicalResult charge(Operation *op, uint64_t bytes);
   uint64_t sizeOf(const ev::ValueNode *value) const;
+  LogicalResult checkListSize(Operation *op, uint64_t size);
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
 
   StringRef getTypeName(Type type);
@@ -203,8 +206,9 @@ private:
   llvm::DenseMap<Operation *, ev::ValueNode *> constants;
   llvm::DenseMap<Type, StringRef> typeNames;
   llvm::DenseMap<Type, ev::ValueNode *> unknowns;
-  llvm::DenseMap<const ev::ListValue *, uint64_t> listSizes;
   uint64_t used = 0;
+  /// The bytes of the values of the constant being evaluated.
+  uint64_t constantBytes = 0;
   bool assertionFailed = false;
 };
 
@@ -246,19 +250,17 @@ LogicalResult Evaluation::checkIntegerWidth(Operation *op, uint64_t width) {
                                       << options.maxIntegerBits << " bits";
 }
 
-/// The bytes a value takes when written out; a list counts its elements,
-/// an object only itself since it is written once.
+/// The bytes a value takes in memory, not counting the values it shares:
+/// the elements of a list and the parts of a concatenation.
 uint64_t Evaluation::sizeOf(const ev::ValueNode *value) const {
   constexpr uint64_t node = 32;
   switch (value->getKind()) {
   case ev::ValueNode::Kind::Integer:
     return node + cast<ev::IntegerValue>(value)->getValue().getBitWidth() / 8;
   case ev::ValueNode::Kind::String:
-    return node + cast<ev::StringValue>(value)->getValue().size();
-  case ev::ValueNode::Kind::List: {
-    auto it = listSizes.find(cast<ev::ListValue>(value));
-    return it == listSizes.end() ? node : it->second;
-  }
+    return node + cast<ev::StringValue>(value)->getSize();
+  case ev::ValueNode::Kind::List:
+    return node + 8 * cast<ev::ListValue>(value)->getOwnElements().size();
   case ev::ValueNode::Kind::BasePath:
     return node + cast<ev::BasePathValue>(value)->getText().size();
   case ev::ValueNode::Kind::Path:
@@ -266,6 +268,13 @@ uint64_t Evaluation::sizeOf(const ev::ValueNode *value) const {
   default:
     return node;
   }
+}
+
+LogicalResult Evaluation::checkListSize(Operation *op, uint64_t size) {
+  if (size <= options.maxListElements)
+    return success();
+  return op->emitError("list of ") << size << " elements exceeds the limit of "
+                                   << options.maxListElements << " elements";
 }
 
 const ev::ClassDescription *Evaluation::getDescription(ClassLike cls) {
@@ -345,10 +354,10 @@ FailureOr<ev::ValueNode *> Evaluation::require(Instance *instance,
   if (failed(push(instance, slot)))
     return failure();
   while (!stack.empty()) {
-    Frame frame = stack.back();
-    FailureOr<Step> next = step(frame.instance, frame.slot);
+    FailureOr<Step> next = step(stack.back());
     if (failed(next))
       return failure();
+    Frame frame = stack.back();
     if (next->instance) {
       if (failed(push(next->instance, next->slot)))
         return failure();
@@ -362,7 +371,9 @@ FailureOr<ev::ValueNode *> Evaluation::require(Instance *instance,
 
 /// Advances the computation of one slot: sets it, or names a slot to compute
 /// first.
-FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
+FailureOr<Step> Evaluation::step(Frame &frame) {
+  Instance *instance = frame.instance;
+  unsigned slot = frame.slot;
   ClassPlan *plan = instance->plan;
   mlir::Value value = plan->values[slot];
   if (slot < plan->numArgs) {
@@ -378,7 +389,8 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
     return Step::need(parent, actualSlot);
   }
   ev::ValueNode *result = nullptr;
-  FailureOr<Step> next = stepOp(instance, value.getDefiningOp(), result);
+  FailureOr<Step> next =
+      stepOp(instance, value.getDefiningOp(), frame.ready, result);
   if (failed(next) || next->instance)
     return next;
   instance->slots[slot] = result;
@@ -443,7 +455,7 @@ static bool propagatesUnknown(Operation *op) {
 }
 
 FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
-                                   ev::ValueNode *&result) {
+                                   unsigned &ready, ev::ValueNode *&result) {
   ClassPlan *plan = instance->plan;
   // Objects are allocated before their operands are known.
   if (auto object = dyn_cast<ObjectOp>(op)) {
@@ -461,14 +473,16 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
     return Step::ready();
   }
 
-  llvm::SmallVector<ev::ValueNode *, 4> operands;
-  for (mlir::Value operand : op->getOperands()) {
-    unsigned slot = plan->index.lookup(operand);
-    ev::ValueNode *value = instance->slots[slot];
-    if (!value)
+  // The scan resumes where it waited, so that an operation costs time
+  // linear in its operands whatever order they finish in.
+  for (unsigned e = op->getNumOperands(); ready < e; ++ready) {
+    unsigned slot = plan->index.lookup(op->getOperand(ready));
+    if (!instance->slots[slot])
       return Step::need(instance, slot);
-    operands.push_back(value);
   }
+  llvm::SmallVector<ev::ValueNode *, 4> operands;
+  for (mlir::Value operand : op->getOperands())
+    operands.push_back(instance->slots[plan->index.lookup(operand)]);
 
   if (propagatesUnknown(op) &&
       llvm::any_of(operands, [](ev::ValueNode *v) { return v->isUnknown(); })) {
@@ -691,8 +705,11 @@ FailureOr<ev::ValueNode *> Evaluation::evaluateConstant(ConstantOp op) {
   ev::ValueNode *&cached = constants[op];
   if (cached)
     return cached;
+  constantBytes = 0;
   FailureOr<ev::ValueNode *> value = evaluateAttr(op, op.getValue(), 0);
-  if (failed(value) || failed(charge(op, sizeOf(*value))))
+  if (succeeded(value) && !isa<ev::ListValue>(*value))
+    constantBytes += sizeOf(*value);
+  if (failed(value) || failed(charge(op, constantBytes)))
     return failure();
   cached = *value;
   return cached;
@@ -727,17 +744,18 @@ Evaluation::evaluateAttr(Operation *op, Attribute attr, unsigned depth) {
   }
   if (auto list = dyn_cast<tessark::om::ListAttr>(attr)) {
     std::vector<ev::ValueNode *> elements;
-    uint64_t size = 32;
     for (Attribute element : list.getElements()) {
       FailureOr<ev::ValueNode *> value = evaluateAttr(op, element, depth + 1);
       if (failed(value))
         return failure();
       elements.push_back(*value);
-      size += 8 + sizeOf(*value);
+      // A nested list counts itself.
+      if (!isa<ev::ListValue>(*value))
+        constantBytes += sizeOf(*value);
     }
     ev::ListValue *result = owner->createList(
         getTypeName(list.getElementType()), std::move(elements));
-    listSizes[result] = size;
+    constantBytes += sizeOf(result);
     return result;
   }
   if (auto ref = dyn_cast<tessark::om::ReferenceAttr>(attr))
@@ -806,8 +824,15 @@ FailureOr<ev::ValueNode *> Evaluation::evaluateEquality(PropEqOp op,
     return tessark::om::IntegerAttr::get(context,
                                          mlir::IntegerAttr::get(builtin, bits));
   };
-  if (failed(charge(op, sizeOf(lhs) + sizeOf(rhs))))
+  if (failed(charge(op, 32)))
     return failure();
+  // Strings are compared as they are, rather than copied into attributes of
+  // the context.
+  auto *left = dyn_cast<ev::StringValue>(lhs);
+  auto *right = dyn_cast<ev::StringValue>(rhs);
+  if (left && right)
+    return owner->createBool(left->getSize() == right->getSize() &&
+                             left->getValue() == right->getValue());
   FailureOr<Attribute> result =
       cast<BinaryEqualityOp>(op.getOperation())
           .evaluateBinaryEquality(toAttr(lhs), toAttr(rhs));
@@ -818,55 +843,82 @@ FailureOr<ev::ValueNode *> Evaluation::evaluateEquality(PropEqOp op,
   return owner->createBool(boolean.getValue().getBoolValue());
 }
 
+/// Concatenations up to this many bytes or elements are copied; longer ones
+/// share their operands.
+static constexpr uint64_t kMaxCopiedBytes = 64;
+static constexpr uint64_t kMaxCopiedElements = 8;
+
 FailureOr<ev::ValueNode *>
 Evaluation::evaluateConcat(StringConcatOp op,
                            ArrayRef<ev::ValueNode *> operands) {
   uint64_t size = 0;
-  for (ev::ValueNode *operand : operands)
-    size += cast<ev::StringValue>(operand)->getValue().size();
+  std::vector<const ev::StringValue *> parts;
+  for (ev::ValueNode *operand : operands) {
+    auto *string = cast<ev::StringValue>(operand);
+    size += string->getSize();
+    if (string->getSize())
+      parts.push_back(string);
+  }
   if (size > options.maxStringBytes)
     return op.emitError("string of ") << size << " bytes exceeds the limit of "
                                       << options.maxStringBytes << " bytes";
+  if (parts.size() == 1)
+    return const_cast<ev::StringValue *>(parts[0]);
+  if (size > kMaxCopiedBytes) {
+    if (failed(charge(op, 32 + 8 * parts.size())))
+      return failure();
+    return owner->createStringConcat(std::move(parts), size);
+  }
   if (failed(charge(op, 32 + size)))
     return failure();
   std::string text;
   text.reserve(size);
-  for (ev::ValueNode *operand : operands)
-    text += cast<ev::StringValue>(operand)->getValue();
+  for (const ev::StringValue *part : parts)
+    text += part->getValue();
   return owner->createString(text);
 }
 
 FailureOr<ev::ValueNode *>
 Evaluation::evaluateList(ListCreateOp op, ArrayRef<ev::ValueNode *> operands) {
-  uint64_t size = 32;
-  for (ev::ValueNode *operand : operands)
-    size += 8 + sizeOf(operand);
-  if (failed(charge(op, size)))
+  if (failed(charge(op, 32 + 8 * operands.size())))
     return failure();
   auto type = cast<ListType>(op.getType());
-  ev::ListValue *list = owner->createList(
+  return owner->createList(
       getTypeName(type.getElementType()),
       std::vector<ev::ValueNode *>(operands.begin(), operands.end()));
-  listSizes[list] = size;
-  return list;
 }
 
 FailureOr<ev::ValueNode *>
 Evaluation::evaluateListConcat(ListConcatOp op,
                                ArrayRef<ev::ValueNode *> operands) {
-  uint64_t size = 32;
-  for (ev::ValueNode *operand : operands)
-    size += sizeOf(operand);
-  if (failed(charge(op, size)))
+  uint64_t size = 0;
+  std::vector<const ev::ListValue *> parts;
+  for (ev::ValueNode *operand : operands) {
+    auto *list = cast<ev::ListValue>(operand);
+    size += list->getSize();
+    if (list->getSize())
+      parts.push_back(list);
+    // Checked at each step, so that the sum cannot overflow.
+    if (failed(checkListSize(op, size)))
+      return failure();
+  }
+  if (parts.size() == 1)
+    return const_cast<ev::ListValue *>(parts[0]);
+  auto type = cast<ListType>(op.getType());
+  if (size > kMaxCopiedElements) {
+    if (failed(charge(op, 32 + 8 * parts.size())))
+      return failure();
+    return owner->createListConcat(getTypeName(type.getElementType()),
+                                   std::move(parts), size);
+  }
+  if (failed(charge(op, 32 + 8 * size)))
     return failure();
   std::vector<ev::ValueNode *> elements;
-  for (ev::ValueNode *operand : operands)
-    llvm::append_range(elements, cast<ev::ListValue>(operand)->getElements());
-  auto type = cast<ListType>(op.getType());
-  ev::ListValue *list = owner->createList(getTypeName(type.getElementType()),
-                                          std::move(elements));
-  listSizes[list] = size;
-  return list;
+  elements.reserve(size);
+  for (const ev::ListValue *part : parts)
+    llvm::append_range(elements, part->getElements());
+  return owner->createList(getTypeName(type.getElementType()),
+                           std::move(elements));
 }
 
 /// Appends the steps of the `hw.hierpath` `target` to `base`. Each element

@@ -130,9 +130,11 @@ void JSONText::string(StringRef text) {
 
 namespace {
 
+/// An open list (walked by its cursor) or object (by field index).
 struct Frame {
   const ValueNode *container;
-  size_t next;
+  size_t next = 0;
+  std::optional<ListCursor> cursor;
 };
 
 class JSONWriter {
@@ -182,29 +184,39 @@ llvm::Error JSONWriter::checkRoom(uint64_t bytes) {
 /// bytes, since each visited value is written.
 llvm::Error JSONWriter::findShared(const ValueNode &root) {
   llvm::DenseSet<const ObjectValue *> seen;
-  std::vector<const ValueNode *> work = {&root};
+  std::vector<Frame> work;
   uint64_t visited = 0;
-  while (!work.empty()) {
-    const ValueNode *value = work.back();
-    work.pop_back();
-    if (++visited > options.maxOutputBytes)
-      return checkRoom(visited);
+  auto enter = [&](const ValueNode *value) {
     if (auto *list = dyn_cast<ListValue>(value)) {
-      for (const ValueNode *element : llvm::reverse(list->getElements()))
-        if (isa<ListValue, ObjectValue>(element))
-          work.push_back(element);
-      continue;
+      work.push_back({list, 0, ListCursor(*list)});
+      return;
     }
     auto *object = dyn_cast<ObjectValue>(value);
     if (!object)
-      continue;
-    if (!seen.insert(object).second) {
+      return;
+    if (seen.insert(object).second)
+      work.push_back({object});
+    else
       shared.try_emplace(object, 0);
+  };
+  enter(&root);
+  while (!work.empty()) {
+    Frame &frame = work.back();
+    const ValueNode *next = nullptr;
+    if (frame.cursor) {
+      next = frame.cursor->next();
+    } else {
+      auto *object = cast<ObjectValue>(frame.container);
+      while (!next && frame.next < object->getNumFields())
+        next = object->getFields()[frame.next++];
+    }
+    if (!next) {
+      work.pop_back();
       continue;
     }
-    for (const ValueNode *field : llvm::reverse(object->getFields()))
-      if (field && isa<ListValue, ObjectValue>(field))
-        work.push_back(field);
+    if (++visited > options.maxOutputBytes)
+      return checkRoom(visited);
+    enter(next);
   }
   return llvm::Error::success();
 }
@@ -283,7 +295,7 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
     return llvm::Error::success();
   case ValueNode::Kind::List:
     out.arrayBegin();
-    stack.push_back({value, 0});
+    stack.push_back({value, 0, ListCursor(*cast<ListValue>(value))});
     return llvm::Error::success();
   case ValueNode::Kind::Object: {
     auto *object = cast<ObjectValue>(value);
@@ -305,7 +317,7 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
     out.string(object->getClassName());
     out.key("fields");
     out.objectBegin();
-    stack.push_back({value, 0});
+    stack.push_back({value});
     return llvm::Error::success();
   }
   }
@@ -314,7 +326,7 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
 
 void JSONWriter::unwind() {
   for (; !stack.empty(); stack.pop_back()) {
-    if (isa<ListValue>(stack.back().container)) {
+    if (stack.back().cursor) {
       out.arrayEnd();
       continue;
     }
@@ -331,13 +343,13 @@ llvm::Error JSONWriter::write(const ValueNode &root) {
   while (!stack.empty()) {
     Frame &frame = stack.back();
     const ValueNode *next;
-    if (auto *list = dyn_cast<ListValue>(frame.container)) {
-      if (frame.next == list->getElements().size()) {
+    if (frame.cursor) {
+      next = frame.cursor->next();
+      if (!next) {
         out.arrayEnd();
         stack.pop_back();
         continue;
       }
-      next = list->getElements()[frame.next++];
       out.element();
     } else {
       auto *object = cast<ObjectValue>(frame.container);
@@ -410,6 +422,21 @@ void tessark::om::evaluator::writeClassesJSON(
   os << '\n';
 }
 
+/// Element `index` of `list`, found through its parts by their sizes.
+static const ValueNode *getListElement(const ListValue &list, uint64_t index) {
+  const ListValue *current = &list;
+  while (current->isConcat()) {
+    for (const ListValue *part : current->getParts()) {
+      if (index < part->getSize()) {
+        current = part;
+        break;
+      }
+      index -= part->getSize();
+    }
+  }
+  return current->getOwnElements()[index];
+}
+
 llvm::Expected<const ValueNode *>
 tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
   const ValueNode *value = &root;
@@ -427,14 +454,13 @@ tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
       continue;
     }
     if (auto *list = dyn_cast<ListValue>(value)) {
-      size_t index;
-      if (segment.getAsInteger(10, index) ||
-          index >= list->getElements().size())
+      uint64_t index;
+      if (segment.getAsInteger(10, index) || index >= list->getSize())
         return llvm::createStringError(
             llvm::inconvertibleErrorCode(),
             "'" + segment + "' is no index of a list of " +
-                llvm::Twine(list->getElements().size()) + " elements");
-      value = list->getElements()[index];
+                llvm::Twine(list->getSize()) + " elements");
+      value = getListElement(*list, index);
       continue;
     }
     return llvm::createStringError(llvm::inconvertibleErrorCode(),

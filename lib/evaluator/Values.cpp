@@ -26,6 +26,65 @@ ValueNode *ObjectValue::getField(StringRef name) const {
   return nullptr;
 }
 
+StringRef StringValue::getValue() const {
+  if (parts.empty())
+    return value;
+  std::call_once(flattened, [&] {
+    value.reserve(size);
+    // Depth first on an explicit stack: concatenations may nest deeply.
+    llvm::SmallVector<std::pair<const StringValue *, size_t>> stack = {
+        {this, 0}};
+    while (!stack.empty()) {
+      auto &[string, next] = stack.back();
+      if (string->parts.empty()) {
+        value += string->value;
+        stack.pop_back();
+        continue;
+      }
+      if (next == string->parts.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const StringValue *part = string->parts[next++];
+      stack.push_back({part, 0});
+    }
+  });
+  return value;
+}
+
+llvm::ArrayRef<ValueNode *> ListValue::getElements() const {
+  if (parts.empty())
+    return elements;
+  std::call_once(flattened, [&] {
+    elements.reserve(size);
+    ListCursor cursor(*this);
+    while (const ValueNode *element = cursor.next())
+      elements.push_back(const_cast<ValueNode *>(element));
+  });
+  return elements;
+}
+
+const ValueNode *ListCursor::next() {
+  while (!stack.empty()) {
+    auto &[list, index] = stack.back();
+    llvm::ArrayRef<const ListValue *> parts = list->getParts();
+    if (parts.empty()) {
+      llvm::ArrayRef<ValueNode *> elements = list->getOwnElements();
+      if (index < elements.size())
+        return elements[index++];
+      stack.pop_back();
+      continue;
+    }
+    const ListValue *part = parts[index++];
+    // The last part replaces its concatenation, so that a chain of appends
+    // keeps the stack short.
+    if (index == parts.size())
+      stack.pop_back();
+    stack.push_back({part, 0});
+  }
+  return nullptr;
+}
+
 /// One typed bump allocator per value class runs the destructors of its
 /// values when the owner goes.
 struct ValueOwner::Storage {
@@ -81,6 +140,21 @@ IntegerValue *ValueOwner::createBool(bool value) {
 StringValue *ValueOwner::createString(StringRef value) {
   return new (storage->strings.Allocate())
       StringValue(save("!om.string"), value.str());
+}
+
+StringValue *
+ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
+                               uint64_t size) {
+  return new (storage->strings.Allocate())
+      StringValue(save("!om.string"), std::move(parts), size);
+}
+
+ListValue *ValueOwner::createListConcat(StringRef elementType,
+                                        std::vector<const ListValue *> parts,
+                                        uint64_t size) {
+  std::string type = ("!om.list<" + elementType + ">").str();
+  return new (storage->lists.Allocate())
+      ListValue(save(type), std::move(parts), size);
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,

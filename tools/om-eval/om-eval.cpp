@@ -70,6 +70,9 @@ static cl::opt<uint64_t> maxIntegerBits(
 static cl::opt<uint64_t> maxStringBytes(
     "max-string-bytes", cl::desc("The longest string a value may have"),
     cl::init(ev::EvaluatorOptions().maxStringBytes), cl::cat(category));
+static cl::opt<uint64_t> maxListElements(
+    "max-list-elements", cl::desc("The most elements a list may have"),
+    cl::init(ev::EvaluatorOptions().maxListElements), cl::cat(category));
 static cl::opt<uint64_t> maxTotalBytes(
     "max-total-bytes", cl::desc("The most bytes the values may take"),
     cl::init(ev::EvaluatorOptions().maxTotalBytes), cl::cat(category));
@@ -107,6 +110,7 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   options.maxDepth = maxDepth;
   options.maxIntegerBits = maxIntegerBits;
   options.maxStringBytes = maxStringBytes;
+  options.maxListElements = maxListElements;
   options.maxTotalBytes = maxTotalBytes;
   ev::Evaluator evaluator(*module, options);
 

@@ -39,9 +39,11 @@
 #include "om/OMAttributes.h"
 #include "llvm/ADT/APSInt.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Error.h"
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -127,28 +129,71 @@ private:
 class StringValue : public ValueNode {
 public:
   StringValue(llvm::StringRef type, std::string value)
-      : ValueNode(Kind::String, type), value(std::move(value)) {}
-  llvm::StringRef getValue() const { return value; }
+      : ValueNode(Kind::String, type), value(std::move(value)),
+        size(this->value.size()) {}
+  /// The concatenation of `parts`, which it shares rather than copies.
+  StringValue(llvm::StringRef type, std::vector<const StringValue *> parts,
+              uint64_t size)
+      : ValueNode(Kind::String, type), parts(std::move(parts)), size(size) {}
+
+  /// The text; a concatenation is flattened on first use.
+  llvm::StringRef getValue() const;
+  /// The length of the text in bytes, known without flattening.
+  uint64_t getSize() const { return size; }
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::String;
   }
 
 private:
-  std::string value;
+  mutable std::string value;
+  std::vector<const StringValue *> parts;
+  uint64_t size;
+  mutable std::once_flag flattened;
 };
 
-/// An `!om.list<T>`.
+/// An `!om.list<T>`: its elements, or the lists it concatenates, which it
+/// shares rather than copies.
 class ListValue : public ValueNode {
 public:
   ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
-      : ValueNode(Kind::List, type), elements(std::move(elements)) {}
-  llvm::ArrayRef<ValueNode *> getElements() const { return elements; }
+      : ValueNode(Kind::List, type), elements(std::move(elements)),
+        size(this->elements.size()) {}
+  ListValue(llvm::StringRef type, std::vector<const ListValue *> parts,
+            uint64_t size)
+      : ValueNode(Kind::List, type), parts(std::move(parts)), size(size) {}
+
+  /// The elements; a concatenation is flattened on first use. Walk a list
+  /// that may be large with a `ListCursor` instead.
+  llvm::ArrayRef<ValueNode *> getElements() const;
+  /// The number of elements, known without flattening.
+  uint64_t getSize() const { return size; }
+  /// Whether the list concatenates `getParts()` rather than holding its
+  /// elements.
+  bool isConcat() const { return !parts.empty(); }
+  llvm::ArrayRef<const ListValue *> getParts() const { return parts; }
+  /// The elements held directly (none for a concatenation).
+  llvm::ArrayRef<ValueNode *> getOwnElements() const { return elements; }
+
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::List;
   }
 
 private:
-  std::vector<ValueNode *> elements;
+  mutable std::vector<ValueNode *> elements;
+  std::vector<const ListValue *> parts;
+  uint64_t size;
+  mutable std::once_flag flattened;
+};
+
+/// Visits the elements of a list in order without flattening it.
+class ListCursor {
+public:
+  explicit ListCursor(const ListValue &list) { stack.push_back({&list, 0}); }
+  /// The next element, or null after the last.
+  const ValueNode *next();
+
+private:
+  llvm::SmallVector<std::pair<const ListValue *, size_t>, 2> stack;
 };
 
 /// A name and a type as MLIR prints it.
@@ -321,9 +366,17 @@ public:
   /// An `i1`.
   IntegerValue *createBool(bool value);
   StringValue *createString(llvm::StringRef value);
+  /// The concatenation of `parts`, sharing them; `size` is its length.
+  StringValue *createStringConcat(std::vector<const StringValue *> parts,
+                                  uint64_t size);
   /// A list of type `!om.list<elementType>`.
   ListValue *createList(llvm::StringRef elementType,
                         std::vector<ValueNode *> elements);
+  /// The concatenation of `parts`, lists of `!om.list<elementType>`, sharing
+  /// them; `size` is its number of elements.
+  ListValue *createListConcat(llvm::StringRef elementType,
+                              std::vector<const ListValue *> parts,
+                              uint64_t size);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
   ObjectValue *createObject(const ClassDescription *cls);

@@ -17,7 +17,7 @@ struct JSONWriterOptions {
   /// keep the indentation of the eighth.
   unsigned indent = 2;
   /// The most bytes to write.
-  uint64_t maxOutputBytes = uint64_t(4) << 30;
+  uint64_t maxOutputBytes = uint64_t(1) << 30;
 };
 
 /// Writes `value` as JSON followed by a newline, streamed. An object is
@@ -36,7 +36,7 @@ llvm::Error writeJSON(llvm::raw_ostream &os, const ValueNode &value,
 
 struct DOTWriterOptions {
   /// The most bytes to write.
-  uint64_t maxOutputBytes = uint64_t(4) << 30;
+  uint64_t maxOutputBytes = uint64_t(1) << 30;
 };
 
 /// Writes the object graph of `root` in Graphviz DOT: one node per object

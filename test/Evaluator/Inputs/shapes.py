@@ -8,7 +8,8 @@ output: python3 shapes.py SHAPE N.
   concat-tree    a balanced tree of concatenations of N one-element lists
   wide-list      a Child whose list has N operands, read by a Top
   wide-string    a Child whose string concatenates N operands, read by a Top
-  wide-integer   a list of 2^N copies of a 65,400-bit integer (class Top)
+  wide-integer   a list of 2^N copies of a 65,336-bit integer (class Top)
+  nested-lists   lists of two copies of a list, N levels deep (class Top)
 """
 import sys
 
@@ -102,10 +103,20 @@ def wide_integer(n):
     return top(body, "l: !om.list<!om.integer>", "!om.list<!om.integer>")
 
 
+def nested_lists(n):
+    t = "!om.string"
+    body = ["  %s = om.constant \"x\" : !om.string\n",
+            "  %l0 = om.list_create %s, %s : !om.string\n"]
+    for i in range(n):
+        t = "!om.list<%s>" % t
+        body.append("  %%l%d = om.list_create %%l%d, %%l%d : %s\n" % (i + 1, i, i, t))
+    return top(body[:-1] + [body[-1]], "l%d: !om.list<%s>" % (n, t), "!om.list<%s>" % t)
+
+
 shape, n = sys.argv[1], int(sys.argv[2])
 out = {"shared": shared, "list-append": list_append,
        "string-append": string_append, "concat-tree": concat_tree,
        "wide-list": lambda n: wide(n, "list"),
        "wide-string": lambda n: wide(n, "string"),
-       "wide-integer": wide_integer}[shape](n)
+       "wide-integer": wide_integer, "nested-lists": nested_lists}[shape](n)
 sys.stdout.write("".join(out))
