@@ -50,9 +50,13 @@ struct DiagnosticRecord {
   unsigned column = 0;
   std::string message;
 
+  /// As om-eval writes it: `file:line:col`, or `file` for the file as a
+  /// whole.
   std::string location() const {
     if (file.empty())
       return "";
+    if (line == 0)
+      return file;
     return file + ":" + std::to_string(line) + ":" + std::to_string(column);
   }
   std::string str() const {
@@ -959,9 +963,8 @@ static std::string stepsRepr(const PathSteps &steps) {
   return py::repr(py::cast(steps)).cast<std::string>();
 }
 
-PYBIND11_MODULE(_tessark_om, m) {
-  m.doc() = "Object models: load, inspect and evaluate (extension module).";
-
+/// The diagnostics an Error carries.
+static void defineDiagnostic(py::module_ &m) {
   py::class_<DiagnosticRecord>(m, "Diagnostic",
                                "One MLIR diagnostic: severity, location and "
                                "message.")
@@ -975,7 +978,10 @@ PYBIND11_MODULE(_tessark_om, m) {
       .def("__repr__", [](const DiagnosticRecord &rec) {
         return "<Diagnostic " + rec.str() + ">";
       });
+}
 
+/// The signature of a class.
+static void defineClassInfo(py::module_ &m) {
   py::class_<ClassInfo>(m, "ClassInfo",
                         "The signature of a class: parameter and field types "
                         "by name, in declared order.")
@@ -997,7 +1003,10 @@ PYBIND11_MODULE(_tessark_om, m) {
                info.name + signature(info.params) + " -> " +
                signature(info.fields) + ">";
       });
+}
 
+/// Paths and base paths.
+static void definePaths(py::module_ &m) {
   py::class_<Path>(m, "Path",
                    "A path to a hardware component; str() is the path.")
       .def_property_readonly(
@@ -1039,7 +1048,10 @@ PYBIND11_MODULE(_tessark_om, m) {
           py::is_operator())
       .def("__hash__",
            [](const BasePath &path) { return py::hash(py::str(path.text)); });
+}
 
+/// References to inner symbols and to symbols.
+static void defineReferences(py::module_ &m) {
   py::class_<Reference>(m, "Reference",
                         "An inner symbol `name` of module `module`.")
       .def_readonly("module", &Reference::module)
@@ -1074,7 +1086,10 @@ PYBIND11_MODULE(_tessark_om, m) {
           py::is_operator())
       .def("__hash__",
            [](const SymbolRef &ref) { return py::hash(py::str(ref.name)); });
+}
 
+/// Evaluated objects.
+static void defineObject(py::module_ &m) {
   py::class_<ObjectRef>(m, "Object",
                         "An evaluated object: its fields are attributes, and "
                         "items by name.")
@@ -1141,7 +1156,10 @@ PYBIND11_MODULE(_tessark_om, m) {
             });
           },
           "The object graph in Graphviz DOT, as om-eval writes it.");
+}
 
+/// Parsed models.
+static void defineModel(py::module_ &m) {
   py::class_<Model>(m, "Model", "A parsed and verified object model.")
       .def_property_readonly(
           "name", [](const Model &model) { return model.state->name; })
@@ -1169,7 +1187,16 @@ PYBIND11_MODULE(_tessark_om, m) {
         return "<Model " + model.state->name + ": " +
                std::to_string(py::len(model.classes)) + " classes>";
       });
+}
 
+PYBIND11_MODULE(_tessark_om, m) {
+  m.doc() = "Object models: load, inspect and evaluate (extension module).";
+  defineDiagnostic(m);
+  defineClassInfo(m);
+  definePaths(m);
+  defineReferences(m);
+  defineObject(m);
+  defineModel(m);
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),
         "Parses and verifies text or bytecode; raises Error on failure.");
 }

@@ -228,10 +228,10 @@ TEST(EvaluatorValuesTest, SharedConcatenations) {
       owner->createList("!om.integer", {integer(1), integer(2)});
   ev::ListValue *empty = owner->createList("!om.integer", {});
   ev::ListValue *abab =
-      owner->createListConcat("!om.integer", {ab, empty, ab}, 4);
-  ev::ListValue *all = owner->createListConcat(
+      owner->createConcatenation("!om.integer", {ab, empty, ab});
+  ev::ListValue *all = owner->createConcatenation(
       "!om.integer",
-      {abab, owner->createList("!om.integer", {integer(3)}), abab}, 9);
+      {abab, owner->createList("!om.integer", {integer(3)}), abab});
   EXPECT_EQ(all->getType(), "!om.list<!om.integer>");
 
   std::vector<std::string> seen;

@@ -18,16 +18,10 @@ namespace ev = tessark::om::evaluator;
 using llvm::APSInt;
 using llvm::createStringError;
 using llvm::Expected;
+using tessark::om::evaluator::typeToString;
 
 static llvm::Error makeError(const llvm::Twine &message) {
   return createStringError(llvm::inconvertibleErrorCode(), message);
-}
-
-static std::string typeToString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
 }
 
 /// Only `i1` holds booleans; `si1` and `ui1` hold the integers -1 and 1.

@@ -85,6 +85,29 @@ const ValueNode *ListCursor::next() {
   return nullptr;
 }
 
+std::string tessark::om::evaluator::typeToString(mlir::Type type) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  type.print(os);
+  return text;
+}
+
+uint64_t ValueCost::of(const ValueNode &value) {
+  if (auto *number = dyn_cast<IntegerValue>(&value))
+    return integer(number->getValue().getBitWidth());
+  if (auto *text = dyn_cast<StringValue>(&value))
+    return text->getParts().empty() ? string(text->getSize())
+                                    : concatenation(text->getParts().size());
+  if (auto *list = dyn_cast<ListValue>(&value))
+    return list->isConcat() ? concatenation(list->getParts().size())
+                            : ValueCost::list(list->getOwnElements().size());
+  if (auto *path = dyn_cast<BasePathValue>(&value))
+    return node + path->getText().size();
+  if (auto *path = dyn_cast<PathValue>(&value))
+    return node + path->getText().size();
+  return node;
+}
+
 /// One typed bump allocator per value class runs the destructors of its
 /// values when the owner goes.
 struct ValueOwner::Storage {
@@ -149,19 +172,22 @@ ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
       StringValue(save("!om.string"), std::move(parts), size);
 }
 
-ListValue *ValueOwner::createListConcat(StringRef elementType,
-                                        std::vector<const ListValue *> parts,
-                                        uint64_t size) {
-  std::string type = ("!om.list<" + elementType + ">").str();
-  return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(parts), size);
-}
-
 ListValue *ValueOwner::createList(StringRef elementType,
                                   std::vector<ValueNode *> elements) {
   std::string type = ("!om.list<" + elementType + ">").str();
   return new (storage->lists.Allocate())
       ListValue(save(type), std::move(elements));
+}
+
+ListValue *
+ValueOwner::createConcatenation(StringRef elementType,
+                                std::vector<const ListValue *> parts) {
+  uint64_t size = 0;
+  for (const ListValue *part : parts)
+    size += part->getSize();
+  std::string type = ("!om.list<" + elementType + ">").str();
+  return new (storage->lists.Allocate())
+      ListValue(save(type), std::move(parts), size);
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {

@@ -21,6 +21,7 @@
 #define TESSARK_OM_EVALUATOR_ENGINE_H
 
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/SymbolTable.h"
 #include "om/Evaluator/Values.h"
 #include "om/OMOpInterfaces.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -59,6 +60,8 @@ public:
   std::vector<ClassDescription> getClasses() const;
   /// The class named `name`, or null.
   ClassLike lookupClass(llvm::StringRef name) const;
+  /// The names of the classes of the module, in module order.
+  std::vector<llvm::StringRef> getClassNames() const;
 
   /// Instantiates `className` with `actualParams`, one per formal parameter
   /// in order, and evaluates the whole object graph. On failure emits the
@@ -67,10 +70,16 @@ public:
   mlir::FailureOr<std::shared_ptr<ObjectValue>>
   instantiate(llvm::StringRef className,
               llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
+  /// Instantiates `cls`, a class of the module, as above.
+  mlir::FailureOr<std::shared_ptr<ObjectValue>>
+  instantiate(ClassLike cls,
+              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
 
 private:
   mlir::ModuleOp module;
   EvaluatorOptions options;
+  /// Resolves class names; shared with each evaluation.
+  std::unique_ptr<mlir::SymbolTableCollection> symbolTables;
 };
 
 } // namespace tessark::om::evaluator

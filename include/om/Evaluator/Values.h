@@ -36,6 +36,7 @@
 #ifndef TESSARK_OM_EVALUATOR_VALUES_H
 #define TESSARK_OM_EVALUATOR_VALUES_H
 
+#include "mlir/IR/Types.h"
 #include "om/OMAttributes.h"
 #include "llvm/ADT/APSInt.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -140,6 +141,8 @@ public:
   llvm::StringRef getValue() const;
   /// The length of the text in bytes, known without flattening.
   uint64_t getSize() const { return size; }
+  /// The strings it concatenates; none for a string that holds its text.
+  llvm::ArrayRef<const StringValue *> getParts() const { return parts; }
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::String;
   }
@@ -333,6 +336,41 @@ private:
 };
 
 //===----------------------------------------------------------------------===//
+// The size model
+//===----------------------------------------------------------------------===//
+
+/// The bytes values cost against an evaluation's budget
+/// (`EvaluatorOptions::maxTotalBytes`): a node and its payload. Values share
+/// what they are built from, so each distinct value is counted once: a list
+/// its own entries, not its elements; a concatenation its parts, not their
+/// contents.
+struct ValueCost {
+  static constexpr uint64_t node = 32;
+  /// An entry of a list, or a part of a concatenation.
+  static constexpr uint64_t listEntry = 8;
+
+  static uint64_t integer(uint64_t bitWidth) { return node + bitWidth / 8; }
+  static uint64_t string(uint64_t bytes) { return node + bytes; }
+  /// An object with `numFields` fields, when it is created.
+  static uint64_t object(uint64_t numFields) {
+    return sizeof(ObjectValue) + 64 + listEntry * numFields;
+  }
+  /// A path or base path whose parts take `bytes`, when it is created: its
+  /// steps and its rendered text.
+  static uint64_t pathCreation(uint64_t bytes) { return 2 * bytes + 64; }
+  /// A list of `numElements` elements.
+  static uint64_t list(uint64_t numElements) {
+    return node + listEntry * numElements;
+  }
+  /// A concatenation of `numParts` lists or strings.
+  static uint64_t concatenation(uint64_t numParts) {
+    return node + listEntry * numParts;
+  }
+  /// What `value` itself costs.
+  static uint64_t of(const ValueNode &value);
+};
+
+//===----------------------------------------------------------------------===//
 // ValueOwner
 //===----------------------------------------------------------------------===//
 
@@ -372,11 +410,10 @@ public:
   /// A list of type `!om.list<elementType>`.
   ListValue *createList(llvm::StringRef elementType,
                         std::vector<ValueNode *> elements);
-  /// The concatenation of `parts`, lists of `!om.list<elementType>`, sharing
-  /// them; `size` is its number of elements.
-  ListValue *createListConcat(llvm::StringRef elementType,
-                              std::vector<const ListValue *> parts,
-                              uint64_t size);
+  /// The concatenation of `parts`, lists of `!om.list<elementType>`,
+  /// sharing them rather than copying their elements.
+  ListValue *createConcatenation(llvm::StringRef elementType,
+                                 std::vector<const ListValue *> parts);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
   ObjectValue *createObject(const ClassDescription *cls);
@@ -402,6 +439,9 @@ private:
   std::unique_ptr<Storage> storage;
   std::vector<std::shared_ptr<const void>> retained;
 };
+
+/// The type as values carry it: as MLIR prints it.
+std::string typeToString(mlir::Type type);
 
 /// Follows `path`, field names (or list indices) separated by `.`, from
 /// `root`. An empty path gives `root`.
