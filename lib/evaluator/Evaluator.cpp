@@ -19,6 +19,7 @@
 #include "om/OMOps.h"
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include "llvm/Support/raw_ostream.h"
@@ -32,21 +33,54 @@ using llvm::APSInt;
 // Class headers
 //===----------------------------------------------------------------------===//
 
-static ClassDescription describe(ClassLike cls) {
+/// The type strings of one walk over classes, printed once per type: the
+/// printer builds an AsmState per call.
+class TypeNames {
+public:
+  llvm::StringRef get(Type type) {
+    auto [it, inserted] = names.try_emplace(type);
+    if (inserted)
+      it->second = print(type);
+    return it->second;
+  }
+
+private:
+  /// Class types, one per class, are spelled directly.
+  static std::string print(Type type) {
+    if (auto cls = dyn_cast<ClassType>(type)) {
+      StringRef name = cls.getClassName().getValue();
+      auto isPlain = [](char c) {
+        return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
+      };
+      if (!name.empty() && !llvm::isDigit(name.front()) &&
+          llvm::all_of(name, isPlain))
+        return ("!om.class.type<@" + name + ">").str();
+    }
+    return typeToString(type);
+  }
+
+  llvm::DenseMap<Type, std::string> names;
+};
+
+static ClassDescription describe(ClassLike cls, TypeNames &types) {
   ClassDescription desc;
   desc.name = cls.getSymName().str();
   desc.isExtern = isa<ClassExternOp>(cls.getOperation());
   ArrayAttr names = cls.getFormalParamNames();
   Block *body = cls.getBody().empty() ? nullptr : &cls.getBody().front();
+  ArrayAttr fieldNames = cls.getFieldNames();
+  desc.fields.reserve(fieldNames.size());
+  if (body && names)
+    desc.params.reserve(names.size());
   if (body && names)
     for (auto [arg, name] : llvm::zip(body->getArguments(), names))
       desc.params.push_back({cast<StringAttr>(name).getValue().str(),
-                             typeToString(arg.getType())});
-  for (Attribute name : cls.getFieldNames()) {
+                             types.get(arg.getType()).str()});
+  for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
     std::optional<Type> type = cls.getFieldType(fieldName);
     desc.fields.push_back(
-        {fieldName.getValue().str(), type ? typeToString(*type) : ""});
+        {fieldName.getValue().str(), type ? types.get(*type).str() : ""});
   }
   return desc;
 }
@@ -59,10 +93,11 @@ Evaluator::~Evaluator() = default;
 
 std::vector<ClassDescription> Evaluator::getClasses() const {
   std::vector<ClassDescription> classes;
+  TypeNames types;
   ModuleOp moduleOp = module;
   for (Operation &op : *moduleOp.getBody())
     if (auto cls = dyn_cast<ClassLike>(op))
-      classes.push_back(describe(cls));
+      classes.push_back(describe(cls, types));
   return classes;
 }
 
@@ -224,6 +259,7 @@ private:
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ValueNode *> constants;
   llvm::DenseMap<Type, StringRef> typeNames;
+  TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
   uint64_t used = 0;
   bool assertionFailed = false;
@@ -288,7 +324,7 @@ ClassLike Evaluation::lookupClass(FlatSymbolRefAttr name) {
 const ClassDescription *Evaluation::getDescription(ClassLike cls) {
   const ClassDescription *&desc = descriptions[cls.getOperation()];
   if (!desc)
-    desc = owner->saveClass(describe(cls));
+    desc = owner->saveClass(describe(cls, describedTypes));
   return desc;
 }
 
@@ -300,6 +336,11 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->op = op;
   plan->desc = getDescription(op);
   Block *body = op.getBodyBlock();
+  size_t numValues = body->getNumArguments();
+  for (Operation &inner : *body)
+    numValues += inner.getNumResults();
+  plan->index.reserve(numValues);
+  plan->values.reserve(numValues);
   for (BlockArgument arg : body->getArguments()) {
     plan->index[arg] = plan->values.size();
     plan->values.push_back(arg);
@@ -443,13 +484,19 @@ std::optional<Step>
 Evaluation::gatherOperands(Instance *instance, Operation *op, unsigned &ready,
                            SmallVectorImpl<ValueNode *> &operands) {
   ClassPlan *plan = instance->plan;
+  // Usually every operand is known at the first scan, which collects them.
+  bool collect = ready == 0;
   for (unsigned e = op->getNumOperands(); ready < e; ++ready) {
     unsigned slot = plan->index.lookup(op->getOperand(ready));
-    if (!instance->slots[slot])
+    ValueNode *value = instance->slots[slot];
+    if (!value)
       return Step::need(instance, slot);
+    if (collect)
+      operands.push_back(value);
   }
-  for (Value operand : op->getOperands())
-    operands.push_back(instance->slots[plan->index.lookup(operand)]);
+  if (!collect)
+    for (Value operand : op->getOperands())
+      operands.push_back(instance->slots[plan->index.lookup(operand)]);
   return std::nullopt;
 }
 
@@ -845,7 +892,7 @@ static constexpr uint64_t kMaxCopiedElements = 8;
 FailureOr<ValueNode *>
 Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ValueNode *> operands) {
   uint64_t size = 0;
-  std::vector<const StringValue *> parts;
+  SmallVector<const StringValue *, 8> parts;
   for (ValueNode *operand : operands) {
     auto *string = cast<StringValue>(operand);
     size += string->getSize();
@@ -859,7 +906,7 @@ Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ValueNode *> operands) {
   if (size > kMaxCopiedBytes) {
     if (failed(charge(op, ValueCost::concatenation(parts.size()))))
       return failure();
-    return owner->createStringConcat(std::move(parts), size);
+    return owner->createStringConcat({parts.begin(), parts.end()}, size);
   }
   if (failed(charge(op, ValueCost::string(size))))
     return failure();
@@ -885,7 +932,7 @@ FailureOr<ValueNode *>
 Evaluation::evaluateListConcat(ListConcatOp op,
                                ArrayRef<ValueNode *> operands) {
   uint64_t size = 0;
-  std::vector<const ListValue *> parts;
+  SmallVector<const ListValue *, 8> parts;
   for (ValueNode *operand : operands) {
     auto *list = cast<ListValue>(operand);
     size += list->getSize();
@@ -902,7 +949,7 @@ Evaluation::evaluateListConcat(ListConcatOp op,
     if (failed(charge(op, ValueCost::concatenation(parts.size()))))
       return failure();
     return owner->createConcatenation(getTypeName(type.getElementType()),
-                                      std::move(parts));
+                                      {parts.begin(), parts.end()});
   }
   if (failed(charge(op, ValueCost::list(size))))
     return failure();
@@ -927,7 +974,9 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
   if (!hierPath)
     return op->emitError("invalid symbol reference");
   ArrayAttr namepath = hierPath.getNamepath();
-  std::vector<PathStep> steps(base.getSteps().begin(), base.getSteps().end());
+  std::vector<PathStep> steps;
+  steps.reserve(base.getSteps().size() + namepath.size());
+  steps.assign(base.getSteps().begin(), base.getSteps().end());
   uint64_t bytes = base.getText().size();
   std::string module, ref;
   bool named = kind && (*kind == TargetKind::reference ||
@@ -967,8 +1016,9 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
 static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
                                        uint64_t &bytes) {
   auto &prefix = *cast<BasePathValue>(base);
-  std::vector<PathStep> steps(prefix.getSteps().begin(),
-                              prefix.getSteps().end());
+  std::vector<PathStep> steps;
+  steps.reserve(prefix.getSteps().size() + path.getPath().size());
+  steps.assign(prefix.getSteps().begin(), prefix.getSteps().end());
   bytes += prefix.getText().size();
   for (const PathElement &element : path.getPath()) {
     steps.push_back(

@@ -1,7 +1,7 @@
 //===- Values.cpp - Evaluated values and their owner ----------------------===//
 
 #include "om/Evaluator/Values.h"
-#include "om/OMUtils.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringSet.h"
 #include <deque>
@@ -122,9 +122,20 @@ struct ValueOwner::Storage {
   llvm::SpecificBumpPtrAllocator<SymbolRefValue> symbolRefs;
   std::deque<ClassDescription> classes;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
+  /// The types of most values, saved once.
+  StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
+  /// The type of the objects of each class.
+  llvm::DenseMap<const ClassDescription *, StringRef> objectTypes;
 };
 
-ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {}
+ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {
+  storage->omInteger = save("!om.integer");
+  storage->string = save("!om.string");
+  storage->basePath = save("!om.basepath");
+  storage->frozenBasePath = save("!om.frozenbasepath");
+  storage->path = save("!om.path");
+  storage->frozenPath = save("!om.frozenpath");
+}
 ValueOwner::~ValueOwner() = default;
 
 std::shared_ptr<ValueOwner> ValueOwner::create() {
@@ -146,7 +157,7 @@ UnknownValue *ValueOwner::createUnknown(StringRef type) {
 
 IntegerValue *ValueOwner::createOMInteger(llvm::APSInt value) {
   return new (storage->integers.Allocate())
-      IntegerValue(save("!om.integer"), std::move(value), /*omInteger=*/true);
+      IntegerValue(storage->omInteger, std::move(value), /*omInteger=*/true);
 }
 
 IntegerValue *ValueOwner::createBuiltinInteger(StringRef type,
@@ -162,14 +173,14 @@ IntegerValue *ValueOwner::createBool(bool value) {
 
 StringValue *ValueOwner::createString(StringRef value) {
   return new (storage->strings.Allocate())
-      StringValue(save("!om.string"), value.str());
+      StringValue(storage->string, value.str());
 }
 
 StringValue *
 ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
                                uint64_t size) {
   return new (storage->strings.Allocate())
-      StringValue(save("!om.string"), std::move(parts), size);
+      StringValue(storage->string, std::move(parts), size);
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,
@@ -191,26 +202,43 @@ ValueOwner::createConcatenation(StringRef elementType,
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
-  std::string type = "!om.class.type<@" + cls->name + ">";
-  return new (storage->objects.Allocate()) ObjectValue(save(type), cls);
+  StringRef &type = storage->objectTypes[cls];
+  if (type.empty())
+    type = save("!om.class.type<@" + cls->name + ">");
+  return new (storage->objects.Allocate()) ObjectValue(type, cls);
 }
 
-using StepPairs = llvm::SmallVector<std::pair<StringRef, StringRef>>;
-
-static StepPairs getPairs(const std::vector<PathStep> &steps) {
-  StepPairs pairs;
+/// The length of the text of `steps`, about.
+static size_t textSize(const std::vector<PathStep> &steps) {
+  size_t size = 0;
   for (const PathStep &step : steps)
-    pairs.emplace_back(step.module, step.instance);
-  return pairs;
+    size += step.module.size() + step.instance.size() + 2;
+  return size;
+}
+
+/// Appends the path string notation of `steps` to `text`: `module/instance`
+/// joined by ":", and followed by one when `trailing` (as in a full path),
+/// the text that `printBasePath` and `printPath` write, built at once.
+static void appendSteps(std::string &text, const std::vector<PathStep> &steps,
+                        bool trailing) {
+  for (const PathStep &step : steps) {
+    if (!trailing && &step != &steps.front())
+      text += ':';
+    text += step.module;
+    text += '/';
+    text += step.instance;
+    if (trailing)
+      text += ':';
+  }
 }
 
 BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           std::vector<PathStep> steps) {
   std::string text;
-  llvm::raw_string_ostream os(text);
-  printBasePath(os, getPairs(steps));
+  text.reserve(textSize(steps));
+  appendSteps(text, steps, /*trailing=*/false);
   return new (storage->basePaths.Allocate())
-      BasePathValue(save(frozen ? "!om.frozenbasepath" : "!om.basepath"),
+      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
                     frozen, std::move(steps), std::move(text));
 }
 
@@ -220,10 +248,16 @@ PathValue *ValueOwner::createPath(bool frozen,
                                   std::string module, std::string ref,
                                   std::string field) {
   std::string text;
-  llvm::raw_string_ostream os(text);
-  printPath(os, getPairs(steps), module, ref, field);
+  text.reserve(textSize(steps) + module.size() + ref.size() + field.size() + 2);
+  appendSteps(text, steps, /*trailing=*/true);
+  text += module;
+  if (!ref.empty()) {
+    text += '>';
+    text += ref;
+  }
+  text += field;
   return new (storage->paths.Allocate())
-      PathValue(save(frozen ? "!om.frozenpath" : "!om.path"), frozen,
+      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
                 targetKind, std::move(steps), std::move(module), std::move(ref),
                 std::move(field), std::move(text));
 }
