@@ -11,6 +11,7 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
 #include "om/OMOps.h"
@@ -49,6 +50,9 @@ struct DiagnosticRecord {
   unsigned line = 0;
   unsigned column = 0;
   std::string message;
+  /// The object an evaluation error or note is about, such as
+  /// `Chip.cores[1]`.
+  std::optional<std::string> objectPath;
 
   /// As om-eval writes it: `file:line:col`, or `file` for the file as a
   /// whole.
@@ -89,6 +93,7 @@ static void record(const Diagnostic &diag,
     rec.column = loc.getColumn();
   }
   rec.message = diag.str();
+  rec.objectPath = ev::getObjectPath(diag.getLocation());
   records.push_back(std::move(rec));
   for (const Diagnostic &note : diag.getNotes())
     record(note, records);
@@ -806,6 +811,15 @@ struct ClassInfo {
 
 class Model {
 public:
+  std::string unknownClass(const std::string &className) const {
+    std::vector<std::string> storage;
+    for (py::handle key : classes)
+      storage.push_back(key.cast<std::string>());
+    std::vector<llvm::StringRef> names(storage.begin(), storage.end());
+    return "unknown class '" + className + "'" +
+           tessark::suggestName(className, names, "classes");
+  }
+
   explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
   /// Parses `data`, text or bytecode, and verifies it.
@@ -872,7 +886,7 @@ public:
     const ev::EvaluatorOptions opts = options;
     auto it = st.signatures.find(className);
     if (it == st.signatures.end())
-      throw py::value_error("no class named '" + className + "'");
+      throw py::value_error(unknownClass(className));
     const ClassSignature &signature = it->second;
     const std::vector<std::string> &formals = signature.paramNames;
 
@@ -888,8 +902,12 @@ public:
       auto keyName = key.cast<std::string>();
       auto formal = llvm::find(formals, keyName);
       if (formal == formals.end())
-        throw py::type_error(className + "() got an unexpected parameter '" +
-                             keyName + "'");
+        throw py::type_error(
+            className + "() got an unexpected parameter '" + keyName + "'" +
+            tessark::suggestName(
+                keyName,
+                std::vector<llvm::StringRef>(formals.begin(), formals.end()),
+                "parameters"));
       size_t index = formal - formals.begin();
       if (given[index])
         throw py::type_error(className +
@@ -973,6 +991,7 @@ static void defineDiagnostic(py::module_ &m) {
       .def_readonly("line", &DiagnosticRecord::line)
       .def_readonly("column", &DiagnosticRecord::column)
       .def_readonly("message", &DiagnosticRecord::message)
+      .def_readonly("object_path", &DiagnosticRecord::objectPath)
       .def_property_readonly("location", &DiagnosticRecord::location)
       .def("__str__", &DiagnosticRecord::str)
       .def("__repr__", [](const DiagnosticRecord &rec) {

@@ -10,10 +10,12 @@
 // object in between is an "evaluation cycle" error. The evaluation runs on an
 // explicit work stack, so the depth of the object hierarchy does not consume
 // machine stack; nested instantiations beyond `maxDepth` are an error. Sizes
-// are checked before a value is built. Every failed `om.property_assert` is
-// reported; the other errors end the evaluation at once. Errors are emitted
-// as diagnostics through the module's context.
-//
+// are checked before a value is built. Every object with a failed
+// `om.property_assert` is reported; the other errors end the evaluation at
+// once. Errors are emitted as diagnostics through the module's context; an
+// error found while evaluating starts with the path of its object
+// (`Chip.cores[1].l1`), which its location also carries (`getObjectPath`),
+// and has a note at the `om.object` that created each enclosing object.
 //
 //===----------------------------------------------------------------------===//
 
@@ -27,6 +29,8 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tessark::om::evaluator {
@@ -81,6 +85,11 @@ private:
   /// Resolves class names; shared with each evaluation.
   std::unique_ptr<mlir::SymbolTableCollection> symbolTables;
 };
+
+/// The path of the object an evaluation error or note is about, such as
+/// `Chip.cores[1].l1`, which its location carries; none for other
+/// diagnostics.
+std::optional<std::string> getObjectPath(mlir::Location loc);
 
 } // namespace tessark::om::evaluator
 
