@@ -10,6 +10,8 @@
 #include "om/Diagnostics.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Writers.h"
+#include "llvm/ADT/ScopeExit.h"
+#include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/SourceMgr.h"
@@ -251,7 +253,10 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
     return failure();
   evaluateTiming.stop();
   TimingScope outputTiming = timing.nest("Output");
-  return write(os, **object);
+  LogicalResult written = write(os, **object);
+  if (config.keepAtExit)
+    llvm::BuryPointer(new std::shared_ptr<ObjectValue>(std::move(*object)));
+  return written;
 }
 
 /// Parses one buffer, reporting through the handlers of `context`, and
@@ -270,7 +275,10 @@ static LogicalResult parseAndRun(MLIRContext &context,
   StringRef filename = sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID())
                            ->getBufferIdentifier();
   Location fileLoc = tessark::getFileLoc(&context, filename);
-  return EvalRun(*module, fileLoc, config, timing).run(os);
+  LogicalResult result = EvalRun(*module, fileLoc, config, timing).run(os);
+  if (config.keepAtExit)
+    llvm::BuryPointer(module.release().getOperation());
+  return result;
 }
 
 static LogicalResult processBuffer(const DialectRegistry &registry,
@@ -278,7 +286,14 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
                                    llvm::raw_ostream &os,
                                    const EvalConfig &config,
                                    TimingScope &timing) {
-  MLIRContext context(registry);
+  auto owned = std::make_unique<MLIRContext>(registry);
+  MLIRContext &context = *owned;
+  // Freeing a large module and its context costs about as much as
+  // evaluating it; a tool about to exit leaves that to the system.
+  auto keep = llvm::make_scope_exit([&] {
+    if (config.keepAtExit)
+      llvm::BuryPointer(std::move(owned));
+  });
   context.loadAllAvailableDialects();
   llvm::SourceMgr sourceMgr;
   sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
@@ -316,6 +331,7 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
   cl::HideUnrelatedOptions(clOptions->category);
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
   EvalConfig config = EvalConfig::createFromCLOptions();
+  config.keepAtExit = !config.splitInputFile;
 
   std::string message;
   std::unique_ptr<llvm::MemoryBuffer> input =

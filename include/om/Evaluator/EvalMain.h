@@ -46,6 +46,9 @@ struct EvalConfig {
   bool splitInputFile = false;
   /// Check the diagnostics against the expected-* comments of the input.
   bool verifyDiagnostics = false;
+  /// Leave the context, the module and the values allocated, for a process
+  /// that exits next (the tool does so without --split-input-file).
+  bool keepAtExit = false;
 
   /// Registers om-eval's command-line options; `createFromCLOptions` reads
   /// them once parsed.
