@@ -511,12 +511,7 @@ writeToFile(py::object file,
 // Actual parameters
 //===----------------------------------------------------------------------===//
 
-static std::string typeString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
+static std::string typeString(Type type) { return ev::typeToString(type); }
 
 /// An actual parameter taken from Python, before it becomes a value. Reading
 /// Python objects may run Python code, which must not happen while the

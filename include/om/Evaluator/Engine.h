@@ -51,7 +51,8 @@ struct EvaluatorOptions {
 };
 
 /// Evaluates the classes of one verified module. The module must outlive the
-/// evaluator, not the values it returns.
+/// evaluator, not the values it returns, and must not change while the
+/// evaluator lives; one thread at a time uses an evaluator.
 class Evaluator {
 public:
   explicit Evaluator(mlir::ModuleOp module, EvaluatorOptions options = {});
