@@ -900,6 +900,14 @@ void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
 FailureOr<APSInt> Evaluation::applyIntegerRule(IntegerBinaryOp op,
                                                const APSInt &lhs,
                                                const APSInt &rhs) {
+  // Only the shifts report why they fail; the handler costs more than the
+  // other rules.
+  if (!isa<IntegerShlOp, IntegerShrOp>(op.getOperation())) {
+    FailureOr<APSInt> result = op.evaluateIntegerOperation(lhs, rhs);
+    if (succeeded(result))
+      return result;
+    return fail(op.getOperation()) << "cannot evaluate the operation";
+  }
   std::string message;
   FailureOr<APSInt> result = failure();
   {

@@ -5,6 +5,7 @@
 #include "om/OMUtils.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringSet.h"
 #include <deque>
 
@@ -128,6 +129,15 @@ struct ValueOwner::Storage {
   StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
   /// The type of the objects of each class.
   llvm::DenseMap<const ClassDescription *, StringRef> objectTypes;
+  /// The type of the lists of each element type.
+  llvm::StringMap<StringRef, llvm::BumpPtrAllocator> listTypes;
+
+  StringRef getListType(ValueOwner &owner, StringRef elementType) {
+    StringRef &type = listTypes[elementType];
+    if (type.empty())
+      type = owner.save(("!om.list<" + elementType + ">").str());
+    return type;
+  }
 };
 
 ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {
@@ -187,9 +197,8 @@ ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
 
 ListValue *ValueOwner::createList(StringRef elementType,
                                   std::vector<ValueNode *> elements) {
-  std::string type = ("!om.list<" + elementType + ">").str();
   return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(elements));
+      ListValue(storage->getListType(*this, elementType), std::move(elements));
 }
 
 ListValue *
@@ -198,9 +207,8 @@ ValueOwner::createConcatenation(StringRef elementType,
   uint64_t size = 0;
   for (const ListValue *part : parts)
     size += part->getSize();
-  std::string type = ("!om.list<" + elementType + ">").str();
-  return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(parts), size);
+  return new (storage->lists.Allocate()) ListValue(
+      storage->getListType(*this, elementType), std::move(parts), size);
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
