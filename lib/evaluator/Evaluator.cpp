@@ -1255,9 +1255,9 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
   if (!hierPath)
     return fail(op) << "invalid symbol reference";
   ArrayAttr namepath = hierPath.getNamepath();
+  // The steps of `base` are shared, not copied.
   std::vector<PathStep> steps;
-  steps.reserve(base.getSteps().size() + namepath.size());
-  steps.assign(base.getSteps().begin(), base.getSteps().end());
+  steps.reserve(namepath.size());
   uint64_t bytes = base.getText().size();
   std::string module, ref;
   bool named = kind && (*kind == TargetKind::reference ||
@@ -1287,19 +1287,18 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
           op, ValueCost::pathCreation(bytes + module.size() + ref.size()))))
     return failure();
   if (!kind)
-    return owner->createBasePath(/*frozen=*/false, std::move(steps));
-  return owner->createPath(/*frozen=*/false, kind, std::move(steps),
+    return owner->createBasePath(/*frozen=*/false, base, std::move(steps));
+  return owner->createPath(/*frozen=*/false, kind, base, std::move(steps),
                            std::move(module), std::move(ref), "");
 }
 
-/// The steps of the base path `base` followed by those of `path`; adds their
-/// text size to `bytes`.
+/// The steps of `path`, which follow those of the base path `base`; adds the
+/// size of the text of both to `bytes`.
 static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
                                        uint64_t &bytes) {
   auto &prefix = *cast<BasePathValue>(base);
   std::vector<PathStep> steps;
-  steps.reserve(prefix.getSteps().size() + path.getPath().size());
-  steps.assign(prefix.getSteps().begin(), prefix.getSteps().end());
+  steps.reserve(path.getPath().size());
   bytes += prefix.getText().size();
   for (const PathElement &element : path.getPath()) {
     steps.push_back(
@@ -1316,7 +1315,8 @@ Evaluation::evaluateFrozenBasePath(FrozenBasePathCreateOp op,
   std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
-  return owner->createBasePath(/*frozen=*/true, std::move(steps));
+  return owner->createBasePath(/*frozen=*/true, *cast<BasePathValue>(base),
+                               std::move(steps));
 }
 
 FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
@@ -1327,8 +1327,9 @@ FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
   return owner->createPath(/*frozen=*/true, op.getTargetKind(),
-                           std::move(steps), op.getModule().str(),
-                           op.getRef().str(), op.getField().str());
+                           *cast<BasePathValue>(base), std::move(steps),
+                           op.getModule().str(), op.getRef().str(),
+                           op.getField().str());
 }
 
 //===----------------------------------------------------------------------===//

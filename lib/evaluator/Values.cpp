@@ -242,23 +242,49 @@ static void appendSteps(std::string &text, const std::vector<PathStep> &steps,
   }
 }
 
-BasePathValue *ValueOwner::createBasePath(bool frozen,
-                                          std::vector<PathStep> steps) {
-  std::string text;
-  text.reserve(textSize(steps));
-  appendSteps(text, steps, /*trailing=*/false);
-  return new (storage->basePaths.Allocate())
-      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, std::move(steps), std::move(text));
+llvm::ArrayRef<PathStep> PathSteps::get() const {
+  if (!prefix)
+    return own;
+  std::call_once(joined, [&] {
+    // The chain of extended base paths, walked without recursion.
+    llvm::SmallVector<const PathSteps *> chain = {this};
+    for (const BasePathValue *base = prefix; base; base = base->steps.prefix)
+      chain.push_back(&base->steps);
+    size_t size = 0;
+    for (const PathSteps *steps : chain)
+      size += steps->own.size();
+    all.reserve(size);
+    for (const PathSteps *steps : llvm::reverse(chain))
+      all.insert(all.end(), steps->own.begin(), steps->own.end());
+  });
+  return all;
 }
 
-PathValue *ValueOwner::createPath(bool frozen,
-                                  std::optional<TargetKind> targetKind,
-                                  std::vector<PathStep> steps,
-                                  std::string module, std::string ref,
-                                  std::string field) {
+/// The text of a base path: the text of `prefix` (or none), then `steps`.
+static std::string basePathText(const BasePathValue *prefix,
+                                const std::vector<PathStep> &steps) {
   std::string text;
-  text.reserve(textSize(steps) + module.size() + ref.size() + field.size() + 2);
+  StringRef before = prefix ? prefix->getText() : "";
+  text.reserve(before.size() + 1 + textSize(steps));
+  text += before;
+  if (!before.empty() && !steps.empty())
+    text += ':';
+  appendSteps(text, steps, /*trailing=*/false);
+  return text;
+}
+
+/// The text of a path: the steps of `prefix` (or none) and `steps`, each
+/// followed by ":", then the module, ">" and the target, and the fields.
+static std::string pathText(const BasePathValue *prefix,
+                            const std::vector<PathStep> &steps,
+                            StringRef module, StringRef ref, StringRef field) {
+  std::string text;
+  StringRef before = prefix ? prefix->getText() : "";
+  text.reserve(before.size() + 1 + textSize(steps) + module.size() +
+               ref.size() + field.size() + 1);
+  text += before;
+  if (!before.empty())
+    text += ':';
   appendSteps(text, steps, /*trailing=*/true);
   text += module;
   if (!ref.empty()) {
@@ -266,10 +292,47 @@ PathValue *ValueOwner::createPath(bool frozen,
     text += ref;
   }
   text += field;
+  return text;
+}
+
+BasePathValue *ValueOwner::createBasePath(bool frozen,
+                                          std::vector<PathStep> steps) {
+  std::string text = basePathText(nullptr, steps);
+  return new (storage->basePaths.Allocate())
+      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
+                    frozen, nullptr, std::move(steps), std::move(text));
+}
+
+BasePathValue *ValueOwner::createBasePath(bool frozen,
+                                          const BasePathValue &prefix,
+                                          std::vector<PathStep> steps) {
+  std::string text = basePathText(&prefix, steps);
+  return new (storage->basePaths.Allocate())
+      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
+                    frozen, &prefix, std::move(steps), std::move(text));
+}
+
+PathValue *ValueOwner::createPath(bool frozen,
+                                  std::optional<TargetKind> targetKind,
+                                  std::vector<PathStep> steps,
+                                  std::string module, std::string ref,
+                                  std::string field) {
+  std::string text = pathText(nullptr, steps, module, ref, field);
   return new (storage->paths.Allocate())
       PathValue(frozen ? storage->frozenPath : storage->path, frozen,
-                targetKind, std::move(steps), std::move(module), std::move(ref),
-                std::move(field), std::move(text));
+                targetKind, nullptr, std::move(steps), std::move(module),
+                std::move(ref), std::move(field), std::move(text));
+}
+
+PathValue *
+ValueOwner::createPath(bool frozen, std::optional<TargetKind> targetKind,
+                       const BasePathValue &prefix, std::vector<PathStep> steps,
+                       std::string module, std::string ref, std::string field) {
+  std::string text = pathText(&prefix, steps, module, ref, field);
+  return new (storage->paths.Allocate())
+      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
+                targetKind, &prefix, std::move(steps), std::move(module),
+                std::move(ref), std::move(field), std::move(text));
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {

@@ -246,16 +246,34 @@ struct PathStep {
   std::string instance;
 };
 
+class BasePathValue;
+
+/// The instance steps of a path: the steps of a base path it extends, which
+/// it shares, then steps of its own.
+class PathSteps {
+public:
+  PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps)
+      : prefix(prefix), own(std::move(steps)) {}
+  /// All the steps; those of an extended base path are copied on first use.
+  llvm::ArrayRef<PathStep> get() const;
+
+private:
+  const BasePathValue *prefix;
+  std::vector<PathStep> own;
+  mutable std::vector<PathStep> all;
+  mutable std::once_flag joined;
+};
+
 /// An `!om.basepath` (symbolic) or `!om.frozenbasepath` (frozen).
 class BasePathValue : public ValueNode {
 public:
-  BasePathValue(llvm::StringRef type, bool frozen, std::vector<PathStep> steps,
-                std::string text)
+  BasePathValue(llvm::StringRef type, bool frozen, const BasePathValue *prefix,
+                std::vector<PathStep> steps, std::string text)
       : ValueNode(Kind::BasePath, type), frozen(frozen),
-        steps(std::move(steps)), text(std::move(text)) {}
+        steps(prefix, std::move(steps)), text(std::move(text)) {}
 
   bool isFrozen() const { return frozen; }
-  llvm::ArrayRef<PathStep> getSteps() const { return steps; }
+  llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
   /// The base path string, such as `Top/core:Core/alu`.
   llvm::StringRef getText() const { return text; }
 
@@ -264,8 +282,9 @@ public:
   }
 
 private:
+  friend class PathSteps;
   bool frozen;
-  std::vector<PathStep> steps;
+  PathSteps steps;
   std::string text;
 };
 
@@ -273,18 +292,18 @@ private:
 class PathValue : public ValueNode {
 public:
   PathValue(llvm::StringRef type, bool frozen,
-            std::optional<TargetKind> targetKind, std::vector<PathStep> steps,
-            std::string module, std::string ref, std::string field,
-            std::string text)
+            std::optional<TargetKind> targetKind, const BasePathValue *prefix,
+            std::vector<PathStep> steps, std::string module, std::string ref,
+            std::string field, std::string text)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(std::move(steps)), module(std::move(module)), ref(std::move(ref)),
-        field(std::move(field)), text(std::move(text)) {}
+        steps(prefix, std::move(steps)), module(std::move(module)),
+        ref(std::move(ref)), field(std::move(field)), text(std::move(text)) {}
 
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
   std::optional<TargetKind> getTargetKind() const { return targetKind; }
   bool isEmpty() const { return !targetKind; }
-  llvm::ArrayRef<PathStep> getSteps() const { return steps; }
+  llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
   /// The module holding the target.
   llvm::StringRef getModule() const { return module; }
   /// The target inside the module, possibly empty.
@@ -301,7 +320,7 @@ public:
 private:
   bool frozen;
   std::optional<TargetKind> targetKind;
-  std::vector<PathStep> steps;
+  PathSteps steps;
   std::string module, ref, field, text;
 };
 
@@ -419,8 +438,16 @@ public:
   ObjectValue *createObject(const ClassDescription *cls);
   /// A base path; its text is rendered by the dialect's path printer.
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
+  /// The base path of the steps of `prefix`, which it shares, then `steps`.
+  BasePathValue *createBasePath(bool frozen, const BasePathValue &prefix,
+                                std::vector<PathStep> steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
+                        std::vector<PathStep> steps, std::string module,
+                        std::string ref, std::string field);
+  /// The path of the steps of `prefix`, which it shares, then `steps`.
+  PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
+                        const BasePathValue &prefix,
                         std::vector<PathStep> steps, std::string module,
                         std::string ref, std::string field);
   /// The empty path.
