@@ -136,12 +136,15 @@ class Bench:
             timers.setdefault(entry["name"], []).append(entry["wall"]["duration"])
         return Run(timers, usage.ru_maxrss, wall)
 
-    def instructions(self, tool, argv):
+    def instructions(self, tool, argv, function=None, serial=True):
         """Instructions that one single-threaded run of `tool` executes under
-        callgrind."""
+        callgrind; with `function`, only those inside it (`serial` False for
+        a tool without --mlir-disable-threading)."""
         out = os.path.join(self.work, "callgrind.out")
-        cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
-               tool, "--mlir-disable-threading", "-o", os.devnull] + argv
+        toggle = ["--collect-atstart=no", "--toggle-collect=" + function] if function else []
+        cmd = (["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + toggle +
+               [tool] + (["--mlir-disable-threading"] if serial else []) +
+               ["-o", os.devnull] + argv)
         self.log("  " + " ".join(cmd))
         proc = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE,
@@ -313,7 +316,76 @@ class Bench:
         results.append(self.line("7c. peak memory om-eval/om-opt",
                                  "om-eval %.0f MiB, om-opt %.0f MiB" % (m_ev, m_opt),
                                  m_ev / m_opt, "<=", 1.5, pairs=(ev_mem, opt_mem)))
+        results.append(self.json_size_figure(model))
+        results += self.evaluation_cost_figures(model)
+        results.append(self.python_memory_figure(model, ev_mem))
         return results
+
+    def json_size_figure(self, model):
+        """7d: the default JSON of the model against its one-line form."""
+        sizes = []
+        for flags in ([], ["--indent=0"]):
+            out = os.path.join(self.work, "out.json")
+            self.run(self.om_eval, [model, "--class=Top", "-o", out] + flags)
+            sizes.append(os.path.getsize(out))
+            os.remove(out)
+        return self.line("7d. JSON size default/--indent=0",
+                         "default %.1f MiB, one line %.1f MiB" %
+                         (sizes[0] / 2**20, sizes[1] / 2**20),
+                         sizes[0] / sizes[1], "<=", 3.0)
+
+    def evaluation_cost_figures(self, model):
+        """7e: instructions per evaluated op of the model; 7f: the growth of
+        list- and string-append chains from N to 2N steps; both counted
+        inside the evaluation only."""
+        if not shutil.which("valgrind"):
+            print("7e, 7f: valgrind not found, not measured", flush=True)
+            return []
+        inside = "tessark::om::evaluator::Evaluator::instantiate*"
+        ops = self.counts[model]
+        per_op = self.instructions(self.om_eval, [model, "--class=Top"], inside,
+                                   serial=False) / ops
+        results = [self.line("7e. instructions per evaluated op",
+                             "%.0f (callgrind, %d ops)" % (per_op, ops),
+                             per_op, "<=", 1800)]
+        shapes = os.path.join(HERE, "..", "test", "Evaluator", "Inputs", "shapes.py")
+        steps = self.args.n
+        for shape in ("list-append", "string-append"):
+            counts = []
+            for n in (steps, 2 * steps):
+                path = os.path.join(self.work, "%s-%d.mlir" % (shape, n))
+                if not os.path.exists(path):
+                    with open(path, "w") as f:
+                        subprocess.run([sys.executable, shapes, shape, str(n)],
+                                       stdout=f, check=True)
+                counts.append(self.instructions(self.om_eval, [path, "--class=Top"], inside,
+                                                serial=False))
+            results.append(self.line("7f. scaling 2N/N %s chain" % shape,
+                                     "N=%d %.1f M, 2N %.1f M instructions" %
+                                     (steps, counts[0] / 1e6, counts[1] / 1e6),
+                                     counts[1] / counts[0], "<=", 2.2))
+        return results
+
+    def python_memory_figure(self, model, om_eval_mem):
+        """7g: the peak memory of Python's load + instantiate + to_json
+        against om-eval's on the model."""
+        package = os.path.join(self.args.build, "python")
+        script = ("import sys, tessark_om\n"
+                  "text = tessark_om.load(sys.argv[1]).instantiate('Top').to_json()\n")
+        env = dict(os.environ, PYTHONPATH=package)
+        peaks = []
+        for _ in range(self.args.reps):
+            proc = subprocess.Popen([sys.executable, "-c", script, model], env=env,
+                                    stdout=subprocess.DEVNULL,
+                                    preexec_fn=lambda: os.sched_setaffinity(0, self.cpus))
+            _, status, usage = os.wait4(proc.pid, 0)
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit("error: the Python run on %s failed" % model)
+            peaks.append(usage.ru_maxrss)
+        m_py, m_ev = med(peaks) / 1024, med(om_eval_mem) / 1024
+        return self.line("7g. peak memory Python/om-eval",
+                         "Python %.0f MiB, om-eval %.0f MiB" % (m_py, m_ev),
+                         m_py / m_ev, "<=", 1.5, pairs=(peaks, om_eval_mem))
 
     # --- HTML page figures -------------------------------------------------
 
@@ -326,7 +398,7 @@ class Bench:
             sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
             import chromium
         except ImportError:
-            print("8. HTML page: selenium not found (scripts/install-deps.sh browser), "
+            print("9. HTML page: selenium not found (scripts/install-deps.sh browser), "
                   "not measured", flush=True)
             return []
         page = os.path.join(self.work, "model.html")
@@ -345,13 +417,13 @@ class Bench:
                 hits = driver.execute_script("return window.omView.search('valid')")
                 search.append(driver.execute_script("return window.omView.lastSearchMs"))
         results = [
-            self.line("8a. HTML first paint, N model (ms)",
+            self.line("9a. HTML first paint, N model (ms)",
                       "median of 3; the index is built after it in %.0f ms" % med(index),
                       med(paint), "<=", 1500),
-            self.line("8b. HTML search over all values (ms)",
+            self.line("9b. HTML search over all values (ms)",
                       "median of 3; %d hits" % hits, med(search), "<=", 500)]
         html_bytes, json_bytes = os.path.getsize(page), os.path.getsize(compact)
-        results.append(self.line("8c. HTML page/compact JSON size",
+        results.append(self.line("9c. HTML page/compact JSON size",
                                  "page %.0f KiB, JSON %.0f KiB" %
                                  (html_bytes / 1024, json_bytes / 1024),
                                  html_bytes / json_bytes, "<=", 1.3))

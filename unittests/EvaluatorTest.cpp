@@ -300,9 +300,10 @@ om.class @Params(%i: !om.integer, %u: ui8, %l: !om.list<!om.list<si8>>,
                   }));
 }
 
-// Graphs built through the owner write like evaluated ones; the bytes of
-// $ref pointers are bounded.
-TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
+// Graphs built through the owner write like evaluated ones: shared objects
+// get anchors, and past the output limit the writer stops with an error and
+// closes what it opened.
+TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
   auto owner = ev::ValueOwner::create();
   const ev::ClassDescription *node = owner->saveClass(
       {"Node", {}, {{"a/b", "!om.class.type<@Node>"}, {"next", ""}}, false});
@@ -317,26 +318,66 @@ TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
   llvm::raw_string_ostream os(json);
   ASSERT_FALSE(bool(ev::writeJSON(os, *root, {/*indent=*/0})));
   EXPECT_EQ(json,
-            R"({"class":"Node","fields":{"a/b":{"class":"Node","fields":)"
-            R"({"a/b":null,"next":true}},"next":[{"$ref":"/fields/a~1b"},)"
-            R"({"$ref":""}]}})"
+            R"({"$anchor":"o1","class":"Node","fields":{"a/b":{"$anchor":"o2",)"
+            R"("class":"Node","fields":{"a/b":null,"next":true}},"next":)"
+            R"([{"$ref":"#o2"},{"$ref":"#o1"}]}})"
             "\n");
 
-  // A $ref over the limit in a list and in a field: an error, and the text
-  // written so far is closed.
-  for (bool inList : {true, false}) {
-    if (!inList)
-      root->setField(1, leaf);
+  for (uint64_t limit : {10, 60}) {
     std::string limited;
     llvm::raw_string_ostream limitedOs(limited);
-    llvm::Error error =
-        ev::writeJSON(limitedOs, *root, {/*indent=*/0, /*maxPointerBytes=*/4});
+    llvm::Error error = ev::writeJSON(limitedOs, *root, {/*indent=*/2, limit});
     EXPECT_EQ(llvm::toString(std::move(error)),
-              "the $ref pointers exceed the limit of 4 bytes");
+              "the output exceeds the limit of " + std::to_string(limit) +
+                  " bytes");
     llvm::Expected<llvm::json::Value> parsed = llvm::json::parse(limited);
     EXPECT_TRUE(bool(parsed)) << limited;
     llvm::consumeError(parsed.takeError());
   }
+}
+
+// Concatenations share their parts: a cursor, flattening, lookups and the
+// writer see the elements in order, and strings flatten to their text.
+TEST(EvaluatorValuesTest, SharedConcatenations) {
+  auto owner = ev::ValueOwner::create();
+  auto integer = [&](int64_t value) -> ev::ValueNode * {
+    return owner->createOMInteger(llvm::APSInt(llvm::APInt(64, value), false));
+  };
+  ev::ListValue *ab =
+      owner->createList("!om.integer", {integer(1), integer(2)});
+  ev::ListValue *empty = owner->createList("!om.integer", {});
+  ev::ListValue *abab =
+      owner->createConcatenation("!om.integer", {ab, empty, ab});
+  ev::ListValue *all = owner->createConcatenation(
+      "!om.integer",
+      {abab, owner->createList("!om.integer", {integer(3)}), abab});
+  EXPECT_EQ(all->getType(), "!om.list<!om.integer>");
+
+  std::vector<std::string> seen;
+  ev::ListCursor cursor(*all);
+  while (const ev::ValueNode *element = cursor.next())
+    seen.push_back(cast<ev::IntegerValue>(element)->toString());
+  std::vector<std::string> expected = {"1", "2", "1", "2", "3",
+                                       "1", "2", "1", "2"};
+  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(all->getElements().size(), 9u);
+  EXPECT_EQ(cast<ev::IntegerValue>(all->getElements()[4])->toString(), "3");
+  auto element = ev::lookupPath(*all, "5");
+  ASSERT_TRUE(bool(element));
+  EXPECT_EQ(cast<ev::IntegerValue>(*element)->toString(), "1");
+  EXPECT_FALSE(bool(ev::lookupPath(*all, "9")));
+  llvm::consumeError(ev::lookupPath(*all, "9").takeError());
+
+  std::string json;
+  llvm::raw_string_ostream os(json);
+  ASSERT_FALSE(bool(ev::writeJSON(os, *all, {/*indent=*/0})));
+  EXPECT_EQ(json, "[1,2,1,2,3,1,2,1,2]\n");
+
+  ev::StringValue *x = owner->createString("x\"");
+  ev::StringValue *xx = owner->createStringConcat({x, x}, 4);
+  ev::StringValue *text = owner->createStringConcat({xx, x, xx}, 10);
+  EXPECT_EQ(text->getSize(), 10u);
+  EXPECT_EQ(text->getValue(), "x\"x\"x\"x\"x\"");
 }
 
 // The om-eval entry point runs from a config, without a command line.

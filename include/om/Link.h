@@ -51,7 +51,7 @@ struct LinkOptions {
 ///   `!om.class.type<@X>`, is updated.
 /// - The result holds the remaining top-level operations of every input in
 ///   input order and the union of the inputs' module attributes; it is
-///   verified before it is returned. The same inputs in the same order give
+///   checked before it is returned. The same inputs in the same order give
 ///   the same result.
 ///
 /// The inputs are consumed: on success they are left empty, on failure in a

@@ -52,7 +52,9 @@ static void writeScalar(llvm::raw_ostream &os, const ValueNode &value) {
     break;
   }
   case ValueNode::Kind::String:
-    os << '"' << cast<StringValue>(&value)->getValue() << '"';
+    os << '"'
+       << cast<StringValue>(&value)->getValue().take_front(kMaxFieldText + 1)
+       << '"';
     break;
   case ValueNode::Kind::BasePath:
     os << cast<BasePathValue>(&value)->getText();
@@ -82,8 +84,9 @@ namespace {
 
 class DOTWriter {
 public:
-  explicit DOTWriter(llvm::raw_ostream &os) : os(os) {}
-  void write(const ObjectValue &root);
+  DOTWriter(llvm::raw_ostream &os, const DOTWriterOptions &options)
+      : os(os), options(options), start(os.tell()) {}
+  llvm::Error write(const ObjectValue &root);
 
 private:
   unsigned getId(const ObjectValue *object) {
@@ -96,13 +99,44 @@ private:
   /// The label text of a field value; adds an edge per object within it.
   std::string describe(const ValueNode *value, unsigned from, StringRef name);
 
+  llvm::Error checkRoom() const;
+  /// The decimal text of `integer`, converted once per wide integer.
+  llvm::StringRef integerText(const IntegerValue *integer);
+
   llvm::raw_ostream &os;
+  const DOTWriterOptions &options;
+  uint64_t start;
+  /// The list elements looked at, which each can add an edge.
+  uint64_t visited = 0;
   llvm::DenseMap<const ObjectValue *, unsigned> ids;
+  llvm::DenseMap<const IntegerValue *, std::string> integers;
+  std::string buffer;
   std::vector<const ObjectValue *> queue;
   std::string edges;
 };
 
 } // namespace
+
+llvm::Error DOTWriter::checkRoom() const {
+  uint64_t written = os.tell() - start + edges.size();
+  if (written <= options.maxOutputBytes && visited <= options.maxOutputBytes)
+    return llvm::Error::success();
+  return llvm::createStringError(llvm::inconvertibleErrorCode(),
+                                 "the output exceeds the limit of " +
+                                     llvm::Twine(options.maxOutputBytes) +
+                                     " bytes");
+}
+
+StringRef DOTWriter::integerText(const IntegerValue *integer) {
+  if (integer->getValue().getBitWidth() <= 64) {
+    buffer = integer->toString();
+    return buffer;
+  }
+  auto [it, inserted] = integers.try_emplace(integer);
+  if (inserted)
+    it->second = integer->toString();
+  return it->second;
+}
 
 std::string DOTWriter::describe(const ValueNode *value, unsigned from,
                                 StringRef name) {
@@ -111,7 +145,7 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
   llvm::raw_string_ostream edge(edges);
   // Lists are walked on an explicit stack of (list, next index, label).
   struct Item {
-    const ListValue *list;
+    ListCursor cursor;
     size_t next;
     std::string label;
   };
@@ -120,6 +154,14 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
     if (text.size() > kMaxFieldText && !isa<ObjectValue, ListValue>(v))
       return;
     switch (v->getKind()) {
+    case ValueNode::Kind::Integer: {
+      auto *integer = cast<IntegerValue>(v);
+      if (integer->isBool())
+        writeScalar(out, *v);
+      else
+        out << integerText(integer);
+      break;
+    }
     case ValueNode::Kind::Object: {
       auto *object = cast<ObjectValue>(v);
       unsigned to = getId(object);
@@ -133,7 +175,7 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
     case ValueNode::Kind::List:
       if (text.size() <= kMaxFieldText)
         out << '[';
-      stack.push_back({cast<ListValue>(v), 0, label});
+      stack.push_back({ListCursor(*cast<ListValue>(v)), 0, label});
       break;
     default:
       writeScalar(out, *v);
@@ -142,7 +184,8 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
   emit(value, name.str());
   while (!stack.empty()) {
     Item &item = stack.back();
-    if (item.next == item.list->getElements().size()) {
+    const ValueNode *element = item.cursor.next();
+    if (!element) {
       stack.pop_back();
       if (text.size() <= kMaxFieldText)
         out << ']';
@@ -151,8 +194,15 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
     size_t index = item.next++;
     if (index && text.size() <= kMaxFieldText)
       out << ", ";
-    std::string label = item.label + "[" + std::to_string(index) + "]";
-    emit(item.list->getElements()[index], label);
+    // Labels of deeply nested elements are shortened like field texts.
+    std::string label = item.label;
+    if (label.size() <= kMaxFieldText)
+      label += "[" + std::to_string(index) + "]";
+    else if (!StringRef(label).ends_with("..."))
+      label += "...";
+    if (++visited > options.maxOutputBytes)
+      break;
+    emit(element, label);
   }
   if (text.size() > kMaxFieldText) {
     text.resize(kMaxFieldText);
@@ -177,17 +227,21 @@ void DOTWriter::writeNode(const ObjectValue *object, unsigned id) {
   os << "}\"];\n";
 }
 
-void DOTWriter::write(const ObjectValue &root) {
+llvm::Error DOTWriter::write(const ObjectValue &root) {
   os << "digraph objects {\n"
      << "  node [shape=record, fontname=\"monospace\"];\n";
   getId(&root);
-  for (size_t i = 0; i < queue.size(); ++i)
+  for (size_t i = 0; i < queue.size(); ++i) {
     writeNode(queue[i], i);
+    if (auto error = checkRoom())
+      return error;
+  }
   os << edges << "}\n";
+  return llvm::Error::success();
 }
 
 llvm::Error tessark::om::evaluator::writeDOT(llvm::raw_ostream &os,
-                                             const ObjectValue &root) {
-  DOTWriter(os).write(root);
-  return llvm::Error::success();
+                                             const ObjectValue &root,
+                                             const DOTWriterOptions &options) {
+  return DOTWriter(os, options).write(root);
 }

@@ -10,6 +10,8 @@
 #include "om/Diagnostics.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Writers.h"
+#include "llvm/ADT/ScopeExit.h"
+#include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ManagedStatic.h"
 #include "llvm/Support/SourceMgr.h"
@@ -68,12 +70,18 @@ struct EvalCLOptions {
   cl::opt<uint64_t> maxStringBytes{
       "max-string-bytes", cl::desc("The longest string a value may have"),
       cl::init(EvaluatorOptions().maxStringBytes), cl::cat(category)};
+  cl::opt<uint64_t> maxListElements{
+      "max-list-elements", cl::desc("The most elements a list may have"),
+      cl::init(EvaluatorOptions().maxListElements), cl::cat(category)};
   cl::opt<uint64_t> maxTotalBytes{
       "max-total-bytes", cl::desc("The most bytes the values may take"),
       cl::init(EvaluatorOptions().maxTotalBytes), cl::cat(category)};
   cl::opt<unsigned> indent{"indent",
                            cl::desc("JSON spaces per level (0: one line)"),
                            cl::init(2), cl::cat(category)};
+  cl::opt<uint64_t> maxOutputBytes{
+      "max-output-bytes", cl::desc("The most bytes of output to write"),
+      cl::init(JSONWriterOptions().maxOutputBytes), cl::cat(category)};
   cl::opt<bool> splitInputFile{
       "split-input-file",
       cl::desc("Evaluate each chunk of the input separated by '// -----'"),
@@ -103,6 +111,8 @@ EvalConfig EvalConfig::createFromCLOptions() {
   config.evaluatorOptions.maxDepth = clOptions->maxDepth;
   config.evaluatorOptions.maxIntegerBits = clOptions->maxIntegerBits;
   config.evaluatorOptions.maxStringBytes = clOptions->maxStringBytes;
+  config.evaluatorOptions.maxListElements = clOptions->maxListElements;
+  config.maxOutputBytes = clOptions->maxOutputBytes;
   config.evaluatorOptions.maxTotalBytes = clOptions->maxTotalBytes;
   config.splitInputFile = clOptions->splitInputFile;
   config.verifyDiagnostics = clOptions->verifyDiagnostics;
@@ -208,8 +218,11 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
       return emitError(fileLoc)
              << "--format=dot needs an object, but the value has type "
              << (*value)->getType();
-    if (auto error = writeDOT(os, *root))
-      return emitError(fileLoc) << llvm::toString(std::move(error));
+    DOTWriterOptions dotOptions;
+    dotOptions.maxOutputBytes = config.maxOutputBytes;
+    if (auto error = writeDOT(os, *root, dotOptions))
+      return emitError(fileLoc)
+             << llvm::toString(std::move(error)) << " (--max-output-bytes)";
     return success();
   }
   if (config.format == EvalConfig::Format::HTML) {
@@ -221,14 +234,16 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
   }
   JSONWriterOptions jsonOptions;
   jsonOptions.indent = config.indent;
+  jsonOptions.maxOutputBytes = config.maxOutputBytes;
   if (auto error = writeJSON(os, **value, jsonOptions))
-    return emitError(fileLoc) << llvm::toString(std::move(error));
+    return emitError(fileLoc)
+           << llvm::toString(std::move(error)) << " (--max-output-bytes)";
   return success();
 }
 
 LogicalResult EvalRun::run(llvm::raw_ostream &os) {
   if (config.listClasses) {
-    writeClassesJSON(os, evaluator.getClasses());
+    writeClassesJSON(os, evaluator.getClasses(), config.indent);
     return success();
   }
   ClassLike cls = resolveClass();
@@ -245,7 +260,10 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
     return failure();
   evaluateTiming.stop();
   TimingScope outputTiming = timing.nest("Output");
-  return write(os, **object);
+  LogicalResult written = write(os, **object);
+  if (config.keepAtExit)
+    llvm::BuryPointer(new std::shared_ptr<ObjectValue>(std::move(*object)));
+  return written;
 }
 
 /// Parses one buffer, reporting through the handlers of `context`, and
@@ -264,7 +282,10 @@ static LogicalResult parseAndRun(MLIRContext &context,
   StringRef filename = sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID())
                            ->getBufferIdentifier();
   Location fileLoc = tessark::getFileLoc(&context, filename);
-  return EvalRun(*module, fileLoc, config, timing).run(os);
+  LogicalResult result = EvalRun(*module, fileLoc, config, timing).run(os);
+  if (config.keepAtExit)
+    llvm::BuryPointer(module.release().getOperation());
+  return result;
 }
 
 static LogicalResult processBuffer(const DialectRegistry &registry,
@@ -272,7 +293,14 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
                                    llvm::raw_ostream &os,
                                    const EvalConfig &config,
                                    TimingScope &timing) {
-  MLIRContext context(registry);
+  auto owned = std::make_unique<MLIRContext>(registry);
+  MLIRContext &context = *owned;
+  // Freeing a large module and its context costs about as much as
+  // evaluating it; a tool about to exit leaves that to the system.
+  auto keep = llvm::make_scope_exit([&] {
+    if (config.keepAtExit)
+      llvm::BuryPointer(std::move(owned));
+  });
   context.loadAllAvailableDialects();
   llvm::SourceMgr sourceMgr;
   sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
@@ -311,6 +339,7 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
   registerDefaultTimingManagerCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
   EvalConfig config = EvalConfig::createFromCLOptions();
+  config.keepAtExit = !config.splitInputFile;
 
   std::string message;
   std::unique_ptr<llvm::MemoryBuffer> input =

@@ -36,21 +36,54 @@ using llvm::APSInt;
 // Class headers
 //===----------------------------------------------------------------------===//
 
-static ClassDescription describe(ClassLike cls) {
+/// The type strings of one walk over classes, printed once per type: the
+/// printer builds an AsmState per call.
+class TypeNames {
+public:
+  llvm::StringRef get(Type type) {
+    auto [it, inserted] = names.try_emplace(type);
+    if (inserted)
+      it->second = print(type);
+    return it->second;
+  }
+
+private:
+  /// Class types, one per class, are spelled directly.
+  static std::string print(Type type) {
+    if (auto cls = dyn_cast<ClassType>(type)) {
+      StringRef name = cls.getClassName().getValue();
+      auto isPlain = [](char c) {
+        return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
+      };
+      if (!name.empty() && !llvm::isDigit(name.front()) &&
+          llvm::all_of(name, isPlain))
+        return ("!om.class.type<@" + name + ">").str();
+    }
+    return typeToString(type);
+  }
+
+  llvm::DenseMap<Type, std::string> names;
+};
+
+static ClassDescription describe(ClassLike cls, TypeNames &types) {
   ClassDescription desc;
   desc.name = cls.getSymName().str();
   desc.isExtern = isa<ClassExternOp>(cls.getOperation());
   ArrayAttr names = cls.getFormalParamNames();
   Block *body = cls.getBody().empty() ? nullptr : &cls.getBody().front();
+  ArrayAttr fieldNames = cls.getFieldNames();
+  desc.fields.reserve(fieldNames.size());
+  if (body && names)
+    desc.params.reserve(names.size());
   if (body && names)
     for (auto [arg, name] : llvm::zip(body->getArguments(), names))
       desc.params.push_back({cast<StringAttr>(name).getValue().str(),
-                             typeToString(arg.getType())});
-  for (Attribute name : cls.getFieldNames()) {
+                             types.get(arg.getType()).str()});
+  for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
     std::optional<Type> type = cls.getFieldType(fieldName);
     desc.fields.push_back(
-        {fieldName.getValue().str(), type ? typeToString(*type) : ""});
+        {fieldName.getValue().str(), type ? types.get(*type).str() : ""});
   }
   return desc;
 }
@@ -63,10 +96,11 @@ Evaluator::~Evaluator() = default;
 
 std::vector<ClassDescription> Evaluator::getClasses() const {
   std::vector<ClassDescription> classes;
+  TypeNames types;
   ModuleOp moduleOp = module;
   for (Operation &op : *moduleOp.getBody())
     if (auto cls = dyn_cast<ClassLike>(op))
-      classes.push_back(describe(cls));
+      classes.push_back(describe(cls, types));
   return classes;
 }
 
@@ -151,6 +185,8 @@ struct ObjectSource {
 struct Frame {
   Instance *instance;
   unsigned slot;
+  /// The operands before this one are known to be evaluated.
+  unsigned ready = 0;
 };
 
 /// The result of one step of a frame: done, or another slot to compute first.
@@ -187,9 +223,11 @@ private:
   // The work loop.
   FailureOr<ValueNode *> require(Instance *instance, Value value);
   LogicalResult push(Instance *instance, unsigned slot);
-  FailureOr<Step> step(Instance *instance, unsigned slot);
-  FailureOr<Step> stepOp(Instance *instance, Operation *op, ValueNode *&result);
+  FailureOr<Step> step(Frame &frame);
+  FailureOr<Step> stepOp(Instance *instance, Operation *op, unsigned &ready,
+                         ValueNode *&result);
   std::optional<Step> gatherOperands(Instance *instance, Operation *op,
+                                     unsigned &ready,
                                      SmallVectorImpl<ValueNode *> &operands);
   FailureOr<Step> stepFieldRead(Instance *instance, ObjectFieldOp op,
                                 ObjectValue *object, ValueNode *&result);
@@ -244,6 +282,7 @@ private:
   LogicalResult charge(Operation *op, uint64_t bytes);
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
   LogicalResult checkStringSize(Operation *op, uint64_t bytes);
+  LogicalResult checkListSize(Operation *op, uint64_t size);
 
   StringRef getTypeName(Type type);
   ValueNode *getUnknown(Type type);
@@ -264,6 +303,7 @@ private:
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ValueNode *> constants;
   llvm::DenseMap<Type, StringRef> typeNames;
+  TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
   uint64_t used = 0;
   bool assertionFailed = false;
@@ -314,6 +354,13 @@ LogicalResult Evaluation::checkStringSize(Operation *op, uint64_t bytes) {
                   << options.maxStringBytes << " bytes";
 }
 
+LogicalResult Evaluation::checkListSize(Operation *op, uint64_t size) {
+  if (size <= options.maxListElements)
+    return success();
+  return op->emitError("list of ") << size << " elements exceeds the limit of "
+                                   << options.maxListElements << " elements";
+}
+
 ClassLike Evaluation::lookupClass(FlatSymbolRefAttr name) {
   return symbolTables.lookupSymbolIn<ClassLike>(module, name.getAttr());
 }
@@ -321,7 +368,7 @@ ClassLike Evaluation::lookupClass(FlatSymbolRefAttr name) {
 const ClassDescription *Evaluation::getDescription(ClassLike cls) {
   const ClassDescription *&desc = descriptions[cls.getOperation()];
   if (!desc)
-    desc = owner->saveClass(describe(cls));
+    desc = owner->saveClass(describe(cls, describedTypes));
   return desc;
 }
 
@@ -387,6 +434,11 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->op = op;
   plan->desc = getDescription(op);
   Block *body = op.getBodyBlock();
+  size_t numValues = body->getNumArguments();
+  for (Operation &inner : *body)
+    numValues += inner.getNumResults();
+  plan->index.reserve(numValues);
+  plan->values.reserve(numValues);
   for (BlockArgument arg : body->getArguments()) {
     plan->index[arg] = plan->values.size();
     plan->values.push_back(arg);
@@ -449,10 +501,10 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
   if (failed(push(instance, slot)))
     return failure();
   while (!stack.empty()) {
-    Frame frame = stack.back();
-    FailureOr<Step> next = step(frame.instance, frame.slot);
+    FailureOr<Step> next = step(stack.back());
     if (failed(next))
       return failure();
+    Frame frame = stack.back();
     if (next->instance) {
       if (failed(push(next->instance, next->slot)))
         return failure();
@@ -466,7 +518,9 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
 
 /// Advances the computation of one slot: sets it, or names a slot to compute
 /// first.
-FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
+FailureOr<Step> Evaluation::step(Frame &frame) {
+  Instance *instance = frame.instance;
+  unsigned slot = frame.slot;
   current = instance->place;
   ClassPlan *plan = instance->plan;
   Value value = plan->values[slot];
@@ -483,7 +537,8 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
     return Step::need(parent, actualSlot);
   }
   ValueNode *result = nullptr;
-  FailureOr<Step> next = stepOp(instance, value.getDefiningOp(), result);
+  FailureOr<Step> next =
+      stepOp(instance, value.getDefiningOp(), frame.ready, result);
   if (failed(next) || next->instance)
     return next;
   instance->slots[slot] = result;
@@ -529,22 +584,31 @@ static bool propagatesUnknown(Operation *op) {
 }
 
 /// Collects the operands of `op` in `instance`; names the first one still to
-/// compute, if any.
+/// compute, if any. The scan resumes at `ready`, where it last waited, so
+/// that an operation costs time linear in its operands whatever order they
+/// finish in.
 std::optional<Step>
-Evaluation::gatherOperands(Instance *instance, Operation *op,
+Evaluation::gatherOperands(Instance *instance, Operation *op, unsigned &ready,
                            SmallVectorImpl<ValueNode *> &operands) {
-  for (Value operand : op->getOperands()) {
-    unsigned slot = instance->plan->index.lookup(operand);
+  ClassPlan *plan = instance->plan;
+  // Usually every operand is known at the first scan, which collects them.
+  bool collect = ready == 0;
+  for (unsigned e = op->getNumOperands(); ready < e; ++ready) {
+    unsigned slot = plan->index.lookup(op->getOperand(ready));
     ValueNode *value = instance->slots[slot];
     if (!value)
       return Step::need(instance, slot);
-    operands.push_back(value);
+    if (collect)
+      operands.push_back(value);
   }
+  if (!collect)
+    for (Value operand : op->getOperands())
+      operands.push_back(instance->slots[plan->index.lookup(operand)]);
   return std::nullopt;
 }
 
 FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
-                                   ValueNode *&result) {
+                                   unsigned &ready, ValueNode *&result) {
   // Objects are allocated before their operands are known.
   FailureOr<ValueNode *> value = failure();
   if (auto object = dyn_cast<ObjectOp>(op))
@@ -559,7 +623,8 @@ FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
   }
 
   SmallVector<ValueNode *, 4> operands;
-  if (std::optional<Step> missing = gatherOperands(instance, op, operands))
+  if (std::optional<Step> missing =
+          gatherOperands(instance, op, ready, operands))
     return *missing;
   if (propagatesUnknown(op) &&
       llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); })) {
@@ -836,6 +901,14 @@ void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
 FailureOr<APSInt> Evaluation::applyIntegerRule(IntegerBinaryOp op,
                                                const APSInt &lhs,
                                                const APSInt &rhs) {
+  // Only the shifts report why they fail; the handler costs more than the
+  // other rules.
+  if (!isa<IntegerShlOp, IntegerShrOp>(op.getOperation())) {
+    FailureOr<APSInt> result = op.evaluateIntegerOperation(lhs, rhs);
+    if (succeeded(result))
+      return result;
+    return fail(op.getOperation()) << "cannot evaluate the operation";
+  }
   std::string message;
   FailureOr<APSInt> result = failure();
   {
@@ -943,12 +1016,22 @@ FailureOr<ValueNode *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
   return object;
 }
 
+/// What a constant costs: its value and, for a list, the values within,
+/// which no other value shares yet.
+static uint64_t constantCost(const ValueNode &value) {
+  uint64_t cost = ValueCost::of(value);
+  if (auto *list = dyn_cast<ListValue>(&value))
+    for (const ValueNode *element : list->getElements())
+      cost += constantCost(*element);
+  return cost;
+}
+
 FailureOr<ValueNode *> Evaluation::evaluateConstant(ConstantOp op) {
   ValueNode *&cached = constants[op];
   if (cached)
     return cached;
   FailureOr<ValueNode *> value = evaluateAttr(op, op.getValue(), 0);
-  if (failed(value) || failed(charge(op, ValueCost::of(**value))))
+  if (failed(value) || failed(charge(op, constantCost(**value))))
     return failure();
   cached = *value;
   return cached;
@@ -1063,8 +1146,15 @@ static Attribute toEqualityAttr(const ValueNode *value, Type type) {
 FailureOr<ValueNode *> Evaluation::evaluateEquality(PropEqOp op, ValueNode *lhs,
                                                     ValueNode *rhs) {
   Type type = op.getLhs().getType();
-  if (failed(charge(op, ValueCost::of(*lhs) + ValueCost::of(*rhs))))
+  if (failed(charge(op, ValueCost::integer(1))))
     return failure();
+  // Strings are compared as they are, rather than copied into attributes of
+  // the context.
+  auto *left = dyn_cast<StringValue>(lhs);
+  auto *right = dyn_cast<StringValue>(rhs);
+  if (left && right)
+    return owner->createBool(left->getSize() == right->getSize() &&
+                             left->getValue() == right->getValue());
   FailureOr<Attribute> result =
       cast<BinaryEqualityOp>(op.getOperation())
           .evaluateBinaryEquality(toEqualityAttr(lhs, type),
@@ -1076,27 +1166,43 @@ FailureOr<ValueNode *> Evaluation::evaluateEquality(PropEqOp op, ValueNode *lhs,
   return owner->createBool(boolean.getValue().getBoolValue());
 }
 
+/// Concatenations up to this many bytes or elements are copied; longer ones
+/// share their operands.
+static constexpr uint64_t kMaxCopiedBytes = 64;
+static constexpr uint64_t kMaxCopiedElements = 8;
+
 FailureOr<ValueNode *>
 Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ValueNode *> operands) {
   uint64_t size = 0;
-  for (ValueNode *operand : operands)
-    size += cast<StringValue>(operand)->getValue().size();
-  if (failed(checkStringSize(op, size)) ||
-      failed(charge(op, ValueCost::string(size))))
+  SmallVector<const StringValue *, 8> parts;
+  for (ValueNode *operand : operands) {
+    auto *string = cast<StringValue>(operand);
+    size += string->getSize();
+    if (string->getSize())
+      parts.push_back(string);
+  }
+  if (failed(checkStringSize(op, size)))
+    return failure();
+  if (parts.size() == 1)
+    return const_cast<StringValue *>(parts[0]);
+  if (size > kMaxCopiedBytes) {
+    if (failed(charge(op, ValueCost::concatenation(parts.size()))))
+      return failure();
+    return owner->createStringConcat({parts.begin(), parts.end()}, size);
+  }
+  if (failed(charge(op, ValueCost::string(size))))
     return failure();
   std::string text;
   text.reserve(size);
-  for (ValueNode *operand : operands)
-    text += cast<StringValue>(operand)->getValue();
+  for (const StringValue *part : parts)
+    text += part->getValue();
   return owner->createString(text);
 }
 
 FailureOr<ValueNode *>
 Evaluation::evaluateList(ListCreateOp op, ArrayRef<ValueNode *> operands) {
-  uint64_t elementCosts = 0;
-  for (ValueNode *operand : operands)
-    elementCosts += ValueCost::of(*operand);
-  if (failed(charge(op, ValueCost::list(operands.size(), elementCosts))))
+  if (failed(checkListSize(op, operands.size())) ||
+      failed(charge(op, ValueCost::list(operands.size()))))
     return failure();
   auto type = cast<ListType>(op.getType());
   return owner->createList(
@@ -1107,16 +1213,34 @@ Evaluation::evaluateList(ListCreateOp op, ArrayRef<ValueNode *> operands) {
 FailureOr<ValueNode *>
 Evaluation::evaluateListConcat(ListConcatOp op,
                                ArrayRef<ValueNode *> operands) {
-  SmallVector<const ListValue *> parts;
-  uint64_t partCosts = 0;
+  uint64_t size = 0;
+  SmallVector<const ListValue *, 8> parts;
   for (ValueNode *operand : operands) {
-    parts.push_back(cast<ListValue>(operand));
-    partCosts += parts.back()->getCost();
+    auto *list = cast<ListValue>(operand);
+    size += list->getSize();
+    if (list->getSize())
+      parts.push_back(list);
+    // Checked at each step, so that the sum cannot overflow.
+    if (failed(checkListSize(op, size)))
+      return failure();
   }
-  if (failed(charge(op, ValueCost::concatenation(partCosts))))
-    return failure();
+  if (parts.size() == 1)
+    return const_cast<ListValue *>(parts[0]);
   auto type = cast<ListType>(op.getType());
-  return owner->createConcatenation(getTypeName(type.getElementType()), parts);
+  if (size > kMaxCopiedElements) {
+    if (failed(charge(op, ValueCost::concatenation(parts.size()))))
+      return failure();
+    return owner->createConcatenation(getTypeName(type.getElementType()),
+                                      {parts.begin(), parts.end()});
+  }
+  if (failed(charge(op, ValueCost::list(size))))
+    return failure();
+  std::vector<ValueNode *> elements;
+  elements.reserve(size);
+  for (const ListValue *part : parts)
+    llvm::append_range(elements, part->getElements());
+  return owner->createList(getTypeName(type.getElementType()),
+                           std::move(elements));
 }
 
 /// Appends the steps of the `hw.hierpath` `target` to `base`. Each element
@@ -1132,7 +1256,9 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
   if (!hierPath)
     return fail(op) << "invalid symbol reference";
   ArrayAttr namepath = hierPath.getNamepath();
-  std::vector<PathStep> steps(base.getSteps().begin(), base.getSteps().end());
+  // The steps of `base` are shared, not copied.
+  std::vector<PathStep> steps;
+  steps.reserve(namepath.size());
   uint64_t bytes = base.getText().size();
   std::string module, ref;
   bool named = kind && (*kind == TargetKind::reference ||
@@ -1162,18 +1288,18 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
           op, ValueCost::pathCreation(bytes + module.size() + ref.size()))))
     return failure();
   if (!kind)
-    return owner->createBasePath(/*frozen=*/false, std::move(steps));
-  return owner->createPath(/*frozen=*/false, kind, std::move(steps),
+    return owner->createBasePath(/*frozen=*/false, base, std::move(steps));
+  return owner->createPath(/*frozen=*/false, kind, base, std::move(steps),
                            std::move(module), std::move(ref), "");
 }
 
-/// The steps of the base path `base` followed by those of `path`; adds their
-/// text size to `bytes`.
+/// The steps of `path`, which follow those of the base path `base`; adds the
+/// size of the text of both to `bytes`.
 static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
                                        uint64_t &bytes) {
   auto &prefix = *cast<BasePathValue>(base);
-  std::vector<PathStep> steps(prefix.getSteps().begin(),
-                              prefix.getSteps().end());
+  std::vector<PathStep> steps;
+  steps.reserve(path.getPath().size());
   bytes += prefix.getText().size();
   for (const PathElement &element : path.getPath()) {
     steps.push_back(
@@ -1190,7 +1316,8 @@ Evaluation::evaluateFrozenBasePath(FrozenBasePathCreateOp op,
   std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
-  return owner->createBasePath(/*frozen=*/true, std::move(steps));
+  return owner->createBasePath(/*frozen=*/true, *cast<BasePathValue>(base),
+                               std::move(steps));
 }
 
 FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
@@ -1201,8 +1328,9 @@ FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
   return owner->createPath(/*frozen=*/true, op.getTargetKind(),
-                           std::move(steps), op.getModule().str(),
-                           op.getRef().str(), op.getField().str());
+                           *cast<BasePathValue>(base), std::move(steps),
+                           op.getModule().str(), op.getRef().str(),
+                           op.getField().str());
 }
 
 //===----------------------------------------------------------------------===//

@@ -1,15 +1,20 @@
 //===- JSONWriter.cpp - Evaluated values as JSON --------------------------===//
 //
-// The writer walks the value graph on an explicit stack and streams through
-// llvm::json::OStream, so neither the depth of the graph nor its size costs
-// machine stack or a document in memory.
+// The writer walks the value graph on an explicit stack and streams its text,
+// so neither the depth of the graph nor its size costs machine stack or a
+// document in memory. The output stays proportional to the content at any
+// shape: indentation stops growing past a fixed depth, and an object reached
+// more than once is written once with an anchor and referred to by it later.
+// A first walk finds those objects.
 //
 //===----------------------------------------------------------------------===//
 
 #include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/JSON.h"
 
 using namespace tessark::om;
@@ -19,157 +24,300 @@ using llvm::dyn_cast;
 using llvm::isa;
 using llvm::StringRef;
 
-/// A string as a JSON value; invalid UTF-8 is replaced rather than written.
-static llvm::json::Value jsonString(StringRef text) {
-  if (llvm::json::isUTF8(text))
-    return llvm::json::Value(text);
-  return llvm::json::Value(llvm::json::fixUTF8(text));
-}
+/// Nesting levels past this one keep its indentation.
+static constexpr size_t kMaxIndentLevels = 8;
 
-static std::string jsonKey(StringRef text) {
-  return llvm::json::isUTF8(text) ? text.str() : llvm::json::fixUTF8(text);
+namespace {
+
+/// Streams JSON text in the layout of `llvm::json::OStream` (a value per
+/// line, `"key": value`; one line without spaces when `indent` is 0) with
+/// indentation capped at `kMaxIndentLevels`, and counts what it writes.
+class JSONText {
+public:
+  JSONText(llvm::raw_ostream &os, unsigned indent)
+      : os(os), indent(indent), start(os.tell()) {}
+
+  uint64_t written() const { return os.tell() - start; }
+  size_t depth() const { return levels.size(); }
+
+  void objectBegin() { open('{'); }
+  void objectEnd() { close('}'); }
+  void arrayBegin() { open('['); }
+  void arrayEnd() { close(']'); }
+  /// Starts the next value of the array that is open.
+  void element() { next(); }
+  /// Starts the value of key `name` in the object that is open.
+  void key(StringRef name) {
+    next();
+    string(name);
+    os << (indent ? ": " : ":");
+  }
+  void string(StringRef text);
+  void raw(StringRef text) { os << text; }
+
+private:
+  void open(char bracket) {
+    os << bracket;
+    levels.push_back(false);
+  }
+  void close(char bracket) {
+    bool any = levels.back();
+    levels.pop_back();
+    if (any)
+      newline();
+    os << bracket;
+  }
+  void next() {
+    if (levels.empty())
+      return;
+    if (levels.back())
+      os << ',';
+    levels.back() = true;
+    newline();
+  }
+  void newline() {
+    if (!indent)
+      return;
+    os << '\n';
+    os.indent(std::min(levels.size(), kMaxIndentLevels) * indent);
+  }
+
+  llvm::raw_ostream &os;
+  unsigned indent;
+  uint64_t start;
+  /// Per open array or object, whether it has a value yet.
+  std::vector<bool> levels;
+};
+
+} // namespace
+
+/// Writes `text` as a JSON string, escaped as `llvm::json` escapes it;
+/// invalid UTF-8 is replaced rather than written.
+void JSONText::string(StringRef text) {
+  std::string fixed;
+  if (!llvm::json::isUTF8(text)) {
+    fixed = llvm::json::fixUTF8(text);
+    text = fixed;
+  }
+  os << '"';
+  size_t plain = 0;
+  for (size_t i = 0, e = text.size(); i != e; ++i) {
+    unsigned char c = text[i];
+    if (c >= 0x20 && c != '"' && c != '\\')
+      continue;
+    os << text.slice(plain, i) << '\\';
+    plain = i + 1;
+    switch (c) {
+    case '"':
+    case '\\':
+      os << c;
+      break;
+    case '\t':
+      os << 't';
+      break;
+    case '\n':
+      os << 'n';
+      break;
+    case '\r':
+      os << 'r';
+      break;
+    default:
+      os << 'u' << llvm::format_hex_no_prefix(c, 4);
+    }
+  }
+  os << text.substr(plain) << '"';
 }
 
 namespace {
 
-/// One step of the JSON Pointer from the root to a container.
-struct PointerNode {
-  int64_t parent;
-  /// A field name, or empty for a list index.
-  StringRef field;
-  size_t index;
-  bool isField;
-};
-
+/// An open list (walked by its cursor) or object (by field index).
 struct Frame {
   const ValueNode *container;
-  size_t next;
-  int64_t node;
+  size_t next = 0;
+  std::optional<ListCursor> cursor;
 };
 
 class JSONWriter {
 public:
   JSONWriter(llvm::raw_ostream &os, const JSONWriterOptions &options)
-      : os(os, options.indent), options(options) {}
+      : out(os, options.indent), options(options) {}
 
   llvm::Error write(const ValueNode &root);
 
 private:
-  llvm::Error writeValue(const ValueNode *value, int64_t node);
-  /// Closes what is open after an error, so that the stream stays balanced.
+  llvm::Error findShared(const ValueNode &root);
+  llvm::Error writeValue(const ValueNode *value);
+  StringRef integerText(const IntegerValue *integer);
+  llvm::Error checkRoom(uint64_t bytes);
+  /// Closes what is open after an error, so that the text stays balanced.
   void unwind();
-  std::string getPointer(int64_t node) const;
 
-  llvm::json::OStream os;
+  JSONText out;
   const JSONWriterOptions &options;
-  std::vector<PointerNode> nodes;
   std::vector<Frame> stack;
-  llvm::DenseMap<const ObjectValue *, int64_t> seen;
-  uint64_t pointerBytes = 0;
+  /// The objects reached more than once, with their anchor number once
+  /// written (0 before).
+  llvm::DenseMap<const ObjectValue *, unsigned> shared;
+  unsigned anchors = 0;
+  /// The text of each wide integer written, so that an integer held in many
+  /// places is converted once.
+  llvm::DenseMap<const IntegerValue *, std::string> wideIntegers;
+  llvm::SmallString<24> integerBuffer;
 };
 
 } // namespace
 
-static void appendEscaped(std::string &out, StringRef segment) {
-  for (char c : segment) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
+llvm::Error JSONWriter::checkRoom(uint64_t bytes) {
+  uint64_t written = out.written();
+  if (written <= options.maxOutputBytes &&
+      bytes <= options.maxOutputBytes - written)
+    return llvm::Error::success();
+  return llvm::createStringError(llvm::inconvertibleErrorCode(),
+                                 "the output exceeds the limit of " +
+                                     llvm::Twine(options.maxOutputBytes) +
+                                     " bytes");
 }
 
-std::string JSONWriter::getPointer(int64_t node) const {
-  std::vector<int64_t> chain;
-  for (; node >= 0; node = nodes[node].parent)
-    chain.push_back(node);
-  std::string pointer;
-  // The root node has no segment.
-  for (auto it = chain.rbegin() + 1, e = chain.rend(); it < e; ++it) {
-    const PointerNode &step = nodes[*it];
-    if (step.isField) {
-      pointer += "/fields/";
-      appendEscaped(pointer, step.field);
-    } else {
-      pointer += '/';
-      pointer += std::to_string(step.index);
+/// Marks the objects that the writer will reach more than once. The walk
+/// enters each object once but each list wherever it is held, as the writer
+/// does; it stops when it has visited more values than the output may have
+/// bytes, since each visited value is written.
+llvm::Error JSONWriter::findShared(const ValueNode &root) {
+  llvm::DenseSet<const ObjectValue *> seen;
+  std::vector<Frame> work;
+  uint64_t visited = 0;
+  auto enter = [&](const ValueNode *value) {
+    if (auto *list = dyn_cast<ListValue>(value)) {
+      work.push_back({list, 0, ListCursor(*list)});
+      return;
     }
+    auto *object = dyn_cast<ObjectValue>(value);
+    if (!object)
+      return;
+    if (seen.insert(object).second)
+      work.push_back({object});
+    else
+      shared.try_emplace(object, 0);
+  };
+  enter(&root);
+  while (!work.empty()) {
+    Frame &frame = work.back();
+    const ValueNode *next = nullptr;
+    if (frame.cursor) {
+      next = frame.cursor->next();
+    } else {
+      auto *object = cast<ObjectValue>(frame.container);
+      while (!next && frame.next < object->getNumFields())
+        next = object->getFields()[frame.next++];
+    }
+    if (!next) {
+      work.pop_back();
+      continue;
+    }
+    if (++visited > options.maxOutputBytes)
+      return checkRoom(visited);
+    enter(next);
   }
-  return pointer;
+  return llvm::Error::success();
 }
 
-llvm::Error JSONWriter::writeValue(const ValueNode *value, int64_t node) {
+StringRef JSONWriter::integerText(const IntegerValue *integer) {
+  const llvm::APSInt &value = integer->getValue();
+  if (value.getBitWidth() <= 64) {
+    integerBuffer.clear();
+    value.toString(integerBuffer, 10, value.isSigned());
+    return integerBuffer;
+  }
+  auto [it, inserted] = wideIntegers.try_emplace(integer);
+  if (inserted)
+    it->second = integer->toString();
+  return it->second;
+}
+
+llvm::Error JSONWriter::writeValue(const ValueNode *value) {
   switch (value->getKind()) {
   case ValueNode::Kind::Unknown:
-    os.value(nullptr);
+    out.raw("null");
     return llvm::Error::success();
   case ValueNode::Kind::Integer: {
     auto *integer = cast<IntegerValue>(value);
-    if (integer->isBool())
-      os.value(integer->getBool());
-    else
-      os.rawValue(integer->toString());
+    if (integer->isBool()) {
+      out.raw(integer->getBool() ? "true" : "false");
+      return llvm::Error::success();
+    }
+    StringRef text = integerText(integer);
+    if (auto error = checkRoom(text.size()))
+      return error;
+    out.raw(text);
     return llvm::Error::success();
   }
-  case ValueNode::Kind::String:
-    os.value(jsonString(cast<StringValue>(value)->getValue()));
+  case ValueNode::Kind::String: {
+    StringRef text = cast<StringValue>(value)->getValue();
+    if (auto error = checkRoom(text.size()))
+      return error;
+    out.string(text);
     return llvm::Error::success();
+  }
   case ValueNode::Kind::BasePath:
-    os.object([&] {
-      os.attribute("basepath",
-                   jsonString(cast<BasePathValue>(value)->getText()));
-    });
+    out.objectBegin();
+    out.key("basepath");
+    out.string(cast<BasePathValue>(value)->getText());
+    out.objectEnd();
     return llvm::Error::success();
   case ValueNode::Kind::Path: {
     auto *path = cast<PathValue>(value);
-    os.object([&] {
-      if (std::optional<TargetKind> kind = path->getTargetKind())
-        os.attribute("kind", stringifyTargetKind(*kind));
-      else
-        os.attribute("kind", nullptr);
-      os.attribute("path", jsonString(path->getText()));
-    });
+    out.objectBegin();
+    out.key("kind");
+    if (std::optional<TargetKind> kind = path->getTargetKind())
+      out.string(stringifyTargetKind(*kind));
+    else
+      out.raw("null");
+    out.key("path");
+    out.string(path->getText());
+    out.objectEnd();
     return llvm::Error::success();
   }
   case ValueNode::Kind::Reference: {
     auto *ref = cast<ReferenceValue>(value);
-    os.object([&] {
-      os.attribute("module", jsonString(ref->getModule()));
-      os.attribute("name", jsonString(ref->getName()));
-    });
+    out.objectBegin();
+    out.key("module");
+    out.string(ref->getModule());
+    out.key("name");
+    out.string(ref->getName());
+    out.objectEnd();
     return llvm::Error::success();
   }
   case ValueNode::Kind::SymbolRef:
-    os.object([&] {
-      os.attribute("symbol",
-                   jsonString(cast<SymbolRefValue>(value)->getName()));
-    });
+    out.objectBegin();
+    out.key("symbol");
+    out.string(cast<SymbolRefValue>(value)->getName());
+    out.objectEnd();
     return llvm::Error::success();
   case ValueNode::Kind::List:
-    os.arrayBegin();
-    stack.push_back({value, 0, node});
+    out.arrayBegin();
+    stack.push_back({value, 0, ListCursor(*cast<ListValue>(value))});
     return llvm::Error::success();
   case ValueNode::Kind::Object: {
     auto *object = cast<ObjectValue>(value);
-    auto [it, inserted] = seen.try_emplace(object, node);
-    if (!inserted) {
-      std::string pointer = getPointer(it->second);
-      pointerBytes += pointer.size();
-      if (pointerBytes > options.maxPointerBytes)
-        return llvm::createStringError(
-            llvm::inconvertibleErrorCode(),
-            "the $ref pointers exceed the limit of " +
-                llvm::Twine(options.maxPointerBytes) + " bytes");
-      os.object([&] { os.attribute("$ref", jsonString(pointer)); });
+    auto it = shared.find(object);
+    if (it != shared.end() && it->second) {
+      out.objectBegin();
+      out.key("$ref");
+      out.raw(("\"#o" + llvm::Twine(it->second) + "\"").str());
+      out.objectEnd();
       return llvm::Error::success();
     }
-    os.objectBegin();
-    os.attribute("class", jsonString(object->getClassName()));
-    os.attributeBegin("fields");
-    os.objectBegin();
-    stack.push_back({value, 0, node});
+    out.objectBegin();
+    if (it != shared.end()) {
+      it->second = ++anchors;
+      out.key("$anchor");
+      out.raw(("\"o" + llvm::Twine(it->second) + "\"").str());
+    }
+    out.key("class");
+    out.string(object->getClassName());
+    out.key("fields");
+    out.objectBegin();
+    stack.push_back({value});
     return llvm::Error::success();
   }
   }
@@ -178,68 +326,52 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value, int64_t node) {
 
 void JSONWriter::unwind() {
   for (; !stack.empty(); stack.pop_back()) {
-    if (isa<ListValue>(stack.back().container)) {
-      os.arrayEnd();
+    if (stack.back().cursor) {
+      out.arrayEnd();
       continue;
     }
-    if (stack.back().next > 0)
-      os.attributeEnd();
-    os.objectEnd();
-    os.attributeEnd();
-    os.objectEnd();
+    out.objectEnd();
+    out.objectEnd();
   }
 }
 
 llvm::Error JSONWriter::write(const ValueNode &root) {
-  nodes.push_back({-1, {}, 0, false});
-  if (auto error = writeValue(&root, 0))
+  if (auto error = findShared(root))
+    return error;
+  if (auto error = writeValue(&root))
     return error;
   while (!stack.empty()) {
     Frame &frame = stack.back();
-    if (auto *list = dyn_cast<ListValue>(frame.container)) {
-      if (frame.next == list->getElements().size()) {
-        os.arrayEnd();
+    const ValueNode *next;
+    if (frame.cursor) {
+      next = frame.cursor->next();
+      if (!next) {
+        out.arrayEnd();
+        stack.pop_back();
+        continue;
+      }
+      out.element();
+    } else {
+      auto *object = cast<ObjectValue>(frame.container);
+      if (frame.next == object->getNumFields()) {
+        out.objectEnd();
+        out.objectEnd();
         stack.pop_back();
         continue;
       }
       size_t index = frame.next++;
-      const ValueNode *element = list->getElements()[index];
-      int64_t node = -1;
-      if (isa<ListValue, ObjectValue>(element)) {
-        nodes.push_back({frame.node, {}, index, false});
-        node = nodes.size() - 1;
-      }
-      if (auto error = writeValue(element, node)) {
-        unwind();
-        return error;
-      }
+      out.key(object->getFieldName(index));
+      next = object->getFields()[index];
+    }
+    llvm::Error error = checkRoom(0);
+    if (!error && !next) {
+      out.raw("null");
       continue;
     }
-    auto *object = cast<ObjectValue>(frame.container);
-    if (frame.next > 0)
-      os.attributeEnd();
-    if (frame.next == object->getNumFields()) {
-      os.objectEnd();
-      os.attributeEnd();
-      os.objectEnd();
-      stack.pop_back();
-      continue;
-    }
-    size_t index = frame.next++;
-    StringRef name = object->getFieldName(index);
-    const ValueNode *field = object->getFields()[index];
-    int64_t node = -1;
-    if (field && isa<ListValue, ObjectValue>(field)) {
-      nodes.push_back({frame.node, name, 0, true});
-      node = nodes.size() - 1;
-    }
-    os.attributeBegin(jsonKey(name));
-    if (!field) {
-      os.value(nullptr);
-      continue;
-    }
-    if (auto error = writeValue(field, node)) {
-      os.value(nullptr);
+    if (!error)
+      error = writeValue(next);
+    if (error) {
+      out.raw("null");
       unwind();
       return error;
     }
@@ -250,35 +382,42 @@ llvm::Error JSONWriter::write(const ValueNode &root) {
 llvm::Error
 tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                                   const JSONWriterOptions &options) {
-  {
-    JSONWriter writer(os, options);
-    if (auto error = writer.write(value))
-      return error;
-  }
+  if (auto error = JSONWriter(os, options).write(value))
+    return error;
   os << '\n';
   return llvm::Error::success();
 }
 
 void tessark::om::evaluator::writeClassesJSON(
-    llvm::raw_ostream &out, llvm::ArrayRef<ClassDescription> classes) {
-  llvm::json::OStream os(out, 2);
+    llvm::raw_ostream &os, llvm::ArrayRef<ClassDescription> classes,
+    unsigned indent) {
+  JSONText out(os, indent);
   auto writeNamed = [&](StringRef key, llvm::ArrayRef<NamedType> list) {
-    os.attributeArray(key, [&] {
-      for (const NamedType &entry : list)
-        os.object([&] {
-          os.attribute("name", jsonString(entry.name));
-          os.attribute("type", jsonString(entry.type));
-        });
-    });
+    out.key(key);
+    out.arrayBegin();
+    for (const NamedType &entry : list) {
+      out.element();
+      out.objectBegin();
+      out.key("name");
+      out.string(entry.name);
+      out.key("type");
+      out.string(entry.type);
+      out.objectEnd();
+    }
+    out.arrayEnd();
   };
-  os.array([&] {
-    for (const ClassDescription &cls : classes)
-      os.object([&] {
-        os.attribute("name", jsonString(cls.name));
-        os.attribute("extern", cls.isExtern);
-        writeNamed("params", cls.params);
-        writeNamed("fields", cls.fields);
-      });
-  });
-  out << '\n';
+  out.arrayBegin();
+  for (const ClassDescription &cls : classes) {
+    out.element();
+    out.objectBegin();
+    out.key("name");
+    out.string(cls.name);
+    out.key("extern");
+    out.raw(cls.isExtern ? "true" : "false");
+    writeNamed("params", cls.params);
+    writeNamed("fields", cls.fields);
+    out.objectEnd();
+  }
+  out.arrayEnd();
+  os << '\n';
 }

@@ -280,7 +280,7 @@ ValueNode *ParameterBuilder::string(const ParameterType &type,
 ValueNode *ParameterBuilder::list(const ParameterType &type,
                                   std::vector<ValueNode *> elements) {
   if (mismatch(type, Kind::List, "a list", /*any=*/false) ||
-      failed(charge(ValueCost::list(elements.size(), 0))))
+      failed(charge(ValueCost::list(elements.size()))))
     return nullptr;
   return owner->createList(type.element->name, std::move(elements));
 }

@@ -3,7 +3,9 @@
 #include "om/Evaluator/Values.h"
 #include "om/Diagnostics.h"
 #include "om/OMUtils.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringSet.h"
 #include <deque>
 
@@ -27,6 +29,65 @@ ValueNode *ObjectValue::getField(StringRef name) const {
   return nullptr;
 }
 
+StringRef StringValue::getValue() const {
+  if (parts.empty())
+    return value;
+  std::call_once(flattened, [&] {
+    value.reserve(size);
+    // Depth first on an explicit stack: concatenations may nest deeply.
+    llvm::SmallVector<std::pair<const StringValue *, size_t>> stack = {
+        {this, 0}};
+    while (!stack.empty()) {
+      auto &[string, next] = stack.back();
+      if (string->parts.empty()) {
+        value += string->value;
+        stack.pop_back();
+        continue;
+      }
+      if (next == string->parts.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const StringValue *part = string->parts[next++];
+      stack.push_back({part, 0});
+    }
+  });
+  return value;
+}
+
+llvm::ArrayRef<ValueNode *> ListValue::getElements() const {
+  if (parts.empty())
+    return elements;
+  std::call_once(flattened, [&] {
+    elements.reserve(size);
+    ListCursor cursor(*this);
+    while (const ValueNode *element = cursor.next())
+      elements.push_back(const_cast<ValueNode *>(element));
+  });
+  return elements;
+}
+
+const ValueNode *ListCursor::next() {
+  while (!stack.empty()) {
+    auto &[list, index] = stack.back();
+    llvm::ArrayRef<const ListValue *> parts = list->getParts();
+    if (parts.empty()) {
+      llvm::ArrayRef<ValueNode *> elements = list->getOwnElements();
+      if (index < elements.size())
+        return elements[index++];
+      stack.pop_back();
+      continue;
+    }
+    const ListValue *part = parts[index++];
+    // The last part replaces its concatenation, so that a chain of appends
+    // keeps the stack short.
+    if (index == parts.size())
+      stack.pop_back();
+    stack.push_back({part, 0});
+  }
+  return nullptr;
+}
+
 std::string tessark::om::evaluator::typeToString(mlir::Type type) {
   std::string text;
   llvm::raw_string_ostream os(text);
@@ -38,9 +99,11 @@ uint64_t ValueCost::of(const ValueNode &value) {
   if (auto *number = dyn_cast<IntegerValue>(&value))
     return integer(number->getValue().getBitWidth());
   if (auto *text = dyn_cast<StringValue>(&value))
-    return string(text->getValue().size());
+    return text->getParts().empty() ? string(text->getSize())
+                                    : concatenation(text->getParts().size());
   if (auto *list = dyn_cast<ListValue>(&value))
-    return list->getCost();
+    return list->isConcat() ? concatenation(list->getParts().size())
+                            : ValueCost::list(list->getOwnElements().size());
   if (auto *path = dyn_cast<BasePathValue>(&value))
     return node + path->getText().size();
   if (auto *path = dyn_cast<PathValue>(&value))
@@ -62,9 +125,29 @@ struct ValueOwner::Storage {
   llvm::SpecificBumpPtrAllocator<SymbolRefValue> symbolRefs;
   std::deque<ClassDescription> classes;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
+  /// The types of most values, saved once.
+  StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
+  /// The type of the objects of each class.
+  llvm::DenseMap<const ClassDescription *, StringRef> objectTypes;
+  /// The type of the lists of each element type.
+  llvm::StringMap<StringRef, llvm::BumpPtrAllocator> listTypes;
+
+  StringRef getListType(ValueOwner &owner, StringRef elementType) {
+    StringRef &type = listTypes[elementType];
+    if (type.empty())
+      type = owner.save(("!om.list<" + elementType + ">").str());
+    return type;
+  }
 };
 
-ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {}
+ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {
+  storage->omInteger = save("!om.integer");
+  storage->string = save("!om.string");
+  storage->basePath = save("!om.basepath");
+  storage->frozenBasePath = save("!om.frozenbasepath");
+  storage->path = save("!om.path");
+  storage->frozenPath = save("!om.frozenpath");
+}
 ValueOwner::~ValueOwner() = default;
 
 std::shared_ptr<ValueOwner> ValueOwner::create() {
@@ -86,7 +169,7 @@ UnknownValue *ValueOwner::createUnknown(StringRef type) {
 
 IntegerValue *ValueOwner::createOMInteger(llvm::APSInt value) {
   return new (storage->integers.Allocate())
-      IntegerValue(save("!om.integer"), std::move(value), /*omInteger=*/true);
+      IntegerValue(storage->omInteger, std::move(value), /*omInteger=*/true);
 }
 
 IntegerValue *ValueOwner::createBuiltinInteger(StringRef type,
@@ -102,56 +185,131 @@ IntegerValue *ValueOwner::createBool(bool value) {
 
 StringValue *ValueOwner::createString(StringRef value) {
   return new (storage->strings.Allocate())
-      StringValue(save("!om.string"), value.str());
+      StringValue(storage->string, value.str());
+}
+
+StringValue *
+ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
+                               uint64_t size) {
+  return new (storage->strings.Allocate())
+      StringValue(storage->string, std::move(parts), size);
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,
                                   std::vector<ValueNode *> elements) {
-  std::string type = ("!om.list<" + elementType + ">").str();
-  uint64_t elementCosts = 0;
-  for (const ValueNode *element : elements)
-    elementCosts += ValueCost::of(*element);
-  uint64_t cost = ValueCost::list(elements.size(), elementCosts);
   return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(elements), cost);
+      ListValue(storage->getListType(*this, elementType), std::move(elements));
 }
 
 ListValue *
 ValueOwner::createConcatenation(StringRef elementType,
-                                llvm::ArrayRef<const ListValue *> parts) {
-  std::vector<ValueNode *> elements;
-  uint64_t partCosts = 0;
-  for (const ListValue *part : parts) {
-    llvm::append_range(elements, part->getElements());
-    partCosts += part->getCost();
-  }
-  std::string type = ("!om.list<" + elementType + ">").str();
+                                std::vector<const ListValue *> parts) {
+  uint64_t size = 0;
+  for (const ListValue *part : parts)
+    size += part->getSize();
   return new (storage->lists.Allocate()) ListValue(
-      save(type), std::move(elements), ValueCost::concatenation(partCosts));
+      storage->getListType(*this, elementType), std::move(parts), size);
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
-  std::string type = "!om.class.type<@" + cls->name + ">";
-  return new (storage->objects.Allocate()) ObjectValue(save(type), cls);
+  StringRef &type = storage->objectTypes[cls];
+  if (type.empty())
+    type = save("!om.class.type<@" + cls->name + ">");
+  return new (storage->objects.Allocate()) ObjectValue(type, cls);
 }
 
-using StepPairs = llvm::SmallVector<std::pair<StringRef, StringRef>>;
-
-static StepPairs getPairs(const std::vector<PathStep> &steps) {
-  StepPairs pairs;
+/// The length of the text of `steps`, about.
+static size_t textSize(const std::vector<PathStep> &steps) {
+  size_t size = 0;
   for (const PathStep &step : steps)
-    pairs.emplace_back(step.module, step.instance);
-  return pairs;
+    size += step.module.size() + step.instance.size() + 2;
+  return size;
+}
+
+/// Appends the path string notation of `steps` to `text`: `module/instance`
+/// joined by ":", and followed by one when `trailing` (as in a full path),
+/// the text that `printBasePath` and `printPath` write, built at once.
+static void appendSteps(std::string &text, const std::vector<PathStep> &steps,
+                        bool trailing) {
+  for (const PathStep &step : steps) {
+    if (!trailing && &step != &steps.front())
+      text += ':';
+    text += step.module;
+    text += '/';
+    text += step.instance;
+    if (trailing)
+      text += ':';
+  }
+}
+
+llvm::ArrayRef<PathStep> PathSteps::get() const {
+  if (!prefix)
+    return own;
+  std::call_once(joined, [&] {
+    // The chain of extended base paths, walked without recursion.
+    llvm::SmallVector<const PathSteps *> chain = {this};
+    for (const BasePathValue *base = prefix; base; base = base->steps.prefix)
+      chain.push_back(&base->steps);
+    size_t size = 0;
+    for (const PathSteps *steps : chain)
+      size += steps->own.size();
+    all.reserve(size);
+    for (const PathSteps *steps : llvm::reverse(chain))
+      all.insert(all.end(), steps->own.begin(), steps->own.end());
+  });
+  return all;
+}
+
+/// The text of a base path: the text of `prefix` (or none), then `steps`.
+static std::string basePathText(const BasePathValue *prefix,
+                                const std::vector<PathStep> &steps) {
+  std::string text;
+  StringRef before = prefix ? prefix->getText() : "";
+  text.reserve(before.size() + 1 + textSize(steps));
+  text += before;
+  if (!before.empty() && !steps.empty())
+    text += ':';
+  appendSteps(text, steps, /*trailing=*/false);
+  return text;
+}
+
+/// The text of a path: the steps of `prefix` (or none) and `steps`, each
+/// followed by ":", then the module, ">" and the target, and the fields.
+static std::string pathText(const BasePathValue *prefix,
+                            const std::vector<PathStep> &steps,
+                            StringRef module, StringRef ref, StringRef field) {
+  std::string text;
+  StringRef before = prefix ? prefix->getText() : "";
+  text.reserve(before.size() + 1 + textSize(steps) + module.size() +
+               ref.size() + field.size() + 1);
+  text += before;
+  if (!before.empty())
+    text += ':';
+  appendSteps(text, steps, /*trailing=*/true);
+  text += module;
+  if (!ref.empty()) {
+    text += '>';
+    text += ref;
+  }
+  text += field;
+  return text;
 }
 
 BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           std::vector<PathStep> steps) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  printBasePath(os, getPairs(steps));
+  std::string text = basePathText(nullptr, steps);
   return new (storage->basePaths.Allocate())
-      BasePathValue(save(frozen ? "!om.frozenbasepath" : "!om.basepath"),
-                    frozen, std::move(steps), std::move(text));
+      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
+                    frozen, nullptr, std::move(steps), std::move(text));
+}
+
+BasePathValue *ValueOwner::createBasePath(bool frozen,
+                                          const BasePathValue &prefix,
+                                          std::vector<PathStep> steps) {
+  std::string text = basePathText(&prefix, steps);
+  return new (storage->basePaths.Allocate())
+      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
+                    frozen, &prefix, std::move(steps), std::move(text));
 }
 
 PathValue *ValueOwner::createPath(bool frozen,
@@ -159,13 +317,22 @@ PathValue *ValueOwner::createPath(bool frozen,
                                   std::vector<PathStep> steps,
                                   std::string module, std::string ref,
                                   std::string field) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  printPath(os, getPairs(steps), module, ref, field);
+  std::string text = pathText(nullptr, steps, module, ref, field);
   return new (storage->paths.Allocate())
-      PathValue(save(frozen ? "!om.frozenpath" : "!om.path"), frozen,
-                targetKind, std::move(steps), std::move(module), std::move(ref),
-                std::move(field), std::move(text));
+      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
+                targetKind, nullptr, std::move(steps), std::move(module),
+                std::move(ref), std::move(field), std::move(text));
+}
+
+PathValue *
+ValueOwner::createPath(bool frozen, std::optional<TargetKind> targetKind,
+                       const BasePathValue &prefix, std::vector<PathStep> steps,
+                       std::string module, std::string ref, std::string field) {
+  std::string text = pathText(&prefix, steps, module, ref, field);
+  return new (storage->paths.Allocate())
+      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
+                targetKind, &prefix, std::move(steps), std::move(module),
+                std::move(ref), std::move(field), std::move(text));
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {
@@ -180,6 +347,21 @@ ReferenceValue *ValueOwner::createReference(StringRef module, StringRef name) {
 SymbolRefValue *ValueOwner::createSymbolRef(StringRef name) {
   return new (storage->symbolRefs.Allocate())
       SymbolRefValue(save("!om.sym_ref"), name.str());
+}
+
+/// Element `index` of `list`, found through its parts by their sizes.
+static const ValueNode *getListElement(const ListValue &list, uint64_t index) {
+  const ListValue *current = &list;
+  while (current->isConcat()) {
+    for (const ListValue *part : current->getParts()) {
+      if (index < part->getSize()) {
+        current = part;
+        break;
+      }
+      index -= part->getSize();
+    }
+  }
+  return current->getOwnElements()[index];
 }
 
 llvm::Expected<const ValueNode *>
@@ -204,14 +386,13 @@ tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
       continue;
     }
     if (auto *list = dyn_cast<ListValue>(value)) {
-      size_t index;
-      if (segment.getAsInteger(10, index) ||
-          index >= list->getElements().size())
+      uint64_t index;
+      if (segment.getAsInteger(10, index) || index >= list->getSize())
         return llvm::createStringError(
             llvm::inconvertibleErrorCode(),
             "'" + segment + "' is no index of a list of " +
-                llvm::Twine(list->getElements().size()) + " elements");
-      value = list->getElements()[index];
+                llvm::Twine(list->getSize()) + " elements");
+      value = getListElement(*list, index);
       continue;
     }
     return llvm::createStringError(llvm::inconvertibleErrorCode(),

@@ -2,7 +2,9 @@
 //
 // Every input is walked a constant number of times: to verify it, to collect
 // its top-level symbols, to rewrite the references to its renamed private
-// symbols when it has any, and to verify the result. Public names are
+// symbols when it has any, and to check the symbol uses of the result (each
+// operation was verified with its input, and linking changes only what the
+// symbols resolve to). Public names are
 // resolved through one map from name to the operations that carry it, and a
 // repeated hw.module is compared with the first of its name only.
 //
@@ -334,6 +336,17 @@ LogicalResult Linker::mergeModuleAttributes(NamedAttrList &attrs) {
   return success(ok);
 }
 
+/// Checks what linking can change in verified inputs: the uses of symbols,
+/// which may now resolve to a definition of another input.
+static LogicalResult verifySymbolUses(ModuleOp module) {
+  SymbolTableCollection symbolTables;
+  bool ok = true;
+  module.walk([&](SymbolUserOpInterface user) {
+    ok &= succeeded(user.verifySymbolUses(symbolTables));
+  });
+  return success(ok);
+}
+
 OwningOpRef<ModuleOp> Linker::link() {
   if (failed(verifyInputs()))
     return nullptr;
@@ -357,7 +370,7 @@ OwningOpRef<ModuleOp> Linker::link() {
   for (const LinkInput &input : inputs)
     body->getOperations().splice(
         body->end(), ModuleOp(input.module).getBody()->getOperations());
-  if (failed(verify(*result))) {
+  if (failed(verifySymbolUses(*result))) {
     emitError(result->getLoc()) << "the linked module does not verify";
     return nullptr;
   }

@@ -2,10 +2,12 @@
 // RUN: om-eval %s --class=Top --split-input-file --allow-unknown --indent=0 | FileCheck %s
 
 // Two objects that pass each other as actual parameters form a cycle; an
-// object met again is written as the JSON Pointer of its first occurrence.
+// object reached more than once carries an anchor at its first occurrence
+// and is a $ref to it later; anchors are numbered in order of first
+// occurrence.
 // The elaborated object is another object than the instance, and its field
 // `self` is itself.
-// CHECK: {"class":"Top","fields":{"a":{"class":"A","fields":{"b":{"class":"B","fields":{"a":{"$ref":"/fields/a"},"y":14}},"x":7}},"b":{"$ref":"/fields/a/fields/b"},"l":[{"$ref":"/fields/a"},{"class":"A","fields":{"b":{"$ref":"/fields/a/fields/b"},"x":7}}],"self":{"class":"Top","fields":{"a":{"$ref":"/fields/a"},"b":{"$ref":"/fields/a/fields/b"},"l":[{"$ref":"/fields/a"},{"$ref":"/fields/l/1"}],"self":{"$ref":"/fields/self"}}}}}
+// CHECK: {"class":"Top","fields":{"a":{"$anchor":"o1","class":"A","fields":{"b":{"$anchor":"o2","class":"B","fields":{"a":{"$ref":"#o1"},"y":14}},"x":7}},"b":{"$ref":"#o2"},"l":[{"$ref":"#o1"},{"$anchor":"o3","class":"A","fields":{"b":{"$ref":"#o2"},"x":7}}],"self":{"$anchor":"o4","class":"Top","fields":{"a":{"$ref":"#o1"},"b":{"$ref":"#o2"},"l":[{"$ref":"#o1"},{"$ref":"#o3"}],"self":{"$ref":"#o4"}}}}}
 om.class @A(%b: !om.class.type<@B>) -> (b: !om.class.type<@B>, x: !om.integer) {
   %c = om.constant #om.integer<7 : si64> : !om.integer
   om.class.fields %b, %c : !om.class.type<@B>, !om.integer
@@ -69,8 +71,8 @@ om.class @Top(%i: !om.integer, %s: !om.string, %w: !om.class.type<@W>,
 // -----
 
 // Names that are not UTF-8 are written with replacement characters, in keys
-// and in $ref pointers alike.
-// CHECK: {"class":"Top","fields":{"x{{.+}}":{"class":"W","fields":{}},"y":{"$ref":"/fields/x{{.+}}"},"s":"a{{.+}}"}}
+// and in strings alike.
+// CHECK: {"class":"Top","fields":{"x{{.+}}":{"$anchor":"o1","class":"W","fields":{}},"y":{"$ref":"#o1"},"s":"a{{.+}}"}}
 om.class @W() -> () {
   om.class.fields
 }

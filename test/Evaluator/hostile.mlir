@@ -56,7 +56,8 @@ om.class @Top() -> (s: !om.string) {
 
 // -----
 
-// A list that doubles its length 40 times.
+// A list that doubles its length 40 times: it shares its halves, and stops
+// at the limit of elements.
 om.class @Top() -> (l: !om.list<!om.integer>) {
   %c = om.constant #om.integer<1 : si64> : !om.integer
   %l0 = om.list_create %c, %c : !om.integer
@@ -81,12 +82,12 @@ om.class @Top() -> (l: !om.list<!om.integer>) {
   %l19 = om.list_concat %l18, %l18 : <!om.integer>
   %l20 = om.list_concat %l19, %l19 : <!om.integer>
   %l21 = om.list_concat %l20, %l20 : <!om.integer>
-  // expected-error @below {{evaluation exceeds the size limit of 1073741824 bytes}}
   %l22 = om.list_concat %l21, %l21 : <!om.integer>
   %l23 = om.list_concat %l22, %l22 : <!om.integer>
   %l24 = om.list_concat %l23, %l23 : <!om.integer>
   %l25 = om.list_concat %l24, %l24 : <!om.integer>
   %l26 = om.list_concat %l25, %l25 : <!om.integer>
+  // expected-error @below {{list of 268435456 elements exceeds the limit of 134217728 elements}}
   %l27 = om.list_concat %l26, %l26 : <!om.integer>
   %l28 = om.list_concat %l27, %l27 : <!om.integer>
   %l29 = om.list_concat %l28, %l28 : <!om.integer>
@@ -102,57 +103,6 @@ om.class @Top() -> (l: !om.list<!om.integer>) {
   %l39 = om.list_concat %l38, %l38 : <!om.integer>
   %l40 = om.list_concat %l39, %l39 : <!om.integer>
   om.class.fields %l40 : !om.list<!om.integer>
-}
-
-// -----
-
-// Lists that share their elements: small in memory, but twice as large
-// written out at each level.
-om.class @Top() -> (l: !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>) {
-  %s = om.constant "x" : !om.string
-  %l0 = om.list_create %s, %s : !om.string
-  %l1 = om.list_create %l0, %l0 : !om.list<!om.string>
-  %l2 = om.list_create %l1, %l1 : !om.list<!om.list<!om.string>>
-  %l3 = om.list_create %l2, %l2 : !om.list<!om.list<!om.list<!om.string>>>
-  %l4 = om.list_create %l3, %l3 : !om.list<!om.list<!om.list<!om.list<!om.string>>>>
-  %l5 = om.list_create %l4, %l4 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>
-  %l6 = om.list_create %l5, %l5 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>
-  %l7 = om.list_create %l6, %l6 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>
-  %l8 = om.list_create %l7, %l7 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>
-  %l9 = om.list_create %l8, %l8 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>
-  %l10 = om.list_create %l9, %l9 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>
-  %l11 = om.list_create %l10, %l10 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>
-  %l12 = om.list_create %l11, %l11 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>
-  %l13 = om.list_create %l12, %l12 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>
-  %l14 = om.list_create %l13, %l13 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>
-  %l15 = om.list_create %l14, %l14 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>
-  %l16 = om.list_create %l15, %l15 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>
-  %l17 = om.list_create %l16, %l16 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>
-  %l18 = om.list_create %l17, %l17 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>
-  %l19 = om.list_create %l18, %l18 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>
-  %l20 = om.list_create %l19, %l19 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>
-  %l21 = om.list_create %l20, %l20 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>
-  // expected-error @below {{evaluation exceeds the size limit of 1073741824 bytes}}
-  %l22 = om.list_create %l21, %l21 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>
-  %l23 = om.list_create %l22, %l22 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>
-  %l24 = om.list_create %l23, %l23 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>
-  %l25 = om.list_create %l24, %l24 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l26 = om.list_create %l25, %l25 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l27 = om.list_create %l26, %l26 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l28 = om.list_create %l27, %l27 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l29 = om.list_create %l28, %l28 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l30 = om.list_create %l29, %l29 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l31 = om.list_create %l30, %l30 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l32 = om.list_create %l31, %l31 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l33 = om.list_create %l32, %l32 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l34 = om.list_create %l33, %l33 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l35 = om.list_create %l34, %l34 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l36 = om.list_create %l35, %l35 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l37 = om.list_create %l36, %l36 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l38 = om.list_create %l37, %l37 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l39 = om.list_create %l38, %l38 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  %l40 = om.list_create %l39, %l39 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
-  om.class.fields %l40 : !om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.list<!om.string>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>
 }
 
 // -----

@@ -125,7 +125,7 @@ hw.hierpath private @a [@Top::@a]
 // Objects: one new object per om.object, actual parameters bound to the
 // formal ones, fields read one level at a time; an elaborated object has its
 // operands as field values. The same object met again is a $ref.
-// CHECK: {"class":"Top","fields":{"w1":{"class":"W","fields":{"size":8,"name":"w8"}},"w2":{"class":"W","fields":{"size":8,"name":"w8"}},"e":{"class":"W","fields":{"size":3,"name":"ext"}},"again":{"$ref":"/fields/w1"},"sum":11,"x":{"class":"X","fields":{"v":5}},"xv":5}}
+// CHECK: {"class":"Top","fields":{"w1":{"$anchor":"o1","class":"W","fields":{"size":8,"name":"w8"}},"w2":{"class":"W","fields":{"size":8,"name":"w8"}},"e":{"class":"W","fields":{"size":3,"name":"ext"}},"again":{"$ref":"#o1"},"sum":11,"x":{"class":"X","fields":{"v":5}},"xv":5}}
 om.class @W(%size: !om.integer, %n: !om.string) -> (size: !om.integer, name: !om.string) {
   %w = om.constant "w" : !om.string
   %name = om.string.concat %w, %n : !om.string

@@ -5,6 +5,8 @@ import html
 import json
 import re
 
+import pytest
+
 import tessark_om
 from conftest import CYCLE, VALUES, VALUES_PARAMS
 
@@ -44,3 +46,28 @@ def test_parameters_and_cycles_match_om_eval(tmp_path, om_eval):
     assert '"$ref"' in text
     # A reached object is written from itself, as om-eval writes a --field.
     assert pair.b.to_json() == om_eval(cycle, "--class=Pair", "--field=b")
+
+
+def test_to_json_streams_to_files(tmp_path):
+    # A non-ASCII name: its characters may straddle the writer's chunks.
+    params = dict(VALUES_PARAMS, name="c\u00f6re-\u2713" * 40000)
+    obj = tessark_om.parse(VALUES).instantiate("Values", **params)
+    expected = obj.to_json()
+    assert json.loads(expected)["fields"]["name"] == params["name"]
+
+    with open(tmp_path / "text.json", "w", encoding="utf-8") as f:
+        assert obj.to_json(f) is None
+    with open(tmp_path / "binary.json", "wb") as f:
+        obj.to_json(f, indent=0)
+    assert (tmp_path / "text.json").read_text(encoding="utf-8") == expected
+    assert (tmp_path / "binary.json").read_bytes() == obj.to_json(
+        indent=0).encode()
+
+    class Failing:
+        def write(self, data):
+            raise OSError("disk full")
+
+    with pytest.raises(OSError, match="disk full"):
+        obj.to_json(Failing())
+    with pytest.raises(TypeError):
+        obj.to_json(4)

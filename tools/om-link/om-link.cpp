@@ -17,6 +17,7 @@
 #include "om/Diagnostics.h"
 #include "om/InitAllDialects.h"
 #include "om/Link.h"
+#include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
@@ -100,7 +101,11 @@ int main(int argc, char **argv) {
 
   DialectRegistry registry;
   tessark::registerAllDialects(registry);
-  MLIRContext context(registry);
+  // The context and the linked module are left to the system at exit:
+  // freeing them costs about as much as linking.
+  auto *ownedContext = new MLIRContext(registry);
+  llvm::BuryPointer(ownedContext);
+  MLIRContext &context = *ownedContext;
   // The linker's diagnostics name what differs; a dump of the operation
   // would only repeat the quoted source line.
   if (!tessark::wasGiven("mlir-print-op-on-diagnostic"))
@@ -162,5 +167,6 @@ int main(int argc, char **argv) {
     output->os() << "\n";
   }
   output->keep();
+  llvm::BuryPointer(linked.release().getOperation());
   return 0;
 }

@@ -42,8 +42,11 @@ struct EvaluatorOptions {
   uint64_t maxIntegerBits = 65536;
   /// The longest string a value may have.
   uint64_t maxStringBytes = uint64_t(64) << 20;
-  /// The most bytes all values of one evaluation may take, counting a list
-  /// as large as its elements written out.
+  /// The most elements a list may have.
+  uint64_t maxListElements = uint64_t(1) << 27;
+  /// The most bytes all values of one evaluation may take. Values share what
+  /// they are built from (a concatenation its operands, a list its
+  /// elements), and each is counted once.
   uint64_t maxTotalBytes = uint64_t(1) << 30;
 };
 

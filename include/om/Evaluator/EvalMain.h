@@ -11,6 +11,7 @@
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Support/LogicalResult.h"
 #include "om/Evaluator/Engine.h"
+#include "om/Evaluator/Writers.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
 #include <memory>
@@ -38,11 +39,16 @@ struct EvalConfig {
   Format format = Format::JSON;
   /// JSON spaces per level; 0 writes one line.
   unsigned indent = 2;
+  /// The most bytes of output to write.
+  uint64_t maxOutputBytes = JSONWriterOptions().maxOutputBytes;
   EvaluatorOptions evaluatorOptions;
   /// Evaluate each chunk of the input separated by `// -----`.
   bool splitInputFile = false;
   /// Check the diagnostics against the expected-* comments of the input.
   bool verifyDiagnostics = false;
+  /// Leave the context, the module and the values allocated, for a process
+  /// that exits next (the tool does so without --split-input-file).
+  bool keepAtExit = false;
 
   /// Registers om-eval's command-line options; `createFromCLOptions` reads
   /// them once parsed.

@@ -40,9 +40,11 @@
 #include "om/OMAttributes.h"
 #include "llvm/ADT/APSInt.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Error.h"
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -128,33 +130,73 @@ private:
 class StringValue : public ValueNode {
 public:
   StringValue(llvm::StringRef type, std::string value)
-      : ValueNode(Kind::String, type), value(std::move(value)) {}
-  llvm::StringRef getValue() const { return value; }
+      : ValueNode(Kind::String, type), value(std::move(value)),
+        size(this->value.size()) {}
+  /// The concatenation of `parts`, which it shares rather than copies.
+  StringValue(llvm::StringRef type, std::vector<const StringValue *> parts,
+              uint64_t size)
+      : ValueNode(Kind::String, type), parts(std::move(parts)), size(size) {}
+
+  /// The text; a concatenation is flattened on first use.
+  llvm::StringRef getValue() const;
+  /// The length of the text in bytes, known without flattening.
+  uint64_t getSize() const { return size; }
+  /// The strings it concatenates; none for a string that holds its text.
+  llvm::ArrayRef<const StringValue *> getParts() const { return parts; }
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::String;
   }
 
 private:
-  std::string value;
+  mutable std::string value;
+  std::vector<const StringValue *> parts;
+  uint64_t size;
+  mutable std::once_flag flattened;
 };
 
-/// An `!om.list<T>`.
+/// An `!om.list<T>`: its elements, or the lists it concatenates, which it
+/// shares rather than copies.
 class ListValue : public ValueNode {
 public:
-  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements,
-            uint64_t cost)
-      : ValueNode(Kind::List, type), elements(std::move(elements)), cost(cost) {
-  }
-  llvm::ArrayRef<ValueNode *> getElements() const { return elements; }
-  /// What the list costs with its elements written out; see `ValueCost`.
-  uint64_t getCost() const { return cost; }
+  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
+      : ValueNode(Kind::List, type), elements(std::move(elements)),
+        size(this->elements.size()) {}
+  ListValue(llvm::StringRef type, std::vector<const ListValue *> parts,
+            uint64_t size)
+      : ValueNode(Kind::List, type), parts(std::move(parts)), size(size) {}
+
+  /// The elements; a concatenation is flattened on first use. Walk a list
+  /// that may be large with a `ListCursor` instead.
+  llvm::ArrayRef<ValueNode *> getElements() const;
+  /// The number of elements, known without flattening.
+  uint64_t getSize() const { return size; }
+  /// Whether the list concatenates `getParts()` rather than holding its
+  /// elements.
+  bool isConcat() const { return !parts.empty(); }
+  llvm::ArrayRef<const ListValue *> getParts() const { return parts; }
+  /// The elements held directly (none for a concatenation).
+  llvm::ArrayRef<ValueNode *> getOwnElements() const { return elements; }
+
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::List;
   }
 
 private:
-  std::vector<ValueNode *> elements;
-  uint64_t cost;
+  mutable std::vector<ValueNode *> elements;
+  std::vector<const ListValue *> parts;
+  uint64_t size;
+  mutable std::once_flag flattened;
+};
+
+/// Visits the elements of a list in order without flattening it.
+class ListCursor {
+public:
+  explicit ListCursor(const ListValue &list) { stack.push_back({&list, 0}); }
+  /// The next element, or null after the last.
+  const ValueNode *next();
+
+private:
+  llvm::SmallVector<std::pair<const ListValue *, size_t>, 2> stack;
 };
 
 /// A name and a type as MLIR prints it.
@@ -204,16 +246,34 @@ struct PathStep {
   std::string instance;
 };
 
+class BasePathValue;
+
+/// The instance steps of a path: the steps of a base path it extends, which
+/// it shares, then steps of its own.
+class PathSteps {
+public:
+  PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps)
+      : prefix(prefix), own(std::move(steps)) {}
+  /// All the steps; those of an extended base path are copied on first use.
+  llvm::ArrayRef<PathStep> get() const;
+
+private:
+  const BasePathValue *prefix;
+  std::vector<PathStep> own;
+  mutable std::vector<PathStep> all;
+  mutable std::once_flag joined;
+};
+
 /// An `!om.basepath` (symbolic) or `!om.frozenbasepath` (frozen).
 class BasePathValue : public ValueNode {
 public:
-  BasePathValue(llvm::StringRef type, bool frozen, std::vector<PathStep> steps,
-                std::string text)
+  BasePathValue(llvm::StringRef type, bool frozen, const BasePathValue *prefix,
+                std::vector<PathStep> steps, std::string text)
       : ValueNode(Kind::BasePath, type), frozen(frozen),
-        steps(std::move(steps)), text(std::move(text)) {}
+        steps(prefix, std::move(steps)), text(std::move(text)) {}
 
   bool isFrozen() const { return frozen; }
-  llvm::ArrayRef<PathStep> getSteps() const { return steps; }
+  llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
   /// The base path string, such as `Top/core:Core/alu`.
   llvm::StringRef getText() const { return text; }
 
@@ -222,8 +282,9 @@ public:
   }
 
 private:
+  friend class PathSteps;
   bool frozen;
-  std::vector<PathStep> steps;
+  PathSteps steps;
   std::string text;
 };
 
@@ -231,18 +292,18 @@ private:
 class PathValue : public ValueNode {
 public:
   PathValue(llvm::StringRef type, bool frozen,
-            std::optional<TargetKind> targetKind, std::vector<PathStep> steps,
-            std::string module, std::string ref, std::string field,
-            std::string text)
+            std::optional<TargetKind> targetKind, const BasePathValue *prefix,
+            std::vector<PathStep> steps, std::string module, std::string ref,
+            std::string field, std::string text)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(std::move(steps)), module(std::move(module)), ref(std::move(ref)),
-        field(std::move(field)), text(std::move(text)) {}
+        steps(prefix, std::move(steps)), module(std::move(module)),
+        ref(std::move(ref)), field(std::move(field)), text(std::move(text)) {}
 
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
   std::optional<TargetKind> getTargetKind() const { return targetKind; }
   bool isEmpty() const { return !targetKind; }
-  llvm::ArrayRef<PathStep> getSteps() const { return steps; }
+  llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
   /// The module holding the target.
   llvm::StringRef getModule() const { return module; }
   /// The target inside the module, possibly empty.
@@ -259,7 +320,7 @@ public:
 private:
   bool frozen;
   std::optional<TargetKind> targetKind;
-  std::vector<PathStep> steps;
+  PathSteps steps;
   std::string module, ref, field, text;
 };
 
@@ -298,12 +359,13 @@ private:
 //===----------------------------------------------------------------------===//
 
 /// The bytes values cost against an evaluation's budget
-/// (`EvaluatorOptions::maxTotalBytes`): a node and its payload. A list costs
-/// its elements as written out, so that a list shared many times is counted
-/// each time; an object costs only its node, since it is written once.
+/// (`EvaluatorOptions::maxTotalBytes`): a node and its payload. Values share
+/// what they are built from, so each distinct value is counted once: a list
+/// its own entries, not its elements; a concatenation its parts, not their
+/// contents.
 struct ValueCost {
   static constexpr uint64_t node = 32;
-  /// An entry of a list, besides the element's own cost.
+  /// An entry of a list, or a part of a concatenation.
   static constexpr uint64_t listEntry = 8;
 
   static uint64_t integer(uint64_t bitWidth) { return node + bitWidth / 8; }
@@ -315,13 +377,15 @@ struct ValueCost {
   /// A path or base path whose parts take `bytes`, when it is created: its
   /// steps and its rendered text.
   static uint64_t pathCreation(uint64_t bytes) { return 2 * bytes + 64; }
-  /// A list of elements that cost `elementCosts` in all, of `numElements`.
-  static uint64_t list(uint64_t numElements, uint64_t elementCosts) {
-    return node + listEntry * numElements + elementCosts;
+  /// A list of `numElements` elements.
+  static uint64_t list(uint64_t numElements) {
+    return node + listEntry * numElements;
   }
-  /// A concatenation of lists that cost `partCosts` in all.
-  static uint64_t concatenation(uint64_t partCosts) { return node + partCosts; }
-  /// What `value` costs as a part of another value.
+  /// A concatenation of `numParts` lists or strings.
+  static uint64_t concatenation(uint64_t numParts) {
+    return node + listEntry * numParts;
+  }
+  /// What `value` itself costs.
   static uint64_t of(const ValueNode &value);
 };
 
@@ -359,20 +423,31 @@ public:
   /// An `i1`.
   IntegerValue *createBool(bool value);
   StringValue *createString(llvm::StringRef value);
+  /// The concatenation of `parts`, sharing them; `size` is its length.
+  StringValue *createStringConcat(std::vector<const StringValue *> parts,
+                                  uint64_t size);
   /// A list of type `!om.list<elementType>`.
   ListValue *createList(llvm::StringRef elementType,
                         std::vector<ValueNode *> elements);
-  /// The list of the elements of `parts` in order, of type
-  /// `!om.list<elementType>`; it costs what its parts cost.
+  /// The concatenation of `parts`, lists of `!om.list<elementType>`,
+  /// sharing them rather than copying their elements.
   ListValue *createConcatenation(llvm::StringRef elementType,
-                                 llvm::ArrayRef<const ListValue *> parts);
+                                 std::vector<const ListValue *> parts);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
   ObjectValue *createObject(const ClassDescription *cls);
   /// A base path; its text is rendered by the dialect's path printer.
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
+  /// The base path of the steps of `prefix`, which it shares, then `steps`.
+  BasePathValue *createBasePath(bool frozen, const BasePathValue &prefix,
+                                std::vector<PathStep> steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
+                        std::vector<PathStep> steps, std::string module,
+                        std::string ref, std::string field);
+  /// The path of the steps of `prefix`, which it shares, then `steps`.
+  PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
+                        const BasePathValue &prefix,
                         std::vector<PathStep> steps, std::string module,
                         std::string ref, std::string field);
   /// The empty path.

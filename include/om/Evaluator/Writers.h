@@ -14,27 +14,37 @@
 namespace tessark::om::evaluator {
 
 struct JSONWriterOptions {
-  /// Spaces per nesting level; 0 writes one line.
+  /// Spaces per nesting level; 0 writes one line. Levels deeper than eight
+  /// keep the indentation of the eighth.
   unsigned indent = 2;
-  /// The most bytes of `$ref` pointers to write, which bounds the output.
-  uint64_t maxPointerBytes = uint64_t(1) << 30;
+  /// The most bytes to write.
+  uint64_t maxOutputBytes = uint64_t(1) << 30;
 };
 
 /// Writes `value` as JSON followed by a newline, streamed. An object is
 /// {"class": NAME, "fields": {NAME: VALUE, ...}} with fields in declared
-/// order, an object met again {"$ref": POINTER} with the JSON Pointer of its
-/// first occurrence in depth-first field order; integers are exact numbers,
-/// `i1` true or false, strings strings, lists arrays, unknown null, a path
-/// {"kind": KIND, "path": STRING} (KIND null for the empty path), a base path
-/// {"basepath": STRING}, a reference {"module": M, "name": N}, a symbol
-/// reference {"symbol": NAME}.
+/// order. An object reached more than once (shared or through a cycle) has
+/// the anchor {"$anchor": "oN", "class": ...} at its first occurrence in
+/// depth-first field order and is {"$ref": "#oN"} at the later ones; anchors
+/// are numbered o1, o2, ... in order of first occurrence. Integers are exact
+/// numbers, `i1` true or false, strings strings, lists arrays, unknown null,
+/// a path {"kind": KIND, "path": STRING} (KIND null for the empty path), a
+/// base path {"basepath": STRING}, a reference {"module": M, "name": N}, a
+/// symbol reference {"symbol": NAME}. Past `maxOutputBytes`, stops with an
+/// error and closes what is open.
 llvm::Error writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                       const JSONWriterOptions &options = {});
+
+struct DOTWriterOptions {
+  /// The most bytes to write.
+  uint64_t maxOutputBytes = uint64_t(1) << 30;
+};
 
 /// Writes the object graph of `root` in Graphviz DOT: one node per object
 /// with its class name and scalar fields, one edge per object-valued field
 /// or list element, labelled by field name and index.
-llvm::Error writeDOT(llvm::raw_ostream &os, const ObjectValue &root);
+llvm::Error writeDOT(llvm::raw_ostream &os, const ObjectValue &root,
+                     const DOTWriterOptions &options = {});
 
 struct HTMLWriterOptions {
   /// The object path of the value shown, such as `Chip.cpu0`, as the page's
@@ -53,9 +63,11 @@ llvm::Error writeHTML(llvm::raw_ostream &os, const ValueNode &value,
                       const HTMLWriterOptions &options = {});
 
 /// Writes `classes` as a JSON array of {"name", "extern", "params",
-/// "fields"}, the last two arrays of {"name", "type"}.
+/// "fields"}, the last two arrays of {"name", "type"}, indented as
+/// `writeJSON` indents.
 void writeClassesJSON(llvm::raw_ostream &os,
-                      llvm::ArrayRef<ClassDescription> classes);
+                      llvm::ArrayRef<ClassDescription> classes,
+                      unsigned indent = 2);
 
 } // namespace tessark::om::evaluator
 
