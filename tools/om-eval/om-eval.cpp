@@ -15,6 +15,7 @@
 #include "mlir/Support/ToolUtilities.h"
 #include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
+#include "om/Loader.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
@@ -86,18 +87,40 @@ static cl::opt<bool> verifyDiagnostics(
     cl::desc("Check the diagnostics against expected-* comments"),
     cl::cat(category));
 
+static cl::opt<bool>
+    lazyLoading("lazy-loading",
+                cl::desc("Read from bytecode only what the class can reach"),
+                cl::init(true), cl::cat(category));
+
 static LogicalResult fail(const llvm::Twine &message) {
   llvm::WithColor::error(llvm::errs(), "om-eval") << message << '\n';
   return failure();
 }
 
-static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
+static LogicalResult run(MLIRContext &context,
+                         const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                          llvm::raw_ostream &os, TimingScope &timing) {
   TimingScope parseTiming = timing.nest("Parser");
-  OwningOpRef<ModuleOp> module =
-      parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
-  if (!module)
-    return failure();
+  // Evaluating one class from bytecode reads only what that class reaches.
+  std::unique_ptr<tessark::om::LazyModule> lazy;
+  OwningOpRef<ModuleOp> owned;
+  ModuleOp module;
+  if (lazyLoading && !listClasses && !className.empty() &&
+      tessark::om::isBytecode(
+          sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
+              ->getBuffer())) {
+    lazy = tessark::om::LazyModule::open(sourceMgr, &context);
+    if (!lazy || failed(lazy->loadClosure(className)))
+      return failure();
+    module = lazy->getModule();
+  } else {
+    tessark::om::LoaderOptions loaderOptions;
+    loaderOptions.timing = &parseTiming;
+    owned = tessark::om::loadModule(sourceMgr, &context, loaderOptions);
+    if (!owned)
+      return failure();
+    module = *owned;
+  }
   parseTiming.stop();
 
   ev::EvaluatorOptions options;
@@ -105,7 +128,7 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   options.maxIntegerBits = maxIntegerBits;
   options.maxStringBytes = maxStringBytes;
   options.maxTotalBytes = maxTotalBytes;
-  ev::Evaluator evaluator(*module, options);
+  ev::Evaluator evaluator(module, options);
 
   std::string errorMessage;
   if (listClasses) {
@@ -119,7 +142,7 @@ static LogicalResult run(MLIRContext &context, llvm::SourceMgr &sourceMgr,
   // when there is no such class.
   auto failAt = [&](const llvm::Twine &message) {
     tessark::om::ClassLike cls = evaluator.lookupClass(className);
-    return emitError(cls ? cls.getLoc() : module->getLoc()) << message;
+    return emitError(cls ? cls.getLoc() : module.getLoc()) << message;
   };
 
   std::vector<std::pair<std::string, std::string>> textParams;
@@ -177,14 +200,14 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
                                    llvm::raw_ostream &os, TimingScope &timing) {
   MLIRContext context(registry);
   context.loadAllAvailableDialects();
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
   context.printOpOnDiagnostic(false);
   if (!verifyDiagnostics) {
-    SourceMgrDiagnosticHandler handler(sourceMgr, &context);
+    SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
     return run(context, sourceMgr, os, timing);
   }
-  SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context);
+  SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context);
   (void)run(context, sourceMgr, os, timing);
   return handler.verify();
 }
@@ -194,6 +217,7 @@ int main(int argc, char **argv) {
   cl::AddExtraVersionPrinter([](llvm::raw_ostream &os) {
     os << "TessarkOM version " << TESSARK_VERSION << '\n';
   });
+  registerMLIRContextCLOptions();
   registerDefaultTimingManagerCLOptions();
   cl::HideUnrelatedOptions(category);
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
