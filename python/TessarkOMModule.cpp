@@ -13,6 +13,7 @@
 #include "mlir/Parser/Parser.h"
 #include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
+#include "om/Loader.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
@@ -683,8 +684,10 @@ class Model {
 public:
   explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
-  /// Parses `data`, text or bytecode, and verifies it.
-  static Model parse(std::string_view data, const std::string &name) {
+  /// Parses `data`, text or bytecode, and verifies it; large text on all
+  /// cores when `threads`.
+  static Model parse(std::string_view data, const std::string &name,
+                     bool threads) {
     auto state = std::make_shared<ModelState>();
     state->name = name;
     std::vector<DiagnosticRecord> records;
@@ -693,21 +696,32 @@ public:
       py::gil_scoped_release release;
       DialectRegistry registry;
       tessark::registerAllDialects(registry);
-      // Single-threaded: diagnostics come in a deterministic order and a
-      // model costs no thread pool.
+      // Single-threaded but while loading: diagnostics come in a
+      // deterministic order and a model keeps no thread pool.
       state->context = std::make_unique<MLIRContext>(
           registry, MLIRContext::Threading::DISABLED);
       // As om-eval: diagnostics carry their locations, not the IR.
       state->context->printOpOnDiagnostic(false);
-      DiagnosticCollector collector(*state->context);
-      llvm::SourceMgr sourceMgr;
-      sourceMgr.AddNewSourceBuffer(
+      auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+      sourceMgr->AddNewSourceBuffer(
           llvm::MemoryBuffer::getMemBufferCopy(
               llvm::StringRef(data.data(), data.size()), name),
           llvm::SMLoc());
-      state->module = parseSourceFile<ModuleOp>(
-          sourceMgr, ParserConfig(state->context.get()));
-      records = std::move(collector.records);
+      if (threads) {
+        DiagnosticCollector collector(*state->context);
+        state->context->enableMultithreading();
+        state->module =
+            tessark::om::loadModule(sourceMgr, state->context.get());
+        state->context->disableMultithreading();
+      }
+      // A model that fails is read again serially, for the diagnostics of
+      // a serial verification.
+      if (!state->module) {
+        DiagnosticCollector collector(*state->context);
+        state->module =
+            tessark::om::loadModule(sourceMgr, state->context.get());
+        records = std::move(collector.records);
+      }
       if (state->module) {
         classes = ev::Evaluator(*state->module).getClasses();
         for (auto cls : state->module->getOps<om::ClassLike>()) {
@@ -1045,5 +1059,6 @@ PYBIND11_MODULE(_tessark_om, m) {
       });
 
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),
+        py::arg("threads"),
         "Parses and verifies text or bytecode; raises Error on failure.");
 }

@@ -16,6 +16,7 @@
 #include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
 #include "om/Loader.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
@@ -99,11 +100,11 @@ static LogicalResult fail(const llvm::Twine &message) {
 
 static LogicalResult run(MLIRContext &context,
                          const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-                         llvm::raw_ostream &os, TimingScope &timing) {
+                         llvm::raw_ostream &os, TimingScope &timing,
+                         OwningOpRef<ModuleOp> &owned) {
   TimingScope parseTiming = timing.nest("Parser");
   // Evaluating one class from bytecode reads only what that class reaches.
   std::unique_ptr<tessark::om::LazyModule> lazy;
-  OwningOpRef<ModuleOp> owned;
   ModuleOp module;
   if (lazyLoading && !listClasses && !className.empty() &&
       tessark::om::isBytecode(
@@ -122,6 +123,8 @@ static LogicalResult run(MLIRContext &context,
     module = *owned;
   }
   parseTiming.stop();
+  // Evaluation is serial: the uniquer need not lock any more.
+  context.disableMultithreading();
 
   ev::EvaluatorOptions options;
   options.maxDepth = maxDepth;
@@ -195,20 +198,33 @@ static LogicalResult run(MLIRContext &context,
   return success();
 }
 
+/// What is kept alive until the process ends: tearing a large module and its
+/// context down costs as much as evaluating it, and the system frees it
+/// faster. Reachable from here, it is no leak to a leak checker.
+static std::vector<void *> *keptUntilExit = new std::vector<void *>();
+
 static LogicalResult processBuffer(const DialectRegistry &registry,
                                    std::unique_ptr<llvm::MemoryBuffer> buffer,
-                                   llvm::raw_ostream &os, TimingScope &timing) {
-  MLIRContext context(registry);
-  context.loadAllAvailableDialects();
+                                   llvm::raw_ostream &os, TimingScope &timing,
+                                   bool keepAlive) {
+  auto context = std::make_unique<MLIRContext>(registry);
+  context->loadAllAvailableDialects();
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
-  context.printOpOnDiagnostic(false);
+  context->printOpOnDiagnostic(false);
+  OwningOpRef<ModuleOp> module;
+  auto keep = llvm::make_scope_exit([&] {
+    if (!keepAlive)
+      return;
+    keptUntilExit->push_back(module.release().getOperation());
+    keptUntilExit->push_back(context.release());
+  });
   if (!verifyDiagnostics) {
-    SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
-    return run(context, sourceMgr, os, timing);
+    SourceMgrDiagnosticHandler handler(*sourceMgr, context.get());
+    return run(*context, sourceMgr, os, timing, module);
   }
-  SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context);
-  (void)run(context, sourceMgr, os, timing);
+  SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, context.get());
+  (void)run(*context, sourceMgr, os, timing, module);
   return handler.verify();
 }
 
@@ -241,7 +257,8 @@ int main(int argc, char **argv) {
   TimingScope timing = timingManager.getRootScope();
   auto chunk = [&](std::unique_ptr<llvm::MemoryBuffer> buffer,
                    llvm::raw_ostream &os) {
-    return processBuffer(registry, std::move(buffer), os, timing);
+    return processBuffer(registry, std::move(buffer), os, timing,
+                         /*keepAlive=*/!splitInputFile);
   };
   LogicalResult result = splitAndProcessBuffer(
       std::move(input), chunk, output->os(),

@@ -11,6 +11,7 @@
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/SymbolTable.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "om/InitAllDialects.h"
@@ -39,6 +40,11 @@ static cl::opt<bool> allowUnregistered(
     "allow-unregistered-dialect",
     cl::desc("Allow operations of dialects that are not registered"),
     cl::cat(category));
+static cl::opt<std::string> lazyClass(
+    "lazy-class",
+    cl::desc("Read bytecode lazily for this class, print what was loaded and "
+             "check it against an eager read"),
+    cl::value_desc("name"), cl::cat(category));
 static cl::opt<bool> report("report",
                             cl::desc("Print how each input was loaded"),
                             cl::cat(category));
@@ -77,11 +83,67 @@ static Outcome load(llvm::StringRef text, llvm::StringRef name, bool parallel) {
   return outcome;
 }
 
+/// The printed form of `op` on its own, with locations.
+static std::string print(Operation *op) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  op->print(os, OpPrintingFlags().enableDebugInfo().useLocalScope());
+  return text;
+}
+
+/// Reads `buffer` lazily for `lazyClass`, prints the symbols whose bodies
+/// were loaded and compares them with an eager read.
+static int checkLazy(std::unique_ptr<llvm::MemoryBuffer> buffer) {
+  DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  MLIRContext context(registry);
+  context.printOpOnDiagnostic(false);
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
+  SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
+  OwningOpRef<ModuleOp> eager = tessark::om::loadModule(sourceMgr, &context);
+  if (!eager)
+    return 1;
+  std::unique_ptr<tessark::om::LazyModule> lazy =
+      tessark::om::LazyModule::open(sourceMgr, &context);
+  if (!lazy || failed(lazy->loadClosure(lazyClass)))
+    return 1;
+  llvm::outs() << "loaded " << lazy->getNumLoaded() << " of "
+               << lazy->getNumTopLevel() << ":";
+  SymbolTable eagerSymbols(*eager);
+  for (Operation &op : *lazy->getModule().getBody()) {
+    if (op.getNumRegions() == 0 || op.getRegion(0).empty())
+      continue;
+    StringAttr name = SymbolTable::getSymbolName(&op);
+    llvm::outs() << " " << name.getValue();
+    Operation *same = eagerSymbols.lookup(name);
+    if (!same || print(same) != print(&op)) {
+      llvm::outs() << "\n";
+      llvm::errs() << "@" << name.getValue()
+                   << " differs from the eager read\n";
+      return 1;
+    }
+  }
+  llvm::outs() << "\n";
+  return 0;
+}
+
 int main(int argc, char **argv) {
   llvm::InitLLVM init(argc, argv);
   tessark::addToolVersionPrinter();
   cl::HideUnrelatedOptions(category);
   cl::ParseCommandLineOptions(argc, argv, "Parallel against serial loading\n");
+
+  if (!lazyClass.empty()) {
+    std::string message;
+    std::unique_ptr<llvm::MemoryBuffer> buffer =
+        openInputFile(inputs.front(), &message);
+    if (!buffer) {
+      llvm::errs() << message << "\n";
+      return 1;
+    }
+    return checkLazy(std::move(buffer));
+  }
 
   size_t checked = 0, parallel = 0;
   for (const std::string &input : inputs) {
