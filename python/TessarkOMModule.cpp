@@ -12,6 +12,7 @@
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "om/Evaluator.h"
+#include "om/Diagnostics.h"
 #include "om/InitAllDialects.h"
 #include "om/Loader.h"
 #include "om/OMOps.h"
@@ -27,6 +28,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,17 @@ struct DiagnosticRecord {
   unsigned line = 0;
   unsigned column = 0;
   std::string message;
+  /// The object an evaluation error or note is about, such as
+  /// `Chip.cores[1]`.
+  std::optional<std::string> objectPath;
 
+  /// As om-eval writes it: `file:line:col`, or `file` for the file as a
+  /// whole.
   std::string location() const {
     if (file.empty())
       return "";
+    if (line == 0)
+      return file;
     return file + ":" + std::to_string(line) + ":" + std::to_string(column);
   }
   std::string str() const {
@@ -83,6 +92,7 @@ static void record(const Diagnostic &diag,
     rec.column = loc.getColumn();
   }
   rec.message = diag.str();
+  rec.objectPath = ev::getObjectPath(diag.getLocation());
   records.push_back(std::move(rec));
   for (const Diagnostic &note : diag.getNotes())
     record(note, records);
@@ -682,6 +692,15 @@ struct ClassInfo {
 
 class Model {
 public:
+  std::string unknownClass(const std::string &className) const {
+    std::vector<std::string> storage;
+    for (py::handle key : classes)
+      storage.push_back(key.cast<std::string>());
+    std::vector<llvm::StringRef> names(storage.begin(), storage.end());
+    return "unknown class '" + className + "'" +
+           tessark::suggestName(className, names, "classes");
+  }
+
   explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
   /// Parses `data`, text or bytecode, and verifies it; large text on all
@@ -761,7 +780,7 @@ public:
     const ev::EvaluatorOptions opts = options;
     auto it = st.signatures.find(className);
     if (it == st.signatures.end())
-      throw py::value_error("no class named '" + className + "'");
+      throw py::value_error(unknownClass(className));
     const ClassSignature &signature = it->second;
     const std::vector<std::string> &formals = signature.paramNames;
 
@@ -852,9 +871,8 @@ static std::string stepsRepr(const PathSteps &steps) {
   return py::repr(py::cast(steps)).cast<std::string>();
 }
 
-PYBIND11_MODULE(_tessark_om, m) {
-  m.doc() = "Object models: load, inspect and evaluate (extension module).";
-
+/// The diagnostics an Error carries.
+static void defineDiagnostic(py::module_ &m) {
   py::class_<DiagnosticRecord>(m, "Diagnostic",
                                "One MLIR diagnostic: severity, location and "
                                "message.")
@@ -863,12 +881,16 @@ PYBIND11_MODULE(_tessark_om, m) {
       .def_readonly("line", &DiagnosticRecord::line)
       .def_readonly("column", &DiagnosticRecord::column)
       .def_readonly("message", &DiagnosticRecord::message)
+      .def_readonly("object_path", &DiagnosticRecord::objectPath)
       .def_property_readonly("location", &DiagnosticRecord::location)
       .def("__str__", &DiagnosticRecord::str)
       .def("__repr__", [](const DiagnosticRecord &rec) {
         return "<Diagnostic " + rec.str() + ">";
       });
+}
 
+/// The signature of a class.
+static void defineClassInfo(py::module_ &m) {
   py::class_<ClassInfo>(m, "ClassInfo",
                         "The signature of a class: parameter and field types "
                         "by name, in declared order.")
@@ -890,7 +912,10 @@ PYBIND11_MODULE(_tessark_om, m) {
                info.name + signature(info.params) + " -> " +
                signature(info.fields) + ">";
       });
+}
 
+/// Paths and base paths.
+static void definePaths(py::module_ &m) {
   py::class_<Path>(m, "Path",
                    "A path to a hardware component; str() is the path.")
       .def_property_readonly(
@@ -932,7 +957,10 @@ PYBIND11_MODULE(_tessark_om, m) {
           py::is_operator())
       .def("__hash__",
            [](const BasePath &path) { return py::hash(py::str(path.text)); });
+}
 
+/// References to inner symbols and to symbols.
+static void defineReferences(py::module_ &m) {
   py::class_<Reference>(m, "Reference",
                         "An inner symbol `name` of module `module`.")
       .def_readonly("module", &Reference::module)
@@ -967,7 +995,10 @@ PYBIND11_MODULE(_tessark_om, m) {
           py::is_operator())
       .def("__hash__",
            [](const SymbolRef &ref) { return py::hash(py::str(ref.name)); });
+}
 
+/// Evaluated objects.
+static void defineObject(py::module_ &m) {
   py::class_<ObjectRef>(m, "Object",
                         "An evaluated object: its fields are attributes, and "
                         "items by name.")
@@ -1029,7 +1060,10 @@ PYBIND11_MODULE(_tessark_om, m) {
             });
           },
           "The object graph in Graphviz DOT, as om-eval writes it.");
+}
 
+/// Parsed models.
+static void defineModel(py::module_ &m) {
   py::class_<Model>(m, "Model", "A parsed and verified object model.")
       .def_property_readonly(
           "name", [](const Model &model) { return model.state->name; })
@@ -1057,7 +1091,16 @@ PYBIND11_MODULE(_tessark_om, m) {
         return "<Model " + model.state->name + ": " +
                std::to_string(py::len(model.classes)) + " classes>";
       });
+}
 
+PYBIND11_MODULE(_tessark_om, m) {
+  m.doc() = "Object models: load, inspect and evaluate (extension module).";
+  defineDiagnostic(m);
+  defineClassInfo(m);
+  definePaths(m);
+  defineReferences(m);
+  defineObject(m);
+  defineModel(m);
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),
         py::arg("threads"),
         "Parses and verifies text or bytecode; raises Error on failure.");

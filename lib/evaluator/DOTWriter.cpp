@@ -37,6 +37,47 @@ static void writeEscaped(llvm::raw_ostream &os, StringRef text) {
   }
 }
 
+/// Writes the label text of a value that is neither an object nor a list.
+static void writeScalar(llvm::raw_ostream &os, const ValueNode &value) {
+  switch (value.getKind()) {
+  case ValueNode::Kind::Unknown:
+    os << "unknown";
+    break;
+  case ValueNode::Kind::Integer: {
+    auto *integer = cast<IntegerValue>(&value);
+    if (integer->isBool())
+      os << (integer->getBool() ? "true" : "false");
+    else
+      os << integer->toString();
+    break;
+  }
+  case ValueNode::Kind::String:
+    os << '"' << cast<StringValue>(&value)->getValue() << '"';
+    break;
+  case ValueNode::Kind::BasePath:
+    os << cast<BasePathValue>(&value)->getText();
+    break;
+  case ValueNode::Kind::Path: {
+    auto *path = cast<PathValue>(&value);
+    if (auto kind = path->getTargetKind())
+      os << stringifyTargetKind(*kind) << ' ' << path->getText();
+    else
+      os << "empty path";
+    break;
+  }
+  case ValueNode::Kind::Reference: {
+    auto *ref = cast<ReferenceValue>(&value);
+    os << '@' << ref->getModule() << "::@" << ref->getName();
+    break;
+  }
+  case ValueNode::Kind::SymbolRef:
+    os << '@' << cast<SymbolRefValue>(&value)->getName();
+    break;
+  default:
+    break;
+  }
+}
+
 namespace {
 
 class DOTWriter {
@@ -79,39 +120,6 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
     if (text.size() > kMaxFieldText && !isa<ObjectValue, ListValue>(v))
       return;
     switch (v->getKind()) {
-    case ValueNode::Kind::Unknown:
-      out << "unknown";
-      break;
-    case ValueNode::Kind::Integer: {
-      auto *integer = cast<IntegerValue>(v);
-      if (integer->isBool())
-        out << (integer->getBool() ? "true" : "false");
-      else
-        out << integer->toString();
-      break;
-    }
-    case ValueNode::Kind::String:
-      out << '"' << cast<StringValue>(v)->getValue() << '"';
-      break;
-    case ValueNode::Kind::BasePath:
-      out << cast<BasePathValue>(v)->getText();
-      break;
-    case ValueNode::Kind::Path: {
-      auto *path = cast<PathValue>(v);
-      if (auto kind = path->getTargetKind())
-        out << stringifyTargetKind(*kind) << ' ' << path->getText();
-      else
-        out << "empty path";
-      break;
-    }
-    case ValueNode::Kind::Reference: {
-      auto *ref = cast<ReferenceValue>(v);
-      out << '@' << ref->getModule() << "::@" << ref->getName();
-      break;
-    }
-    case ValueNode::Kind::SymbolRef:
-      out << '@' << cast<SymbolRefValue>(v)->getName();
-      break;
     case ValueNode::Kind::Object: {
       auto *object = cast<ObjectValue>(v);
       unsigned to = getId(object);
@@ -127,6 +135,8 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
         out << '[';
       stack.push_back({cast<ListValue>(v), 0, label});
       break;
+    default:
+      writeScalar(out, *v);
     }
   };
   emit(value, name.str());

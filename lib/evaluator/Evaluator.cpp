@@ -15,34 +15,28 @@
 //===----------------------------------------------------------------------===//
 
 #include "hw/HWOps.h"
-#include "mlir/IR/SymbolTable.h"
 #include "om/Evaluator/Engine.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include "llvm/Support/raw_ostream.h"
+#include <deque>
 
 using namespace mlir;
 using namespace tessark::om;
-namespace ev = tessark::om::evaluator;
-using ev::ValueOwner;
+using namespace tessark::om::evaluator;
 using llvm::APSInt;
 
 //===----------------------------------------------------------------------===//
 // Class headers
 //===----------------------------------------------------------------------===//
 
-static std::string typeToString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
-
-static ev::ClassDescription describe(ClassLike cls) {
-  ev::ClassDescription desc;
+static ClassDescription describe(ClassLike cls) {
+  ClassDescription desc;
   desc.name = cls.getSymName().str();
   desc.isExtern = isa<ClassExternOp>(cls.getOperation());
   ArrayAttr names = cls.getFormalParamNames();
@@ -60,12 +54,13 @@ static ev::ClassDescription describe(ClassLike cls) {
   return desc;
 }
 
-ev::Evaluator::Evaluator(ModuleOp module, EvaluatorOptions options)
-    : module(module), options(options) {}
+Evaluator::Evaluator(ModuleOp module, EvaluatorOptions options)
+    : module(module), options(options),
+      symbolTables(std::make_unique<SymbolTableCollection>()) {}
 
-ev::Evaluator::~Evaluator() = default;
+Evaluator::~Evaluator() = default;
 
-std::vector<ev::ClassDescription> ev::Evaluator::getClasses() const {
+std::vector<ClassDescription> Evaluator::getClasses() const {
   std::vector<ClassDescription> classes;
   ModuleOp moduleOp = module;
   for (Operation &op : *moduleOp.getBody())
@@ -74,10 +69,19 @@ std::vector<ev::ClassDescription> ev::Evaluator::getClasses() const {
   return classes;
 }
 
-ClassLike ev::Evaluator::lookupClass(llvm::StringRef name) const {
+std::vector<StringRef> Evaluator::getClassNames() const {
+  std::vector<StringRef> names;
   ModuleOp moduleOp = module;
-  return dyn_cast_or_null<ClassLike>(SymbolTable::lookupSymbolIn(
-      moduleOp, StringAttr::get(moduleOp.getContext(), name)));
+  for (Operation &op : *moduleOp.getBody())
+    if (auto cls = dyn_cast<ClassLike>(op))
+      names.push_back(cls.getSymName());
+  return names;
+}
+
+ClassLike Evaluator::lookupClass(StringRef name) const {
+  ModuleOp moduleOp = module;
+  return symbolTables->lookupSymbolIn<ClassLike>(
+      moduleOp, StringAttr::get(moduleOp.getContext(), name));
 }
 
 //===----------------------------------------------------------------------===//
@@ -89,23 +93,40 @@ namespace {
 /// The numbering of the values of one class body, shared by its instances.
 struct ClassPlan {
   ClassOp op;
-  const ev::ClassDescription *desc = nullptr;
-  llvm::DenseMap<mlir::Value, unsigned> index;
-  std::vector<mlir::Value> values;
+  const ClassDescription *desc = nullptr;
+  llvm::DenseMap<Value, unsigned> index;
+  std::vector<Value> values;
   unsigned numArgs = 0;
   ClassFieldsOp fieldsOp;
   llvm::StringMap<unsigned> fieldIndex;
+  /// The step from an object of this class to the object each `om.object`
+  /// creates, as a path names it: `.field`, `.list[2]`.
+  llvm::DenseMap<Operation *, std::string> childSteps;
+};
+
+/// Where an object is in the graph: its parent and the `om.object` in the
+/// parent that created it (none for the root), and the step from the
+/// parent. Places outlive their instances, so errors can name any object.
+struct ObjectPlace {
+  const ObjectPlace *parent;
+  ObjectOp creator;
+  const ClassDescription *cls;
+  /// The root's class name, or a step such as `.cores[1]`.
+  StringRef step;
+  /// The number of `om.object`s from the root.
+  unsigned depth;
 };
 
 struct Instance {
   ClassPlan *plan;
-  ev::ObjectValue *object;
+  ObjectValue *object;
   /// The instance holding the `om.object` that created this one, and that
   /// operation; null for the instance being instantiated.
   Instance *parent;
   ObjectOp creator;
   unsigned depth;
-  std::vector<ev::ValueNode *> slots;
+  const ObjectPlace *place;
+  std::vector<ValueNode *> slots;
   llvm::BitVector busy;
   bool done = false;
 };
@@ -134,83 +155,112 @@ struct Step {
 
 class Evaluation {
 public:
-  Evaluation(ModuleOp module, const ev::EvaluatorOptions &options)
-      : module(module), options(options), owner(ValueOwner::create()) {}
+  Evaluation(ModuleOp module, SymbolTableCollection &symbolTables,
+             const EvaluatorOptions &options)
+      : module(module), symbolTables(symbolTables), options(options),
+        owner(ValueOwner::create()) {}
 
-  FailureOr<std::shared_ptr<ev::ObjectValue>>
-  run(StringRef className, ArrayRef<std::shared_ptr<ev::ValueNode>> actuals);
+  FailureOr<std::shared_ptr<ObjectValue>>
+  run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals);
 
 private:
   // Setup.
-  LogicalResult indexClasses();
+  ClassLike lookupClass(FlatSymbolRefAttr name);
   ClassPlan *getPlan(ClassOp op);
-  const ev::ClassDescription *getDescription(ClassLike cls);
+  const ClassDescription *getDescription(ClassLike cls);
+  LogicalResult checkActuals(ClassOp cls,
+                             ArrayRef<std::shared_ptr<ValueNode>> actuals);
   Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator,
                            unsigned depth);
 
   // The work loop.
-  FailureOr<ev::ValueNode *> require(Instance *instance, mlir::Value value);
+  FailureOr<ValueNode *> require(Instance *instance, Value value);
   LogicalResult push(Instance *instance, unsigned slot);
   FailureOr<Step> step(Instance *instance, unsigned slot);
-  FailureOr<Step> stepOp(Instance *instance, Operation *op,
-                         ev::ValueNode *&result);
+  FailureOr<Step> stepOp(Instance *instance, Operation *op, ValueNode *&result);
+  std::optional<Step> gatherOperands(Instance *instance, Operation *op,
+                                     SmallVectorImpl<ValueNode *> &operands);
+  FailureOr<Step> stepFieldRead(Instance *instance, ObjectFieldOp op,
+                                ObjectValue *object, ValueNode *&result);
+  FailureOr<ValueNode *> readFinishedField(ObjectFieldOp op,
+                                           const ObjectValue &object);
   LogicalResult evaluateInstance(Instance *instance);
+  bool holds(Instance *instance, PropertyAssertOp assertion);
+  void reportAssertions(Instance *instance,
+                        ArrayRef<PropertyAssertOp> assertions);
   void finalize(Instance *instance);
 
+  // Errors that name the object.
+  InFlightDiagnostic fail(Location loc, bool backtrace = true);
+  InFlightDiagnostic fail(Operation *op) { return fail(op->getLoc()); }
+  void attachBacktrace(InFlightDiagnostic &diag, const ObjectPlace *place);
+  void attachComparison(InFlightDiagnostic &diag, Instance *instance,
+                        PropEqOp eq);
+  FailureOr<APSInt> applyIntegerRule(IntegerBinaryOp op, const APSInt &lhs,
+                                     const APSInt &rhs);
+
   // Operation rules.
-  FailureOr<ev::ValueNode *> evaluateConstant(ConstantOp op);
-  FailureOr<ev::ValueNode *> evaluateAttr(Operation *op, Attribute attr,
+  FailureOr<ValueNode *> evaluateRule(Operation *op,
+                                      ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateConstant(ConstantOp op);
+  FailureOr<ValueNode *> evaluateAttr(Operation *op, Attribute attr,
+                                      unsigned depth);
+  FailureOr<ValueNode *> evaluateListAttr(Operation *op, ListAttr list,
                                           unsigned depth);
-  FailureOr<ev::ValueNode *> evaluateInteger(IntegerBinaryOp op,
-                                             const ev::IntegerValue &lhs,
-                                             const ev::IntegerValue &rhs);
-  FailureOr<ev::ValueNode *> evaluateEquality(PropEqOp op, ev::ValueNode *lhs,
-                                              ev::ValueNode *rhs);
-  FailureOr<ev::ValueNode *> evaluateConcat(StringConcatOp op,
-                                            ArrayRef<ev::ValueNode *> operands);
-  FailureOr<ev::ValueNode *>
-  evaluateListConcat(ListConcatOp op, ArrayRef<ev::ValueNode *> operands);
-  FailureOr<ev::ValueNode *> evaluateList(ListCreateOp op,
-                                          ArrayRef<ev::ValueNode *> operands);
-  FailureOr<ev::ValueNode *>
-  evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
-                       std::optional<TargetKind> kind,
-                       const ev::BasePathValue &base);
-  FailureOr<ev::ValueNode *> evaluateObject(Instance *instance, ObjectOp op);
-  FailureOr<ev::ValueNode *> evaluateElaborated(ElaboratedObjectOp op,
-                                                Instance *instance);
+  FailureOr<ValueNode *> evaluateInteger(IntegerBinaryOp op,
+                                         const IntegerValue &lhs,
+                                         const IntegerValue &rhs);
+  FailureOr<ValueNode *> evaluateEquality(PropEqOp op, ValueNode *lhs,
+                                          ValueNode *rhs);
+  FailureOr<ValueNode *> evaluateConcat(StringConcatOp op,
+                                        ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateListConcat(ListConcatOp op,
+                                            ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateList(ListCreateOp op,
+                                      ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
+                                              std::optional<TargetKind> kind,
+                                              const BasePathValue &base);
+  FailureOr<ValueNode *> evaluateFrozenBasePath(FrozenBasePathCreateOp op,
+                                                const ValueNode *base);
+  FailureOr<ValueNode *> evaluateFrozenPath(FrozenPathCreateOp op,
+                                            const ValueNode *base);
+  FailureOr<ValueNode *> evaluateObject(Instance *instance, ObjectOp op);
+  FailureOr<ValueNode *> evaluateElaborated(ElaboratedObjectOp op,
+                                            Instance *instance);
 
   // Sizes.
   LogicalResult charge(Operation *op, uint64_t bytes);
-  uint64_t sizeOf(const ev::ValueNode *value) const;
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
+  LogicalResult checkStringSize(Operation *op, uint64_t bytes);
 
   StringRef getTypeName(Type type);
-  ev::ValueNode *getUnknown(Type type);
-  Location getLoc(mlir::Value value);
+  ValueNode *getUnknown(Type type);
+  Location getLoc(Value value);
 
   ModuleOp module;
-  const ev::EvaluatorOptions &options;
+  SymbolTableCollection &symbolTables;
+  const EvaluatorOptions &options;
   std::shared_ptr<ValueOwner> owner;
-  SymbolTableCollection symbolTables;
-  llvm::DenseMap<StringAttr, ClassLike> classes;
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
-  llvm::DenseMap<Operation *, const ev::ClassDescription *> descriptions;
+  llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
   /// The instances still to evaluate; an instance is freed once finalized.
   std::vector<std::unique_ptr<Instance>> pending;
+  std::deque<ObjectPlace> places;
+  /// The object whose operations are being evaluated, for errors.
+  const ObjectPlace *current = nullptr;
   std::vector<Frame> stack;
-  llvm::DenseMap<const ev::ObjectValue *, ObjectSource> sources;
-  llvm::DenseMap<Operation *, ev::ValueNode *> constants;
+  llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
+  llvm::DenseMap<Operation *, ValueNode *> constants;
   llvm::DenseMap<Type, StringRef> typeNames;
-  llvm::DenseMap<Type, ev::ValueNode *> unknowns;
-  llvm::DenseMap<const ev::ListValue *, uint64_t> listSizes;
+  llvm::DenseMap<Type, ValueNode *> unknowns;
   uint64_t used = 0;
   bool assertionFailed = false;
 };
 
 } // namespace
 
-Location Evaluation::getLoc(mlir::Value value) {
+Location Evaluation::getLoc(Value value) {
   if (Operation *op = value.getDefiningOp())
     return op->getLoc();
   return cast<BlockArgument>(value).getOwner()->getParentOp()->getLoc();
@@ -223,8 +273,8 @@ StringRef Evaluation::getTypeName(Type type) {
   return it->second;
 }
 
-ev::ValueNode *Evaluation::getUnknown(Type type) {
-  ev::ValueNode *&unknown = unknowns[type];
+ValueNode *Evaluation::getUnknown(Type type) {
+  ValueNode *&unknown = unknowns[type];
   if (!unknown)
     unknown = owner->createUnknown(getTypeName(type));
   return unknown;
@@ -235,51 +285,64 @@ LogicalResult Evaluation::charge(Operation *op, uint64_t bytes) {
     used += bytes;
     return success();
   }
-  return op->emitError("evaluation exceeds the size limit of ")
-         << options.maxTotalBytes << " bytes";
+  return fail(op) << "evaluation exceeds the size limit of "
+                  << options.maxTotalBytes << " bytes";
 }
 
 LogicalResult Evaluation::checkIntegerWidth(Operation *op, uint64_t width) {
   if (width <= options.maxIntegerBits)
     return success();
-  return op->emitError("integer of ") << width << " bits exceeds the limit of "
-                                      << options.maxIntegerBits << " bits";
+  return fail(op) << "integer of " << width << " bits exceeds the limit of "
+                  << options.maxIntegerBits << " bits";
 }
 
-/// The bytes a value takes when written out; a list counts its elements,
-/// an object only itself since it is written once.
-uint64_t Evaluation::sizeOf(const ev::ValueNode *value) const {
-  constexpr uint64_t node = 32;
-  switch (value->getKind()) {
-  case ev::ValueNode::Kind::Integer:
-    return node + cast<ev::IntegerValue>(value)->getValue().getBitWidth() / 8;
-  case ev::ValueNode::Kind::String:
-    return node + cast<ev::StringValue>(value)->getValue().size();
-  case ev::ValueNode::Kind::List: {
-    auto it = listSizes.find(cast<ev::ListValue>(value));
-    return it == listSizes.end() ? node : it->second;
-  }
-  case ev::ValueNode::Kind::BasePath:
-    return node + cast<ev::BasePathValue>(value)->getText().size();
-  case ev::ValueNode::Kind::Path:
-    return node + cast<ev::PathValue>(value)->getText().size();
-  default:
-    return node;
-  }
+LogicalResult Evaluation::checkStringSize(Operation *op, uint64_t bytes) {
+  if (bytes <= options.maxStringBytes)
+    return success();
+  return fail(op) << "string of " << bytes << " bytes exceeds the limit of "
+                  << options.maxStringBytes << " bytes";
 }
 
-const ev::ClassDescription *Evaluation::getDescription(ClassLike cls) {
-  const ev::ClassDescription *&desc = descriptions[cls.getOperation()];
+ClassLike Evaluation::lookupClass(FlatSymbolRefAttr name) {
+  return symbolTables.lookupSymbolIn<ClassLike>(module, name.getAttr());
+}
+
+const ClassDescription *Evaluation::getDescription(ClassLike cls) {
+  const ClassDescription *&desc = descriptions[cls.getOperation()];
   if (!desc)
     desc = owner->saveClass(describe(cls));
   return desc;
 }
 
-LogicalResult Evaluation::indexClasses() {
-  for (Operation &op : *module.getBody())
-    if (auto cls = dyn_cast<ClassLike>(op))
-      classes.try_emplace(cls.getSymNameAttr(), cls);
-  return success();
+/// Fills `plan.childSteps`: each object created in the class is named by the
+/// first place, in depth-first field order, where the class stores it; one
+/// stored nowhere by `.<Class>`.
+static void nameChildren(ClassPlan &plan) {
+  // Deeper list nesting is not followed; its objects get the fallback name.
+  constexpr size_t kMaxStep = 512;
+  llvm::DenseSet<Value> seen;
+  std::vector<std::pair<Value, std::string>> work;
+  for (auto [value, field] :
+       llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields)))
+    work.emplace_back(value, "." + field.name);
+  while (!work.empty()) {
+    auto [value, step] = std::move(work.back());
+    work.pop_back();
+    if (!seen.insert(value).second)
+      continue;
+    Operation *def = value.getDefiningOp();
+    if (isa_and_nonnull<ObjectOp>(def))
+      plan.childSteps.try_emplace(def, step);
+    else if (isa_and_nonnull<AnyCastOp>(def))
+      work.emplace_back(def->getOperand(0), step);
+    else if (isa_and_nonnull<ListCreateOp>(def) && step.size() < kMaxStep)
+      for (unsigned i = def->getNumOperands(); i-- > 0;)
+        work.emplace_back(def->getOperand(i),
+                          step + "[" + std::to_string(i) + "]");
+  }
+  for (auto object : plan.op.getBodyBlock()->getOps<ObjectOp>())
+    plan.childSteps.try_emplace(object,
+                                ".<" + object.getClassName().str() + ">");
 }
 
 ClassPlan *Evaluation::getPlan(ClassOp op) {
@@ -296,7 +359,7 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   }
   plan->numArgs = body->getNumArguments();
   for (Operation &inner : *body) {
-    for (mlir::Value result : inner.getResults()) {
+    for (Value result : inner.getResults()) {
       plan->index[result] = plan->values.size();
       plan->values.push_back(result);
     }
@@ -304,6 +367,7 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->fieldsOp = cast<ClassFieldsOp>(body->getTerminator());
   for (auto [i, name] : llvm::enumerate(plan->desc->fields))
     plan->fieldIndex.try_emplace(name.name, i);
+  nameChildren(*plan);
   return plan.get();
 }
 
@@ -316,6 +380,13 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.parent = parent;
   instance.creator = creator;
   instance.depth = depth;
+  const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
+  StringRef step =
+      parent ? StringRef(parent->plan->childSteps.find(creator)->second)
+             : StringRef(plan->desc->name);
+  places.push_back({parentPlace, creator, plan->desc, step,
+                    parentPlace ? parentPlace->depth + 1 : 0});
+  instance.place = &places.back();
   instance.slots.assign(plan->values.size(), nullptr);
   instance.busy.resize(plan->values.size());
   sources[instance.object].instance = &instance;
@@ -328,8 +399,9 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
 
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   if (instance->busy.test(slot)) {
-    mlir::Value value = instance->plan->values[slot];
-    return emitError(getLoc(value))
+    Value value = instance->plan->values[slot];
+    current = instance->place;
+    return fail(getLoc(value))
            << "evaluation cycle: the value depends on itself";
   }
   instance->busy.set(slot);
@@ -337,10 +409,9 @@ LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   return success();
 }
 
-FailureOr<ev::ValueNode *> Evaluation::require(Instance *instance,
-                                               mlir::Value value) {
+FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
   unsigned slot = instance->plan->index.lookup(value);
-  if (ev::ValueNode *done = instance->slots[slot])
+  if (ValueNode *done = instance->slots[slot])
     return done;
   if (failed(push(instance, slot)))
     return failure();
@@ -363,21 +434,22 @@ FailureOr<ev::ValueNode *> Evaluation::require(Instance *instance,
 /// Advances the computation of one slot: sets it, or names a slot to compute
 /// first.
 FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
+  current = instance->place;
   ClassPlan *plan = instance->plan;
-  mlir::Value value = plan->values[slot];
+  Value value = plan->values[slot];
   if (slot < plan->numArgs) {
     // A formal parameter is the actual of the creating `om.object`; the
     // parameters of the instantiated class are set before evaluation.
     Instance *parent = instance->parent;
-    mlir::Value actual = instance->creator->getOperand(slot);
+    Value actual = instance->creator->getOperand(slot);
     unsigned actualSlot = parent->plan->index.lookup(actual);
-    if (ev::ValueNode *done = parent->slots[actualSlot]) {
+    if (ValueNode *done = parent->slots[actualSlot]) {
       instance->slots[slot] = done;
       return Step::ready();
     }
     return Step::need(parent, actualSlot);
   }
-  ev::ValueNode *result = nullptr;
+  ValueNode *result = nullptr;
   FailureOr<Step> next = stepOp(instance, value.getDefiningOp(), result);
   if (failed(next) || next->instance)
     return next;
@@ -385,55 +457,36 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
   return Step::ready();
 }
 
-/// The steps of the base path `base` followed by those of `path`; adds their
-/// text size to `bytes`.
-static std::vector<ev::PathStep> joinSteps(const ev::ValueNode *base,
-                                           PathAttr path, uint64_t &bytes) {
-  auto &prefix = *cast<ev::BasePathValue>(base);
-  std::vector<ev::PathStep> steps(prefix.getSteps().begin(),
-                                  prefix.getSteps().end());
-  bytes += prefix.getText().size();
-  for (const PathElement &element : path.getPath()) {
-    steps.push_back(
-        {element.module.getValue().str(), element.instance.getValue().str()});
-    bytes += element.module.size() + element.instance.size() + 2;
-  }
-  return steps;
-}
-
 /// Whether `value` can stand for a value of `type`, which `typeName` spells:
 /// the same type, and the value kind that rules of that type expect.
-static bool fitsType(const ev::ValueNode *value, Type type,
-                     StringRef typeName) {
+static bool fitsType(const ValueNode *value, Type type, StringRef typeName) {
   if (value->getType() != typeName)
     return false;
   if (value->isUnknown())
     return true;
+  auto *integer = dyn_cast<IntegerValue>(value);
   if (isa<OMIntegerType>(type))
-    return isa<ev::IntegerValue>(value) &&
-           cast<ev::IntegerValue>(value)->isOMInteger();
-  if (auto integer = dyn_cast<IntegerType>(type))
-    return isa<ev::IntegerValue>(value) &&
-           !cast<ev::IntegerValue>(value)->isOMInteger() &&
-           cast<ev::IntegerValue>(value)->getValue().getBitWidth() ==
-               integer.getWidth();
+    return integer && integer->isOMInteger();
+  if (auto builtin = dyn_cast<IntegerType>(type))
+    return integer && !integer->isOMInteger() &&
+           integer->getValue().getBitWidth() == builtin.getWidth();
   if (isa<StringType>(type))
-    return isa<ev::StringValue>(value);
+    return isa<StringValue>(value);
   if (isa<ListType>(type))
-    return isa<ev::ListValue>(value);
+    return isa<ListValue>(value);
   if (isa<ClassType>(type))
-    return isa<ev::ObjectValue>(value);
+    return isa<ObjectValue>(value);
   if (isa<BasePathType, FrozenBasePathType>(type))
-    return isa<ev::BasePathValue>(value) &&
-           cast<ev::BasePathValue>(value)->isFrozen() ==
+    return isa<BasePathValue>(value) &&
+           cast<BasePathValue>(value)->isFrozen() ==
                isa<FrozenBasePathType>(type);
   if (isa<PathType, FrozenPathType>(type))
-    return isa<ev::PathValue>(value) &&
-           cast<ev::PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
+    return isa<PathValue>(value) &&
+           cast<PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
   if (isa<ReferenceType>(type))
-    return isa<ev::ReferenceValue>(value);
+    return isa<ReferenceValue>(value);
   if (isa<SymbolRefType>(type))
-    return isa<ev::SymbolRefValue>(value);
+    return isa<SymbolRefValue>(value);
   return true;
 }
 
@@ -442,190 +495,169 @@ static bool propagatesUnknown(Operation *op) {
   return !isa<ObjectOp, ElaboratedObjectOp, ListCreateOp, AnyCastOp>(op);
 }
 
-FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
-                                   ev::ValueNode *&result) {
-  ClassPlan *plan = instance->plan;
-  // Objects are allocated before their operands are known.
-  if (auto object = dyn_cast<ObjectOp>(op)) {
-    FailureOr<ev::ValueNode *> value = evaluateObject(instance, object);
-    if (failed(value))
-      return failure();
-    result = *value;
-    return Step::ready();
-  }
-  if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op)) {
-    FailureOr<ev::ValueNode *> value = evaluateElaborated(elaborated, instance);
-    if (failed(value))
-      return failure();
-    result = *value;
-    return Step::ready();
-  }
-
-  llvm::SmallVector<ev::ValueNode *, 4> operands;
-  for (mlir::Value operand : op->getOperands()) {
-    unsigned slot = plan->index.lookup(operand);
-    ev::ValueNode *value = instance->slots[slot];
+/// Collects the operands of `op` in `instance`; names the first one still to
+/// compute, if any.
+std::optional<Step>
+Evaluation::gatherOperands(Instance *instance, Operation *op,
+                           SmallVectorImpl<ValueNode *> &operands) {
+  for (Value operand : op->getOperands()) {
+    unsigned slot = instance->plan->index.lookup(operand);
+    ValueNode *value = instance->slots[slot];
     if (!value)
       return Step::need(instance, slot);
     operands.push_back(value);
   }
+  return std::nullopt;
+}
 
-  if (propagatesUnknown(op) &&
-      llvm::any_of(operands, [](ev::ValueNode *v) { return v->isUnknown(); })) {
-    result = getUnknown(op->getResult(0).getType());
+FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
+                                   ValueNode *&result) {
+  // Objects are allocated before their operands are known.
+  FailureOr<ValueNode *> value = failure();
+  if (auto object = dyn_cast<ObjectOp>(op))
+    value = evaluateObject(instance, object);
+  else if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op))
+    value = evaluateElaborated(elaborated, instance);
+  if (isa<ObjectOp, ElaboratedObjectOp>(op)) {
+    if (failed(value))
+      return failure();
+    result = *value;
     return Step::ready();
   }
 
-  if (auto field = dyn_cast<ObjectFieldOp>(op)) {
-    auto *object = cast<ev::ObjectValue>(operands[0]);
-    auto it = sources.find(object);
-    if (it == sources.end()) {
-      // A finished object, or one given from outside, whose field may not be
-      // what this module's class declares.
-      ev::ValueNode *value = object->getField(field.getField());
-      Type type = field.getType();
-      if (!value)
-        return op->emitError("object of class '")
-               << object->getClassName() << "' has no value for field '"
-               << field.getField() << "'";
-      if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
-        return op->emitError("field '")
-               << field.getField() << "' of the object has type "
-               << value->getType() << ", expected " << type;
-      result = value;
-      return Step::ready();
-    }
-    ObjectSource &source = it->second;
-    if (source.elaborated) {
-      // The field values are the operands of the elaborated object.
-      Instance *parent = source.instance;
-      ClassLike cls =
-          classes.lookup(source.elaborated.getClassNameAttr().getAttr());
-      unsigned index = 0;
-      for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
-        if (cast<StringAttr>(name).getValue() == field.getField())
-          index = i;
-      unsigned slot =
-          parent->plan->index.lookup(source.elaborated.getOperand(index));
-      if (ev::ValueNode *value = parent->slots[slot]) {
-        result = value;
-        return Step::ready();
-      }
-      return Step::need(parent, slot);
-    }
-    Instance *target = source.instance;
-    unsigned index = target->plan->fieldIndex.lookup(field.getField());
-    unsigned slot =
-        target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
-    if (ev::ValueNode *value = target->slots[slot]) {
-      result = value;
-      return Step::ready();
-    }
-    return Step::need(target, slot);
+  SmallVector<ValueNode *, 4> operands;
+  if (std::optional<Step> missing = gatherOperands(instance, op, operands))
+    return *missing;
+  if (propagatesUnknown(op) &&
+      llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); })) {
+    result = getUnknown(op->getResult(0).getType());
+    return Step::ready();
   }
-
-  FailureOr<ev::ValueNode *> value =
-      llvm::TypeSwitch<Operation *, FailureOr<ev::ValueNode *>>(op)
-          .Case([&](ConstantOp constant) { return evaluateConstant(constant); })
-          .Case([&](UnknownValueOp unknown) {
-            return getUnknown(unknown.getType());
-          })
-          .Case([&](AnyCastOp) { return operands[0]; })
-          .Case([&](ListCreateOp list) { return evaluateList(list, operands); })
-          .Case([&](ListConcatOp concat) {
-            return evaluateListConcat(concat, operands);
-          })
-          .Case([&](IntegerBinaryOp integer) {
-            return evaluateInteger(integer,
-                                   *cast<ev::IntegerValue>(operands[0]),
-                                   *cast<ev::IntegerValue>(operands[1]));
-          })
-          .Case([&](StringConcatOp concat) {
-            return evaluateConcat(concat, operands);
-          })
-          .Case([&](PropEqOp eq) {
-            return evaluateEquality(eq, operands[0], operands[1]);
-          })
-          .Case([&](BasePathCreateOp create) {
-            return evaluateSymbolicPath(create, create.getTargetAttr(),
-                                        std::nullopt,
-                                        *cast<ev::BasePathValue>(operands[0]));
-          })
-          .Case([&](PathCreateOp create) {
-            return evaluateSymbolicPath(create, create.getTargetAttr(),
-                                        create.getTargetKind(),
-                                        *cast<ev::BasePathValue>(operands[0]));
-          })
-          .Case([&](EmptyPathOp) -> FailureOr<ev::ValueNode *> {
-            return owner->createEmptyPath(/*frozen=*/false);
-          })
-          .Case([&](FrozenEmptyPathOp) -> FailureOr<ev::ValueNode *> {
-            return owner->createEmptyPath(/*frozen=*/true);
-          })
-          .Case(
-              [&](FrozenBasePathCreateOp create) -> FailureOr<ev::ValueNode *> {
-                uint64_t bytes = 0;
-                std::vector<ev::PathStep> steps =
-                    joinSteps(operands[0], create.getPath(), bytes);
-                if (failed(charge(op, 2 * bytes + 64)))
-                  return failure();
-                return owner->createBasePath(/*frozen=*/true, std::move(steps));
-              })
-          .Case([&](FrozenPathCreateOp create) -> FailureOr<ev::ValueNode *> {
-            uint64_t bytes = create.getModule().size() +
-                             create.getRef().size() + create.getField().size();
-            std::vector<ev::PathStep> steps =
-                joinSteps(operands[0], create.getPath(), bytes);
-            if (failed(charge(op, 2 * bytes + 64)))
-              return failure();
-            return owner->createPath(/*frozen=*/true, create.getTargetKind(),
-                                     std::move(steps), create.getModule().str(),
-                                     create.getRef().str(),
-                                     create.getField().str());
-          })
-          .Default([&](Operation *other) -> FailureOr<ev::ValueNode *> {
-            return other->emitError("cannot evaluate operation '")
-                   << other->getName() << "'";
-          });
+  if (auto field = dyn_cast<ObjectFieldOp>(op))
+    return stepFieldRead(instance, field, cast<ObjectValue>(operands[0]),
+                         result);
+  value = evaluateRule(op, operands);
   if (failed(value))
     return failure();
   result = *value;
   return Step::ready();
 }
 
+/// Reads a field of an object that is no longer under evaluation, or was
+/// given from outside: its field may not be what this module's class
+/// declares.
+FailureOr<ValueNode *>
+Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
+  ValueNode *value = object.getField(op.getField());
+  Type type = op.getType();
+  if (!value)
+    return fail(op) << "object of class '" << object.getClassName()
+                    << "' has no value for field '" << op.getField() << "'";
+  if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+    return fail(op) << "field '" << op.getField() << "' of the object has type "
+                    << value->getType() << ", expected " << type;
+  return value;
+}
+
+/// Reads field `op` of `object`: at once from a finished object, or from the
+/// slot that computes it.
+FailureOr<Step> Evaluation::stepFieldRead(Instance *instance, ObjectFieldOp op,
+                                          ObjectValue *object,
+                                          ValueNode *&result) {
+  auto it = sources.find(object);
+  if (it == sources.end()) {
+    FailureOr<ValueNode *> value = readFinishedField(op, *object);
+    if (failed(value))
+      return failure();
+    result = *value;
+    return Step::ready();
+  }
+  ObjectSource &source = it->second;
+  Instance *target = source.instance;
+  unsigned slot;
+  if (source.elaborated) {
+    // The field values are the operands of the elaborated object.
+    ClassLike cls = lookupClass(source.elaborated.getClassNameAttr());
+    unsigned index = 0;
+    for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
+      if (cast<StringAttr>(name).getValue() == op.getField())
+        index = i;
+    slot = target->plan->index.lookup(source.elaborated.getOperand(index));
+  } else {
+    unsigned index = target->plan->fieldIndex.lookup(op.getField());
+    slot = target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
+  }
+  if (ValueNode *value = target->slots[slot]) {
+    result = value;
+    return Step::ready();
+  }
+  return Step::need(target, slot);
+}
+
 /// Evaluates every operation of `instance`, checks its assertions and
-/// finalizes it.
+/// finalizes it. The failed assertions of an object are reported together,
+/// also when another error ends the evaluation.
 LogicalResult Evaluation::evaluateInstance(Instance *instance) {
-  for (Operation &op : *instance->plan->op.getBodyBlock()) {
-    for (mlir::Value operand : op.getOperands())
+  SmallVector<PropertyAssertOp> failedAssertions;
+  auto evaluateOp = [&](Operation &op) -> LogicalResult {
+    for (Value operand : op.getOperands())
       if (failed(require(instance, operand)))
         return failure();
-    for (mlir::Value result : op.getResults())
+    for (Value result : op.getResults())
       if (failed(require(instance, result)))
         return failure();
     auto assertion = dyn_cast<PropertyAssertOp>(op);
-    if (!assertion)
-      continue;
-    ev::ValueNode *condition =
-        instance->slots[instance->plan->index.lookup(assertion.getCondition())];
-    auto *integer = dyn_cast<ev::IntegerValue>(condition);
-    if (integer && !integer->getValue().getBoolValue()) {
-      assertion.emitError("assertion failed: ") << assertion.getMessage();
-      assertionFailed = true;
+    if (assertion && !holds(instance, assertion))
+      failedAssertions.push_back(assertion);
+    return success();
+  };
+  for (Operation &op : *instance->plan->op.getBodyBlock()) {
+    if (failed(evaluateOp(op))) {
+      reportAssertions(instance, failedAssertions);
+      return failure();
     }
   }
+  reportAssertions(instance, failedAssertions);
   finalize(instance);
   return success();
 }
 
+/// Whether `assertion` holds in `instance`; an unknown condition does.
+bool Evaluation::holds(Instance *instance, PropertyAssertOp assertion) {
+  ValueNode *condition =
+      instance->slots[instance->plan->index.lookup(assertion.getCondition())];
+  auto *integer = dyn_cast<IntegerValue>(condition);
+  return !integer || integer->getValue().getBoolValue();
+}
+
+/// Reports the failed `assertions` of one object as one error, at the first,
+/// with the compared values of an `om.prop.eq` condition and a note for each
+/// further one.
+void Evaluation::reportAssertions(Instance *instance,
+                                  ArrayRef<PropertyAssertOp> assertions) {
+  if (assertions.empty())
+    return;
+  assertionFailed = true;
+  current = instance->place;
+  PropertyAssertOp first = assertions.front();
+  InFlightDiagnostic diag = fail(first.getLoc(), /*backtrace=*/false);
+  diag << "assertion failed: " << first.getMessage();
+  if (auto eq = first.getCondition().getDefiningOp<PropEqOp>())
+    attachComparison(diag, instance, eq);
+  for (PropertyAssertOp other : assertions.drop_front())
+    diag.attachNote(other.getLoc())
+        << "assertion also failed: " << other.getMessage();
+  attachBacktrace(diag, instance->place);
+}
+
 void Evaluation::finalize(Instance *instance) {
   ClassPlan *plan = instance->plan;
-  auto slotOf = [&](mlir::Value value) {
+  auto slotOf = [&](Value value) {
     return instance->slots[plan->index.lookup(value)];
   };
   for (Operation &op : *plan->op.getBodyBlock()) {
     if (auto object = dyn_cast<ObjectOp>(op)) {
-      auto *value = cast<ev::ObjectValue>(slotOf(object.getResult()));
+      auto *value = cast<ObjectValue>(slotOf(object.getResult()));
       auto it = sources.find(value);
       if (it == sources.end() || !it->second.instance)
         continue;
@@ -634,7 +666,7 @@ void Evaluation::finalize(Instance *instance) {
         if (!child->slots.empty() && !child->slots[i])
           child->slots[i] = slotOf(actual);
     } else if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op)) {
-      auto *value = cast<ev::ObjectValue>(slotOf(elaborated.getResult()));
+      auto *value = cast<ObjectValue>(slotOf(elaborated.getResult()));
       for (auto [i, field] : llvm::enumerate(elaborated.getFieldValues()))
         value->setField(i, slotOf(field));
       sources.erase(value);
@@ -649,61 +681,252 @@ void Evaluation::finalize(Instance *instance) {
 }
 
 //===----------------------------------------------------------------------===//
+// Errors that name the object
+//===----------------------------------------------------------------------===//
+
+/// The path of `place` from the root, as a user writes it in Python:
+/// `Chip.cores[1].l1`. A path of many steps keeps its ends.
+static std::string pathOf(const ObjectPlace *place) {
+  constexpr size_t kKeptSteps = 8;
+  SmallVector<StringRef> steps;
+  for (; place; place = place->parent)
+    steps.push_back(place->step);
+  std::reverse(steps.begin(), steps.end());
+  std::string path;
+  size_t n = steps.size();
+  for (size_t i = 0; i != n; ++i) {
+    if (n > 2 * kKeptSteps + 2 && i == kKeptSteps + 1) {
+      path += "...(" + std::to_string(n - 2 * kKeptSteps - 2) + " more)";
+      i = n - kKeptSteps - 1;
+    }
+    path += steps[i];
+  }
+  return path;
+}
+
+/// The attribute name under which a location carries an object path.
+static constexpr llvm::StringLiteral kObjectPathKey = "om.object_path";
+
+/// `loc` carrying the path of `place`.
+static Location withObjectPath(Location loc, const ObjectPlace *place) {
+  MLIRContext *context = loc.getContext();
+  NamedAttribute entry(StringAttr::get(context, kObjectPathKey),
+                       StringAttr::get(context, pathOf(place)));
+  return FusedLoc::get({loc}, DictionaryAttr::get(context, {entry}), context);
+}
+
+std::optional<std::string> tessark::om::evaluator::getObjectPath(Location loc) {
+  auto fused = dyn_cast<FusedLoc>(loc);
+  auto metadata =
+      fused ? dyn_cast_or_null<DictionaryAttr>(fused.getMetadata()) : nullptr;
+  auto path = metadata ? metadata.getAs<StringAttr>(kObjectPathKey) : nullptr;
+  if (!path)
+    return std::nullopt;
+  return path.str();
+}
+
+/// An error at `loc` in the current object: its path starts the message, and
+/// notes name the objects that enclose it.
+InFlightDiagnostic Evaluation::fail(Location loc, bool backtrace) {
+  if (!current)
+    return emitError(loc);
+  InFlightDiagnostic diag = emitError(withObjectPath(loc, current));
+  diag << pathOf(current) << ": ";
+  if (backtrace)
+    attachBacktrace(diag, current);
+  return diag;
+}
+
+/// One note per object from `place` up, at the `om.object` that created it,
+/// innermost first: at most `kMaxNotes`, then how many more there are.
+void Evaluation::attachBacktrace(InFlightDiagnostic &diag,
+                                 const ObjectPlace *place) {
+  constexpr unsigned kMaxNotes = 8;
+  unsigned notes = 0;
+  for (; place && place->creator; place = place->parent) {
+    if (notes++ == kMaxNotes) {
+      diag.attachNote(place->creator->getLoc())
+          << "... and " << place->depth << " more";
+      return;
+    }
+    diag.attachNote(withObjectPath(place->creator->getLoc(), place))
+        << "in object " << pathOf(place) << " of class " << place->cls->name;
+  }
+}
+
+/// A value as a note shows it: integers in decimal, strings quoted; a long
+/// one is cut, with its size.
+static std::string describeValue(const ValueNode *value) {
+  constexpr size_t kMaxText = 64;
+  std::string text, size;
+  if (auto *integer = dyn_cast<IntegerValue>(value)) {
+    text = integer->isBool() ? (integer->getBool() ? "true" : "false")
+                             : integer->toString();
+    size = std::to_string(integer->getValue().getBitWidth()) + " bits";
+  } else if (auto *string = dyn_cast<StringValue>(value)) {
+    llvm::raw_string_ostream os(text);
+    os << '"';
+    for (char c : string->getValue()) {
+      if (c == '"' || c == '\\')
+        os << '\\' << c;
+      else if (c == '\n')
+        os << "\\n";
+      else if (static_cast<unsigned char>(c) < 0x20)
+        os << "\\x" << llvm::hexdigit((c >> 4) & 0xF)
+           << llvm::hexdigit(c & 0xF);
+      else
+        os << c;
+    }
+    os << '"';
+    size = std::to_string(string->getValue().size()) + " bytes";
+  } else {
+    return "unknown";
+  }
+  if (text.size() <= kMaxText)
+    return text;
+  return text.substr(0, kMaxText) + "... (" + size + ")";
+}
+
+void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
+                                  PropEqOp eq) {
+  ClassPlan *plan = instance->plan;
+  ValueNode *lhs = instance->slots[plan->index.lookup(eq.getLhs())];
+  ValueNode *rhs = instance->slots[plan->index.lookup(eq.getRhs())];
+  if (!lhs || !rhs)
+    return;
+  diag.attachNote(eq.getLoc()) << "compared values: " << describeValue(lhs)
+                               << " and " << describeValue(rhs);
+}
+
+/// The dialect's rule of `op`; its error is reported as the evaluation's
+/// own, naming the object.
+FailureOr<APSInt> Evaluation::applyIntegerRule(IntegerBinaryOp op,
+                                               const APSInt &lhs,
+                                               const APSInt &rhs) {
+  std::string message;
+  FailureOr<APSInt> result = failure();
+  {
+    ScopedDiagnosticHandler capture(op->getContext(), [&](Diagnostic &diag) {
+      if (message.empty())
+        message = diag.str();
+      return success();
+    });
+    result = op.evaluateIntegerOperation(lhs, rhs);
+  }
+  if (succeeded(result))
+    return result;
+  if (message.empty())
+    message = "cannot evaluate the operation";
+  return fail(op.getOperation()) << message;
+}
+
+//===----------------------------------------------------------------------===//
 // Operation rules
 //===----------------------------------------------------------------------===//
 
-FailureOr<ev::ValueNode *> Evaluation::evaluateObject(Instance *instance,
-                                                      ObjectOp op) {
+/// The rules of the operations whose operands are all known.
+FailureOr<ValueNode *>
+Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
+  using Result = FailureOr<ValueNode *>;
+  return llvm::TypeSwitch<Operation *, Result>(op)
+      .Case([&](ConstantOp constant) { return evaluateConstant(constant); })
+      .Case([&](UnknownValueOp unknown) -> Result {
+        return getUnknown(unknown.getType());
+      })
+      .Case([&](AnyCastOp) -> Result { return operands[0]; })
+      .Case([&](ListCreateOp list) { return evaluateList(list, operands); })
+      .Case([&](ListConcatOp concat) {
+        return evaluateListConcat(concat, operands);
+      })
+      .Case([&](IntegerBinaryOp integer) {
+        return evaluateInteger(integer, *cast<IntegerValue>(operands[0]),
+                               *cast<IntegerValue>(operands[1]));
+      })
+      .Case([&](StringConcatOp concat) {
+        return evaluateConcat(concat, operands);
+      })
+      .Case([&](PropEqOp eq) {
+        return evaluateEquality(eq, operands[0], operands[1]);
+      })
+      .Case([&](BasePathCreateOp create) {
+        return evaluateSymbolicPath(create, create.getTargetAttr(),
+                                    std::nullopt,
+                                    *cast<BasePathValue>(operands[0]));
+      })
+      .Case([&](PathCreateOp create) {
+        return evaluateSymbolicPath(create, create.getTargetAttr(),
+                                    create.getTargetKind(),
+                                    *cast<BasePathValue>(operands[0]));
+      })
+      .Case([&](EmptyPathOp) -> Result {
+        return owner->createEmptyPath(/*frozen=*/false);
+      })
+      .Case([&](FrozenEmptyPathOp) -> Result {
+        return owner->createEmptyPath(/*frozen=*/true);
+      })
+      .Case([&](FrozenBasePathCreateOp create) {
+        return evaluateFrozenBasePath(create, operands[0]);
+      })
+      .Case([&](FrozenPathCreateOp create) {
+        return evaluateFrozenPath(create, operands[0]);
+      })
+      .Default([&](Operation *other) -> Result {
+        return fail(other) << "cannot evaluate operation '" << other->getName()
+                           << "'";
+      });
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateObject(Instance *instance,
+                                                  ObjectOp op) {
   unsigned depth = instance->depth + 1;
   if (depth > options.maxDepth)
-    return op.emitError("instantiation depth exceeds the limit of ")
-           << options.maxDepth << " nested objects";
-  ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
-  auto classOp = dyn_cast_or_null<ClassOp>(cls.getOperation());
+    return fail(op) << "instantiation depth exceeds the limit of "
+                    << options.maxDepth << " nested objects";
+  auto classOp = dyn_cast_or_null<ClassOp>(
+      lookupClass(op.getClassNameAttr()).getOperation());
   if (!classOp)
-    return op.emitError("cannot instantiate external class '")
-           << op.getClassName() << "'";
+    return fail(op) << "cannot instantiate external class '"
+                    << op.getClassName() << "'";
   ClassPlan *plan = getPlan(classOp);
   // The instance and its slots, which are freed when it is finalized, and
   // the object, which stays.
-  if (failed(charge(op, sizeof(Instance) + 24 * plan->values.size() +
-                            sizeof(ev::ObjectValue) + 64 +
-                            8 * plan->desc->fields.size())))
+  if (failed(charge(op, sizeof(Instance) + sizeof(ObjectPlace) +
+                            24 * plan->values.size() +
+                            ValueCost::object(plan->desc->fields.size()))))
     return failure();
   return createInstance(plan, instance, op, depth)->object;
 }
 
-FailureOr<ev::ValueNode *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
-                                                          Instance *instance) {
-  ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
-  const ev::ClassDescription *desc = getDescription(cls);
-  if (failed(
-          charge(op, sizeof(ev::ObjectValue) + 64 + 8 * desc->fields.size())))
+FailureOr<ValueNode *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
+                                                      Instance *instance) {
+  const ClassDescription *desc =
+      getDescription(lookupClass(op.getClassNameAttr()));
+  if (failed(charge(op, ValueCost::object(desc->fields.size()))))
     return failure();
-  ev::ObjectValue *object = owner->createObject(desc);
+  ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
   source.instance = instance;
   source.elaborated = op;
   return object;
 }
 
-FailureOr<ev::ValueNode *> Evaluation::evaluateConstant(ConstantOp op) {
-  ev::ValueNode *&cached = constants[op];
+FailureOr<ValueNode *> Evaluation::evaluateConstant(ConstantOp op) {
+  ValueNode *&cached = constants[op];
   if (cached)
     return cached;
-  FailureOr<ev::ValueNode *> value = evaluateAttr(op, op.getValue(), 0);
-  if (failed(value) || failed(charge(op, sizeOf(*value))))
+  FailureOr<ValueNode *> value = evaluateAttr(op, op.getValue(), 0);
+  if (failed(value) || failed(charge(op, ValueCost::of(**value))))
     return failure();
   cached = *value;
   return cached;
 }
 
-FailureOr<ev::ValueNode *>
-Evaluation::evaluateAttr(Operation *op, Attribute attr, unsigned depth) {
+FailureOr<ValueNode *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
+                                                unsigned depth) {
   constexpr unsigned kMaxConstantDepth = 512;
   if (depth > kMaxConstantDepth)
-    return op->emitError("constant nested more than ")
-           << kMaxConstantDepth << " levels deep";
+    return fail(op) << "constant nested more than " << kMaxConstantDepth
+                    << " levels deep";
   if (auto integer = dyn_cast<tessark::om::IntegerAttr>(attr)) {
     mlir::IntegerAttr value = integer.getValue();
     if (failed(checkIntegerWidth(op, value.getValue().getBitWidth())))
@@ -719,48 +942,47 @@ Evaluation::evaluateAttr(Operation *op, Attribute attr, unsigned depth) {
         APSInt(integer.getValue(), integer.getType().isUnsignedInteger()));
   }
   if (auto string = dyn_cast<StringAttr>(attr)) {
-    if (string.size() > options.maxStringBytes)
-      return op->emitError("string of ")
-             << string.size() << " bytes exceeds the limit of "
-             << options.maxStringBytes << " bytes";
+    if (failed(checkStringSize(op, string.size())))
+      return failure();
     return owner->createString(string.getValue());
   }
-  if (auto list = dyn_cast<tessark::om::ListAttr>(attr)) {
-    std::vector<ev::ValueNode *> elements;
-    uint64_t size = 32;
-    for (Attribute element : list.getElements()) {
-      FailureOr<ev::ValueNode *> value = evaluateAttr(op, element, depth + 1);
-      if (failed(value))
-        return failure();
-      elements.push_back(*value);
-      size += 8 + sizeOf(*value);
-    }
-    ev::ListValue *result = owner->createList(
-        getTypeName(list.getElementType()), std::move(elements));
-    listSizes[result] = size;
-    return result;
-  }
-  if (auto ref = dyn_cast<tessark::om::ReferenceAttr>(attr))
+  if (auto list = dyn_cast<ListAttr>(attr))
+    return evaluateListAttr(op, list, depth);
+  if (auto ref = dyn_cast<ReferenceAttr>(attr))
     return owner->createReference(ref.getInnerRef().getModuleRef().getValue(),
                                   ref.getInnerRef().getName().getValue());
   if (auto ref = dyn_cast<tessark::om::SymbolRefAttr>(attr))
     return owner->createSymbolRef(ref.getRef().getValue());
   auto typed = dyn_cast<TypedAttr>(attr);
-  return op->emitError("cannot evaluate a constant of type ")
-         << (typed ? typed.getType() : Type());
+  return fail(op) << "cannot evaluate a constant of type "
+                  << (typed ? typed.getType() : Type());
 }
 
-FailureOr<ev::ValueNode *>
-Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
-                            const ev::IntegerValue &rhs) {
+FailureOr<ValueNode *>
+Evaluation::evaluateListAttr(Operation *op, ListAttr list, unsigned depth) {
+  std::vector<ValueNode *> elements;
+  for (Attribute element : list.getElements()) {
+    FailureOr<ValueNode *> value = evaluateAttr(op, element, depth + 1);
+    if (failed(value))
+      return failure();
+    elements.push_back(*value);
+  }
+  return owner->createList(getTypeName(list.getElementType()),
+                           std::move(elements));
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
+                                                   const IntegerValue &lhs,
+                                                   const IntegerValue &rhs) {
   Operation *operation = op.getOperation();
   Type resultType = operation->getResult(0).getType();
   if (!lhs.isOMInteger()) {
     // Bitwise operations of builtin integers of one type.
-    if (failed(charge(operation, 32 + lhs.getValue().getBitWidth() / 8)))
+    if (failed(charge(operation,
+                      ValueCost::integer(lhs.getValue().getBitWidth()))))
       return failure();
     FailureOr<APSInt> result =
-        op.evaluateIntegerOperation(lhs.getValue(), rhs.getValue());
+        applyIntegerRule(op, lhs.getValue(), rhs.getValue());
     if (failed(result))
       return failure();
     APSInt value(result->extOrTrunc(lhs.getValue().getBitWidth()),
@@ -778,112 +1000,106 @@ Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
       !(right.isSigned() && right.isNegative()) && right.getActiveBits() <= 64)
     resultWidth += right.getZExtValue();
   if (failed(checkIntegerWidth(operation, resultWidth)) ||
-      failed(charge(operation, 32 + resultWidth / 8)))
+      failed(charge(operation, ValueCost::integer(resultWidth))))
     return failure();
-  FailureOr<APSInt> result = op.evaluateIntegerOperation(left, right);
+  FailureOr<APSInt> result = applyIntegerRule(op, left, right);
   if (failed(result))
     return failure();
   return owner->createOMInteger(std::move(*result));
 }
 
-FailureOr<ev::ValueNode *> Evaluation::evaluateEquality(PropEqOp op,
-                                                        ev::ValueNode *lhs,
-                                                        ev::ValueNode *rhs) {
-  MLIRContext *context = op.getContext();
+/// `value` as the attribute that the equality rule of the dialect compares,
+/// or null for values it does not compare.
+static Attribute toEqualityAttr(const ValueNode *value, Type type) {
+  if (auto *string = dyn_cast<StringValue>(value))
+    return StringAttr::get(string->getValue(), type);
+  auto *integer = dyn_cast<IntegerValue>(value);
+  if (!integer)
+    return {};
+  const APSInt &bits = integer->getValue();
+  if (!integer->isOMInteger())
+    return mlir::IntegerAttr::get(type, bits);
+  MLIRContext *context = type.getContext();
+  auto builtin = IntegerType::get(context, bits.getBitWidth(),
+                                  bits.isUnsigned() ? IntegerType::Unsigned
+                                                    : IntegerType::Signed);
+  return tessark::om::IntegerAttr::get(context,
+                                       mlir::IntegerAttr::get(builtin, bits));
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateEquality(PropEqOp op, ValueNode *lhs,
+                                                    ValueNode *rhs) {
   Type type = op.getLhs().getType();
-  auto toAttr = [&](ev::ValueNode *value) -> Attribute {
-    if (auto *string = dyn_cast<ev::StringValue>(value))
-      return StringAttr::get(string->getValue(), type);
-    auto *integer = dyn_cast<ev::IntegerValue>(value);
-    if (!integer)
-      return {};
-    const APSInt &bits = integer->getValue();
-    if (!integer->isOMInteger())
-      return mlir::IntegerAttr::get(type, bits);
-    auto builtin = IntegerType::get(context, bits.getBitWidth(),
-                                    bits.isUnsigned() ? IntegerType::Unsigned
-                                                      : IntegerType::Signed);
-    return tessark::om::IntegerAttr::get(context,
-                                         mlir::IntegerAttr::get(builtin, bits));
-  };
-  if (failed(charge(op, sizeOf(lhs) + sizeOf(rhs))))
+  if (failed(charge(op, ValueCost::of(*lhs) + ValueCost::of(*rhs))))
     return failure();
   FailureOr<Attribute> result =
       cast<BinaryEqualityOp>(op.getOperation())
-          .evaluateBinaryEquality(toAttr(lhs), toAttr(rhs));
+          .evaluateBinaryEquality(toEqualityAttr(lhs, type),
+                                  toEqualityAttr(rhs, type));
   auto boolean = succeeded(result) ? dyn_cast<mlir::IntegerAttr>(*result)
                                    : mlir::IntegerAttr();
   if (!boolean)
-    return op.emitError("cannot compare values of type ") << type;
+    return fail(op) << "cannot compare values of type " << type;
   return owner->createBool(boolean.getValue().getBoolValue());
 }
 
-FailureOr<ev::ValueNode *>
-Evaluation::evaluateConcat(StringConcatOp op,
-                           ArrayRef<ev::ValueNode *> operands) {
+FailureOr<ValueNode *>
+Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ValueNode *> operands) {
   uint64_t size = 0;
-  for (ev::ValueNode *operand : operands)
-    size += cast<ev::StringValue>(operand)->getValue().size();
-  if (size > options.maxStringBytes)
-    return op.emitError("string of ") << size << " bytes exceeds the limit of "
-                                      << options.maxStringBytes << " bytes";
-  if (failed(charge(op, 32 + size)))
+  for (ValueNode *operand : operands)
+    size += cast<StringValue>(operand)->getValue().size();
+  if (failed(checkStringSize(op, size)) ||
+      failed(charge(op, ValueCost::string(size))))
     return failure();
   std::string text;
   text.reserve(size);
-  for (ev::ValueNode *operand : operands)
-    text += cast<ev::StringValue>(operand)->getValue();
+  for (ValueNode *operand : operands)
+    text += cast<StringValue>(operand)->getValue();
   return owner->createString(text);
 }
 
-FailureOr<ev::ValueNode *>
-Evaluation::evaluateList(ListCreateOp op, ArrayRef<ev::ValueNode *> operands) {
-  uint64_t size = 32;
-  for (ev::ValueNode *operand : operands)
-    size += 8 + sizeOf(operand);
-  if (failed(charge(op, size)))
+FailureOr<ValueNode *>
+Evaluation::evaluateList(ListCreateOp op, ArrayRef<ValueNode *> operands) {
+  uint64_t elementCosts = 0;
+  for (ValueNode *operand : operands)
+    elementCosts += ValueCost::of(*operand);
+  if (failed(charge(op, ValueCost::list(operands.size(), elementCosts))))
     return failure();
   auto type = cast<ListType>(op.getType());
-  ev::ListValue *list = owner->createList(
+  return owner->createList(
       getTypeName(type.getElementType()),
-      std::vector<ev::ValueNode *>(operands.begin(), operands.end()));
-  listSizes[list] = size;
-  return list;
+      std::vector<ValueNode *>(operands.begin(), operands.end()));
 }
 
-FailureOr<ev::ValueNode *>
+FailureOr<ValueNode *>
 Evaluation::evaluateListConcat(ListConcatOp op,
-                               ArrayRef<ev::ValueNode *> operands) {
-  uint64_t size = 32;
-  for (ev::ValueNode *operand : operands)
-    size += sizeOf(operand);
-  if (failed(charge(op, size)))
+                               ArrayRef<ValueNode *> operands) {
+  SmallVector<const ListValue *> parts;
+  uint64_t partCosts = 0;
+  for (ValueNode *operand : operands) {
+    parts.push_back(cast<ListValue>(operand));
+    partCosts += parts.back()->getCost();
+  }
+  if (failed(charge(op, ValueCost::concatenation(partCosts))))
     return failure();
-  std::vector<ev::ValueNode *> elements;
-  for (ev::ValueNode *operand : operands)
-    llvm::append_range(elements, cast<ev::ListValue>(operand)->getElements());
   auto type = cast<ListType>(op.getType());
-  ev::ListValue *list = owner->createList(getTypeName(type.getElementType()),
-                                          std::move(elements));
-  listSizes[list] = size;
-  return list;
+  return owner->createConcatenation(getTypeName(type.getElementType()), parts);
 }
 
 /// Appends the steps of the `hw.hierpath` `target` to `base`. Each element
 /// `@M::@s` is the step (M, s); for a target kind that refers to a name in a
 /// module the last element gives the module and the name, and a flat last
 /// element `@M` gives the target module.
-FailureOr<ev::ValueNode *>
+FailureOr<ValueNode *>
 Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                                  std::optional<TargetKind> kind,
-                                 const ev::BasePathValue &base) {
+                                 const BasePathValue &base) {
   auto hierPath =
       symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
   if (!hierPath)
-    return op->emitError("invalid symbol reference");
+    return fail(op) << "invalid symbol reference";
   ArrayAttr namepath = hierPath.getNamepath();
-  std::vector<ev::PathStep> steps(base.getSteps().begin(),
-                                  base.getSteps().end());
+  std::vector<PathStep> steps(base.getSteps().begin(), base.getSteps().end());
   uint64_t bytes = base.getText().size();
   std::string module, ref;
   bool named = kind && (*kind == TargetKind::reference ||
@@ -897,8 +1113,8 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
       continue;
     }
     if (!symbol || symbol.getNestedReferences().size() != 1)
-      return op->emitError("hierarchical path element ")
-             << element << " is not of the form @Module::@name";
+      return fail(op) << "hierarchical path element " << element
+                      << " is not of the form @Module::@name";
     StringRef moduleName = symbol.getRootReference().getValue();
     StringRef name = symbol.getLeafReference().getValue();
     bytes += moduleName.size() + name.size() + 2;
@@ -909,7 +1125,8 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
     }
     steps.push_back({moduleName.str(), name.str()});
   }
-  if (failed(charge(op, 2 * (bytes + module.size() + ref.size()) + 64)))
+  if (failed(charge(
+          op, ValueCost::pathCreation(bytes + module.size() + ref.size()))))
     return failure();
   if (!kind)
     return owner->createBasePath(/*frozen=*/false, std::move(steps));
@@ -917,34 +1134,63 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                            std::move(module), std::move(ref), "");
 }
 
+/// The steps of the base path `base` followed by those of `path`; adds their
+/// text size to `bytes`.
+static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
+                                       uint64_t &bytes) {
+  auto &prefix = *cast<BasePathValue>(base);
+  std::vector<PathStep> steps(prefix.getSteps().begin(),
+                              prefix.getSteps().end());
+  bytes += prefix.getText().size();
+  for (const PathElement &element : path.getPath()) {
+    steps.push_back(
+        {element.module.getValue().str(), element.instance.getValue().str()});
+    bytes += element.module.size() + element.instance.size() + 2;
+  }
+  return steps;
+}
+
+FailureOr<ValueNode *>
+Evaluation::evaluateFrozenBasePath(FrozenBasePathCreateOp op,
+                                   const ValueNode *base) {
+  uint64_t bytes = 0;
+  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  if (failed(charge(op, ValueCost::pathCreation(bytes))))
+    return failure();
+  return owner->createBasePath(/*frozen=*/true, std::move(steps));
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
+                                                      const ValueNode *base) {
+  uint64_t bytes =
+      op.getModule().size() + op.getRef().size() + op.getField().size();
+  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  if (failed(charge(op, ValueCost::pathCreation(bytes))))
+    return failure();
+  return owner->createPath(/*frozen=*/true, op.getTargetKind(),
+                           std::move(steps), op.getModule().str(),
+                           op.getRef().str(), op.getField().str());
+}
+
 //===----------------------------------------------------------------------===//
 // Entry point
 //===----------------------------------------------------------------------===//
 
-FailureOr<std::shared_ptr<ev::ObjectValue>>
-Evaluation::run(StringRef className,
-                ArrayRef<std::shared_ptr<ev::ValueNode>> actuals) {
-  if (failed(indexClasses()))
-    return failure();
-  MLIRContext *context = module.getContext();
-  ClassLike cls = classes.lookup(StringAttr::get(context, className));
-  if (!cls)
-    return emitError(module.getLoc()) << "unknown class '" << className << "'";
-  auto classOp = dyn_cast<ClassOp>(cls.getOperation());
-  if (!classOp)
-    return cls.emitError("cannot instantiate external class '")
-           << className << "'";
-  ClassPlan *plan = getPlan(classOp);
-  const ev::ClassDescription &desc = *plan->desc;
+/// Checks that `actuals` fit the formal parameters of `cls`.
+LogicalResult
+Evaluation::checkActuals(ClassOp cls,
+                         ArrayRef<std::shared_ptr<ValueNode>> actuals) {
+  const ClassDescription &desc = *getDescription(cls);
+  StringRef className = desc.name;
   if (actuals.size() != desc.params.size())
     return cls.emitError("class '")
            << className << "' takes " << desc.params.size()
            << " actual parameters, but " << actuals.size() << " were given";
   for (auto [i, actual] : llvm::enumerate(actuals)) {
-    const ev::NamedType &formal = desc.params[i];
+    const NamedType &formal = desc.params[i];
     if (!actual)
       return cls.emitError("actual parameter '") << formal.name << "' is null";
-    Type type = classOp.getBodyBlock()->getArgument(i).getType();
+    Type type = cls.getBodyBlock()->getArgument(i).getType();
     if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
       continue;
     if (actual->getType() != formal.type)
@@ -955,27 +1201,54 @@ Evaluation::run(StringRef className,
            << formal.name << "' of class '" << className
            << "' is not a value of its type " << formal.type;
   }
+  return success();
+}
 
-  Instance *top = createInstance(plan, nullptr, ObjectOp(), 0);
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals) {
+  auto classOp = dyn_cast<ClassOp>(cls.getOperation());
+  if (!classOp)
+    return cls.emitError("cannot instantiate external class '")
+           << cls.getSymName() << "'";
+  if (failed(checkActuals(classOp, actuals)))
+    return failure();
+
+  Instance *top = createInstance(getPlan(classOp), nullptr, ObjectOp(), 0);
   for (auto [i, actual] : llvm::enumerate(actuals)) {
     top->slots[i] = actual.get();
     owner->retain(actual);
   }
-  ev::ObjectValue *root = top->object;
+  ObjectValue *root = top->object;
   while (!pending.empty()) {
     std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();
+    size_t before = pending.size();
     if (failed(evaluateInstance(instance.get())))
       return failure();
+    // The objects it created are evaluated in the order of creation, so that
+    // their errors come in that order.
+    std::reverse(pending.begin() + before, pending.end());
   }
   if (assertionFailed)
     return failure();
   return owner->share(root);
 }
 
-FailureOr<std::shared_ptr<ev::ObjectValue>>
-ev::Evaluator::instantiate(StringRef className,
-                           ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
-  Evaluation evaluation(module, options);
-  return evaluation.run(className, actualParams);
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluator::instantiate(ClassLike cls,
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+  Evaluation evaluation(module, *symbolTables, options);
+  return evaluation.run(cls, actualParams);
+}
+
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluator::instantiate(StringRef className,
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+  ClassLike cls = lookupClass(className);
+  if (!cls) {
+    ModuleOp moduleOp = module;
+    return emitError(moduleOp.getLoc())
+           << "unknown class '" << className << "'";
+  }
+  return instantiate(cls, actualParams);
 }

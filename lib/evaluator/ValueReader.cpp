@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "om/Diagnostics.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
@@ -18,16 +19,10 @@ namespace ev = tessark::om::evaluator;
 using llvm::APSInt;
 using llvm::createStringError;
 using llvm::Expected;
+using tessark::om::evaluator::typeToString;
 
 static llvm::Error makeError(const llvm::Twine &message) {
   return createStringError(llvm::inconvertibleErrorCode(), message);
-}
-
-static std::string typeToString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
 }
 
 /// Only `i1` holds booleans; `si1` and `ui1` hold the integers -1 and 1.
@@ -481,8 +476,11 @@ ev::readActualParams(const Evaluator &evaluator, StringRef className,
     return std::nullopt;
   };
   auto unknownParam = [&](StringRef name) {
+    SmallVector<StringRef> names;
+    for (auto &formal : formals)
+      names.push_back(formal.first);
     return makeError("class '" + className + "' has no parameter '" + name +
-                     "'");
+                     "'" + tessark::suggestName(name, names, "parameters"));
   };
 
   ValueReader reader;

@@ -1,6 +1,7 @@
 //===- Values.cpp - Evaluated values and their owner ----------------------===//
 
 #include "om/Evaluator/Values.h"
+#include "om/Diagnostics.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringSet.h"
@@ -24,6 +25,27 @@ ValueNode *ObjectValue::getField(StringRef name) const {
     if (cls->fields[i].name == name)
       return fields[i];
   return nullptr;
+}
+
+std::string tessark::om::evaluator::typeToString(mlir::Type type) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  type.print(os);
+  return text;
+}
+
+uint64_t ValueCost::of(const ValueNode &value) {
+  if (auto *number = dyn_cast<IntegerValue>(&value))
+    return integer(number->getValue().getBitWidth());
+  if (auto *text = dyn_cast<StringValue>(&value))
+    return string(text->getValue().size());
+  if (auto *list = dyn_cast<ListValue>(&value))
+    return list->getCost();
+  if (auto *path = dyn_cast<BasePathValue>(&value))
+    return node + path->getText().size();
+  if (auto *path = dyn_cast<PathValue>(&value))
+    return node + path->getText().size();
+  return node;
 }
 
 /// One typed bump allocator per value class runs the destructors of its
@@ -86,8 +108,26 @@ StringValue *ValueOwner::createString(StringRef value) {
 ListValue *ValueOwner::createList(StringRef elementType,
                                   std::vector<ValueNode *> elements) {
   std::string type = ("!om.list<" + elementType + ">").str();
+  uint64_t elementCosts = 0;
+  for (const ValueNode *element : elements)
+    elementCosts += ValueCost::of(*element);
+  uint64_t cost = ValueCost::list(elements.size(), elementCosts);
   return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(elements));
+      ListValue(save(type), std::move(elements), cost);
+}
+
+ListValue *
+ValueOwner::createConcatenation(StringRef elementType,
+                                llvm::ArrayRef<const ListValue *> parts) {
+  std::vector<ValueNode *> elements;
+  uint64_t partCosts = 0;
+  for (const ListValue *part : parts) {
+    llvm::append_range(elements, part->getElements());
+    partCosts += part->getCost();
+  }
+  std::string type = ("!om.list<" + elementType + ">").str();
+  return new (storage->lists.Allocate()) ListValue(
+      save(type), std::move(elements), ValueCost::concatenation(partCosts));
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
@@ -140,4 +180,44 @@ ReferenceValue *ValueOwner::createReference(StringRef module, StringRef name) {
 SymbolRefValue *ValueOwner::createSymbolRef(StringRef name) {
   return new (storage->symbolRefs.Allocate())
       SymbolRefValue(save("!om.sym_ref"), name.str());
+}
+
+llvm::Expected<const ValueNode *>
+tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
+  const ValueNode *value = &root;
+  if (path.empty())
+    return value;
+  llvm::SmallVector<StringRef> segments;
+  path.split(segments, '.');
+  for (StringRef segment : segments) {
+    if (auto *object = dyn_cast<ObjectValue>(value)) {
+      value = object->getField(segment);
+      if (!value) {
+        std::vector<StringRef> names;
+        for (const NamedType &field : object->getClass().fields)
+          names.push_back(field.name);
+        return llvm::createStringError(
+            llvm::inconvertibleErrorCode(),
+            "class '" + object->getClassName() + "' has no field '" + segment +
+                "'" + tessark::suggestName(segment, names, "fields"));
+      }
+      continue;
+    }
+    if (auto *list = dyn_cast<ListValue>(value)) {
+      size_t index;
+      if (segment.getAsInteger(10, index) ||
+          index >= list->getElements().size())
+        return llvm::createStringError(
+            llvm::inconvertibleErrorCode(),
+            "'" + segment + "' is no index of a list of " +
+                llvm::Twine(list->getElements().size()) + " elements");
+      value = list->getElements()[index];
+      continue;
+    }
+    return llvm::createStringError(llvm::inconvertibleErrorCode(),
+                                   "cannot select '" + segment +
+                                       "' in a value of type " +
+                                       value->getType());
+  }
+  return value;
 }

@@ -13,6 +13,7 @@
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
+#include "om/Diagnostics.h"
 #include "om/InitAllDialects.h"
 #include "om/Link.h"
 #include "om/Loader.h"
@@ -115,12 +116,13 @@ int main(int argc, char **argv) {
   if (failed(readInputs(sources)))
     return 1;
   std::unique_ptr<SourceMgrDiagnosticVerifierHandler> verifier;
-  std::unique_ptr<SourceMgrDiagnosticHandler> handler;
+  std::unique_ptr<tessark::ToolDiagnosticHandler> handler;
   if (verifyDiagnostics)
     verifier =
         std::make_unique<SourceMgrDiagnosticVerifierHandler>(sources, &context);
   else
-    handler = std::make_unique<SourceMgrDiagnosticHandler>(sources, &context);
+    handler =
+        std::make_unique<tessark::ToolDiagnosticHandler>(sources, &context);
 
   SmallVector<OwningOpRef<ModuleOp>> modules;
   LogicalResult parsed = success();

@@ -21,11 +21,14 @@
 #define TESSARK_OM_EVALUATOR_ENGINE_H
 
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/SymbolTable.h"
 #include "om/Evaluator/Values.h"
 #include "om/OMOpInterfaces.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tessark::om::evaluator {
@@ -56,6 +59,8 @@ public:
   std::vector<ClassDescription> getClasses() const;
   /// The class named `name`, or null.
   ClassLike lookupClass(llvm::StringRef name) const;
+  /// The names of the classes of the module, in module order.
+  std::vector<llvm::StringRef> getClassNames() const;
 
   /// Instantiates `className` with `actualParams`, one per formal parameter
   /// in order, and evaluates the whole object graph. On failure emits the
@@ -64,11 +69,22 @@ public:
   mlir::FailureOr<std::shared_ptr<ObjectValue>>
   instantiate(llvm::StringRef className,
               llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
+  /// Instantiates `cls`, a class of the module, as above.
+  mlir::FailureOr<std::shared_ptr<ObjectValue>>
+  instantiate(ClassLike cls,
+              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
 
 private:
   mlir::ModuleOp module;
   EvaluatorOptions options;
+  /// Resolves class names; shared with each evaluation.
+  std::unique_ptr<mlir::SymbolTableCollection> symbolTables;
 };
+
+/// The path of the object an evaluation error or note is about, such as
+/// `Chip.cores[1].l1`, which its location carries; none for other
+/// diagnostics.
+std::optional<std::string> getObjectPath(mlir::Location loc);
 
 } // namespace tessark::om::evaluator
 

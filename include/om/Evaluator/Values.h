@@ -36,6 +36,7 @@
 #ifndef TESSARK_OM_EVALUATOR_VALUES_H
 #define TESSARK_OM_EVALUATOR_VALUES_H
 
+#include "mlir/IR/Types.h"
 #include "om/OMAttributes.h"
 #include "llvm/ADT/APSInt.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -140,15 +141,20 @@ private:
 /// An `!om.list<T>`.
 class ListValue : public ValueNode {
 public:
-  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
-      : ValueNode(Kind::List, type), elements(std::move(elements)) {}
+  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements,
+            uint64_t cost)
+      : ValueNode(Kind::List, type), elements(std::move(elements)), cost(cost) {
+  }
   llvm::ArrayRef<ValueNode *> getElements() const { return elements; }
+  /// What the list costs with its elements written out; see `ValueCost`.
+  uint64_t getCost() const { return cost; }
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::List;
   }
 
 private:
   std::vector<ValueNode *> elements;
+  uint64_t cost;
 };
 
 /// A name and a type as MLIR prints it.
@@ -288,6 +294,38 @@ private:
 };
 
 //===----------------------------------------------------------------------===//
+// The size model
+//===----------------------------------------------------------------------===//
+
+/// The bytes values cost against an evaluation's budget
+/// (`EvaluatorOptions::maxTotalBytes`): a node and its payload. A list costs
+/// its elements as written out, so that a list shared many times is counted
+/// each time; an object costs only its node, since it is written once.
+struct ValueCost {
+  static constexpr uint64_t node = 32;
+  /// An entry of a list, besides the element's own cost.
+  static constexpr uint64_t listEntry = 8;
+
+  static uint64_t integer(uint64_t bitWidth) { return node + bitWidth / 8; }
+  static uint64_t string(uint64_t bytes) { return node + bytes; }
+  /// An object with `numFields` fields, when it is created.
+  static uint64_t object(uint64_t numFields) {
+    return sizeof(ObjectValue) + 64 + listEntry * numFields;
+  }
+  /// A path or base path whose parts take `bytes`, when it is created: its
+  /// steps and its rendered text.
+  static uint64_t pathCreation(uint64_t bytes) { return 2 * bytes + 64; }
+  /// A list of elements that cost `elementCosts` in all, of `numElements`.
+  static uint64_t list(uint64_t numElements, uint64_t elementCosts) {
+    return node + listEntry * numElements + elementCosts;
+  }
+  /// A concatenation of lists that cost `partCosts` in all.
+  static uint64_t concatenation(uint64_t partCosts) { return node + partCosts; }
+  /// What `value` costs as a part of another value.
+  static uint64_t of(const ValueNode &value);
+};
+
+//===----------------------------------------------------------------------===//
 // ValueOwner
 //===----------------------------------------------------------------------===//
 
@@ -324,6 +362,10 @@ public:
   /// A list of type `!om.list<elementType>`.
   ListValue *createList(llvm::StringRef elementType,
                         std::vector<ValueNode *> elements);
+  /// The list of the elements of `parts` in order, of type
+  /// `!om.list<elementType>`; it costs what its parts cost.
+  ListValue *createConcatenation(llvm::StringRef elementType,
+                                 llvm::ArrayRef<const ListValue *> parts);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
   ObjectValue *createObject(const ClassDescription *cls);
@@ -349,6 +391,9 @@ private:
   std::unique_ptr<Storage> storage;
   std::vector<std::shared_ptr<const void>> retained;
 };
+
+/// The type as values carry it: as MLIR prints it.
+std::string typeToString(mlir::Type type);
 
 /// Follows `path`, field names (or list indices) separated by `.`, from
 /// `root`. An empty path gives `root`.
