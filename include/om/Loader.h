@@ -82,10 +82,12 @@ public:
 
   mlir::ModuleOp getModule() { return *module; }
 
-  /// Materializes the class `className` and everything it names, directly or
-  /// through what it names (classes, hierarchical paths, hardware modules),
-  /// and verifies what was loaded, its symbol uses included. Unknown names
-  /// are left to the caller.
+  /// Materializes the class `className` and the top-level operations it
+  /// names, directly or through the bodies it names (classes through
+  /// objects, field reads and types; the paths and modules they name), and
+  /// verifies what was loaded, its symbol uses included. What an operation
+  /// without a body names (the targets of a hierarchical path) is not
+  /// followed. Unknown names are left to the caller.
   mlir::LogicalResult loadClosure(llvm::StringRef className);
 
   /// Materializes everything and verifies the module.

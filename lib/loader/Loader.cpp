@@ -362,7 +362,10 @@ LogicalResult LazyModule::loadClosure(llvm::StringRef className) {
         return failure();
       ++numLoaded;
     }
-    forEachSymbolUse(op, enqueue);
+    // What a body names is reached; what a path names is data to the
+    // evaluation, which never enters it.
+    if (op->getNumRegions() != 0)
+      forEachSymbolUse(op, enqueue);
   }
   return verifyLoaded(reached);
 }

@@ -1,5 +1,5 @@
 // Evaluating one class from bytecode reads the bodies it can reach (through
-// objects, field reads, types and paths) and no others, and evaluates as
+// objects, field reads and types, and the paths they name) and no others, and evaluates as
 // the eager read does; listing the classes still reads them all.
 // RUN: om-opt %s --emit-bytecode -o %t.bc
 // RUN: om-load-check %t.bc --lazy-class=Top | FileCheck %s --check-prefix=TOP
@@ -15,7 +15,7 @@
 // RUN: not om-eval %t.bad.bc --class=Top 2>&1 | FileCheck %s --check-prefix=BAD
 // RUN: om-eval %t.bad.bc --class=Unrelated | FileCheck %s --check-prefix=UNRELATED
 
-// TOP: loaded 4 of 7: Unit Leaf Mid Top
+// TOP: loaded 3 of 7: Leaf Mid Top
 // LEAF: loaded 1 of 7: Leaf
 // LIST: "name": "Leaf"
 // LIST: "name": "n"
