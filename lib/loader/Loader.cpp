@@ -32,10 +32,12 @@
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/Timing.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <atomic>
+#include <mutex>
 
 using namespace mlir;
 using tessark::om::LazyModule;
@@ -189,8 +191,16 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   phase = root.nest("Chunks");
   std::vector<std::unique_ptr<Block>> blocks(numChunks);
   ParserConfig config(context, /*verifyAfterParse=*/false);
+  // Taken at the start and end of each chunk and after all of them, so that
+  // the order of the work shows in our code too (the thread pool's own
+  // synchronization lives in libLLVM, out of ThreadSanitizer's sight).
+  std::mutex handOver;
+  { std::lock_guard<std::mutex> lock(handOver); }
   LogicalResult parsed =
       failableParallelForEachN(context, 0, numChunks, [&](size_t i) {
+        { std::lock_guard<std::mutex> lock(handOver); }
+        auto done = llvm::make_scope_exit(
+            [&] { std::lock_guard<std::mutex> lock(handOver); });
         std::string chunk = builder.chunk(bounds[i], bounds[i + 1]);
         llvm::SourceMgr chunkMgr;
         chunkMgr.AddNewSourceBuffer(
@@ -200,6 +210,7 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
         blocks[i] = std::make_unique<Block>();
         return parseAsmSourceFile(chunkMgr, blocks[i].get(), config);
       });
+  { std::lock_guard<std::mutex> lock(handOver); }
   if (failed(parsed) || diagnosed) {
     report.serialReason = "a chunk did not parse";
     return {};
