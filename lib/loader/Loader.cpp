@@ -27,17 +27,15 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/SymbolTable.h"
-#include "mlir/IR/Threading.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/Timing.h"
 #include "llvm/ADT/DenseSet.h"
-#include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <atomic>
-#include <mutex>
+#include <thread>
 
 using namespace mlir;
 using tessark::om::LazyModule;
@@ -191,26 +189,34 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   phase = root.nest("Chunks");
   std::vector<std::unique_ptr<Block>> blocks(numChunks);
   ParserConfig config(context, /*verifyAfterParse=*/false);
-  // Taken at the start and end of each chunk and after all of them, so that
-  // the order of the work shows in our code too (the thread pool's own
-  // synchronization lives in libLLVM, out of ThreadSanitizer's sight).
-  std::mutex handOver;
-  { std::lock_guard<std::mutex> lock(handOver); }
-  LogicalResult parsed =
-      failableParallelForEachN(context, 0, numChunks, [&](size_t i) {
-        { std::lock_guard<std::mutex> lock(handOver); }
-        auto done = llvm::make_scope_exit(
-            [&] { std::lock_guard<std::mutex> lock(handOver); });
-        std::string chunk = builder.chunk(bounds[i], bounds[i + 1]);
-        llvm::SourceMgr chunkMgr;
-        chunkMgr.AddNewSourceBuffer(
-            llvm::MemoryBuffer::getMemBuffer(chunk, name,
-                                             /*RequiresNullTerminator=*/true),
-            llvm::SMLoc());
-        blocks[i] = std::make_unique<Block>();
-        return parseAsmSourceFile(chunkMgr, blocks[i].get(), config);
-      });
-  { std::lock_guard<std::mutex> lock(handOver); }
+  // The chunks are parsed on threads of our own, as many as the context's
+  // pool has: their start and join order the work where ThreadSanitizer
+  // sees it (the pool synchronizes inside libLLVM).
+  std::atomic<size_t> nextChunk(0);
+  std::atomic<bool> failedChunk(false);
+  auto work = [&] {
+    for (size_t i; !failedChunk && (i = nextChunk++) < numChunks;) {
+      std::string chunk = builder.chunk(bounds[i], bounds[i + 1]);
+      llvm::SourceMgr chunkMgr;
+      chunkMgr.AddNewSourceBuffer(
+          llvm::MemoryBuffer::getMemBuffer(chunk, name,
+                                           /*RequiresNullTerminator=*/true),
+          llvm::SMLoc());
+      blocks[i] = std::make_unique<Block>();
+      if (failed(parseAsmSourceFile(chunkMgr, blocks[i].get(), config)))
+        failedChunk = true;
+    }
+  };
+  size_t numThreads = std::min<size_t>(context->getNumThreads(), numChunks);
+  context->enterMultiThreadedExecution();
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < numThreads; ++t)
+    threads.emplace_back(work);
+  work();
+  for (std::thread &thread : threads)
+    thread.join();
+  context->exitMultiThreadedExecution();
+  LogicalResult parsed = failure(failedChunk);
   if (failed(parsed) || diagnosed) {
     report.serialReason = "a chunk did not parse";
     return {};

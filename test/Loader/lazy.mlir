@@ -1,6 +1,7 @@
 // Evaluating one class from bytecode reads the bodies it can reach (through
-// objects, field reads and types, and the paths they name) and no others, and evaluates as
-// the eager read does; listing the classes still reads them all.
+// objects, field reads and types; the paths they name are read, not what the
+// paths name) and no others, and evaluates as the eager read does; listing
+// the classes still reads them all.
 // RUN: om-opt %s --emit-bytecode -o %t.bc
 // RUN: om-load-check %t.bc --lazy-class=Top | FileCheck %s --check-prefix=TOP
 // RUN: om-load-check %t.bc --lazy-class=Leaf | FileCheck %s --check-prefix=LEAF
