@@ -13,6 +13,7 @@
 #include "om/Evaluator/Writers.h"
 #include "om/InitAllDialects.h"
 #include "om/Link.h"
+#include "om/Loader.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
 #include "om/OMOpInterfaces.h"
@@ -31,6 +32,8 @@ int main() {
   mlir::OwningOpRef<mlir::ModuleOp> linked =
       tessark::om::linkModules(&context, {});
   if (!linked)
+    return 1;
+  if (tessark::om::isBytecode("om.class.extern @A() -> () {}"))
     return 1;
   auto value = tessark::om::evaluator::parseValue(type, "[\"a\"]");
   if (!value)
