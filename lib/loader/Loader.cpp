@@ -1,20 +1,22 @@
 //===- Loader.cpp - Fast loading of object models -------------------------===//
 //
 // Parallel text parsing: the text is split at its top-level operations into
-// chunks, each parsed on the context's threads from a buffer padded so that
-// every character keeps its line and column (the chunk's locations are those
-// of the whole text). A "shell", the text without its operations, gives the
-// module with its own attributes and location; the chunks' operations are
-// moved into it in order and the module is verified once. Whatever goes
-// wrong on the way (a diagnostic of any kind) discards the parallel result
-// and parses the text serially, so that diagnostics are those of the serial
-// parse.
+// chunks, parsed on as many threads as the context's pool has, each from a
+// buffer padded so that every character keeps its line and column (the
+// chunk's locations are those of the whole text). A "shell", the text
+// without its operations, gives the module with its own attributes and
+// location; the chunks' operations are moved into it in order and the module
+// is verified once. Whatever goes wrong on the way (a diagnostic of any
+// kind) discards the parallel result and parses the text serially, so that
+// diagnostics are those of the serial parse.
 //
 // Every location is a uniqued attribute, and creating new ones from many
-// threads at once makes the uniquer's writers wait on each other; the
-// locations of the lines' first characters, which is where operations begin,
-// are therefore created serially up front, and the parallel parse mostly
-// finds them.
+// threads at once makes the uniquer's writers wait on each other (the chunks
+// parse hardly faster than the whole text serially). The locations where
+// operations and block arguments are likely to be (predicted by the scan; a
+// wrong prediction only costs time) are therefore created up front, with the
+// context's threading off so that the uniquer takes no locks, and the
+// parallel parse mostly finds them.
 //
 //===----------------------------------------------------------------------===//
 
