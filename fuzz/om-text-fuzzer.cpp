@@ -60,7 +60,9 @@ static std::string load(llvm::StringRef text, mlir::MLIRContext &context,
   mlir::SourceMgrDiagnosticHandler handler(*sourceMgr, &context, os);
   tessark::om::LoaderOptions options;
   options.parallelThreshold = parallel ? 0 : SIZE_MAX;
-  options.maxOpsPerChunk = 1;
+  // Chunks as the loader makes them: a few per thread, so that an input of
+  // many lines costs a bounded number of padded copies.
+  options.maxOpsPerChunk = 0;
   mlir::OwningOpRef<mlir::ModuleOp> module =
       tessark::om::loadModule(sourceMgr, &context, options);
   if (module)
