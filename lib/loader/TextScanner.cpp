@@ -4,6 +4,8 @@
 
 #include "llvm/ADT/StringExtras.h"
 
+#include <array>
+
 using namespace tessark::om::loader;
 using llvm::StringRef;
 
@@ -66,6 +68,18 @@ private:
 };
 
 } // namespace
+
+/// Whether `c` is a character the scan of an operation looks at.
+static bool isSpecial(char c) {
+  static const auto table = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : llvm::StringRef("\"/()[]{}\n", 10))
+      special[c] = true;
+    special[0] = true;
+    return special;
+  }();
+  return table[static_cast<unsigned char>(c)];
+}
 
 static bool isIdentifierChar(char c) {
   return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.' || c == '-';
@@ -248,6 +262,11 @@ std::string Scanner::scanOperations(bool wrapped) {
         setOpsEnd();
         return "";
       }
+      // Most characters mean nothing to the scan.
+      while (pos < text.size() && !isSpecial(text[pos]))
+        ++pos;
+      if (atEnd())
+        continue;
       char c = text[pos];
       switch (c) {
       case '"':
