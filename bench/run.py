@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the benchmark figures of om-opt against mlir-opt side by side, and
-those of om-eval against om-opt.
+"""Runs the benchmark figures of om-opt against mlir-opt side by side, those
+of om-eval against om-opt, and those of loading (parallel text, lazy
+bytecode).
 
 Every timed figure is measured with the tools' own phase timers
 (--mlir-timing); each measurement is repeated and the median taken, the runs
@@ -499,6 +500,102 @@ def link_figure(bench):
                       t2 / t1, "<=", 2.2, pairs=(t2_all, t1_all))
 
 
+def class_closures(path):
+    """The classes that each class of a text model reaches through its
+    objects, by name."""
+    uses = {}
+    current = None
+    cls = re.compile(r"^\s*om\.class @(\w+)\(")
+    obj = re.compile(r"om\.object @(\w+)\(")
+    with open(path) as f:
+        for line in f:
+            m = cls.match(line)
+            if m:
+                current = m.group(1)
+                uses[current] = set()
+            elif current:
+                uses[current].update(obj.findall(line))
+    closures = {}
+
+    def closure(name):
+        if name not in closures:
+            seen, stack = {name}, [name]
+            while stack:
+                for used in uses.get(stack.pop(), ()):
+                    if used not in seen:
+                        seen.add(used)
+                        stack.append(used)
+            closures[name] = seen
+        return closures[name]
+
+    return {name: len(closure(name)) for name in uses}
+
+
+def loading_figures(bench):
+    """8a: om-eval --class=Top on the 1M-op text model, parallel against
+    --mlir-disable-threading; 8b: om-eval of a class whose evaluation
+    reaches about 100 classes, from bytecode, lazy against eager. Wall
+    clock, medians of 3, pinned to 8 CPUs when there are as many."""
+    results = []
+    saved = bench.cpus
+    bench.cpus = least_busy_cpus(8)
+    try:
+        model = bench.generate("model", bench.args.loading_n)
+        print("loading figures: model of %d operations (%.0f MB), CPUs %s" %
+              (bench.counts[model], os.path.getsize(model) / 1e6,
+               ",".join(map(str, bench.cpus))), flush=True)
+        top = [model, "--class=Top"]
+        par, ser = measure_n(bench, 3, [(bench.om_eval, top),
+                                        (bench.om_eval, top + ["--mlir-disable-threading"])])
+        par_wall, ser_wall = [r.wall for r in par], [r.wall for r in ser]
+        par_parse = [r.timer("Parser") for r in par]
+        ser_parse = [r.timer("Parser") for r in ser]
+        results.append(bench.line(
+            "8a. om-eval Top serial/parallel text", "parallel %.2f s (parse %.2f), "
+            "serial %.2f s (parse %.2f); %d threads" %
+            (med(par_wall), med(par_parse), med(ser_wall), med(ser_parse),
+             len(bench.cpus)),
+            med(ser_wall) / med(par_wall), ">=", 1.8, unit="x",
+            pairs=(ser_wall, par_wall)))
+        results.append(bench.line(
+            "8a. parse alone serial/parallel", "parallel %.2f s, serial %.2f s" %
+            (med(par_parse), med(ser_parse)),
+            med(ser_parse) / med(par_parse), ">=", 2.5, unit="x",
+            pairs=(ser_parse, par_parse)))
+
+        sizes = class_closures(model)
+        name = min(sizes, key=lambda c: (abs(sizes[c] - 100), c))
+        model_bc = bench.bytecode(model)
+        outputs = [os.path.join(bench.work, "8b-%s.json" % kind)
+                   for kind in ("lazy", "eager")]
+        one = [model_bc, "--class=" + name, "--allow-unknown"]
+        lazy, eager = measure_n(bench, 3, [
+            (bench.om_eval, one + ["-o", outputs[0]]),
+            (bench.om_eval, one + ["--lazy-loading=false", "-o", outputs[1]])])
+        with open(outputs[0], "rb") as a, open(outputs[1], "rb") as b:
+            if a.read() != b.read():
+                sys.exit("error: lazy and eager results of %s differ" % name)
+        lazy_wall, eager_wall = [r.wall for r in lazy], [r.wall for r in eager]
+        results.append(bench.line(
+            "8b. om-eval one class eager/lazy bytecode",
+            "%s reaching %d of %d classes: lazy %.3f s, eager %.3f s" %
+            (name, sizes[name], len(sizes), med(lazy_wall), med(eager_wall)),
+            med(eager_wall) / med(lazy_wall), ">=", 5.0, unit="x",
+            pairs=(eager_wall, lazy_wall)))
+    finally:
+        bench.cpus = saved
+    return results
+
+
+def measure_n(bench, reps, variants):
+    saved = bench.args.reps
+    bench.args.reps = reps
+    try:
+        return bench.measure(variants)
+    finally:
+        bench.args.reps = saved
+
+
 def med(values):
     return statistics.median(list(values))
 
@@ -533,6 +630,9 @@ def main():
                    help="exit with 1 when a figure misses its goal")
     p.add_argument("--link-only", action="store_true", help="only the linking figure")
     p.add_argument("--html-only", action="store_true", help="only the HTML page figures")
+    p.add_argument("--loading-only", action="store_true", help="only the loading figures")
+    p.add_argument("--loading-n", type=int, default=1000000,
+                   help="size in operations of the loading figures' model")
     p.add_argument("-v", "--verbose", action="store_true")
     p.add_argument("micro_args", nargs="*", help="extra Google Benchmark flags")
     args = p.parse_args()
@@ -545,8 +645,11 @@ def main():
     if args.html_only:
         results = bench.html_figures(bench.generate("model", args.n))
     else:
-        results = [] if args.link_only else bench.figures()
-        results.append(link_figure(bench))
+        results = [] if args.link_only or args.loading_only else bench.figures()
+        if not args.loading_only:
+            results.append(link_figure(bench))
+        if not args.link_only:
+            results += loading_figures(bench)
     missed = results.count(False)
     print("all %d figures meet their goals" % len(results) if not missed else
           "%d of %d figures miss their goals" % (missed, len(results)), flush=True)

@@ -3,13 +3,16 @@
 // Whatever parses and verifies must print to text that parses and verifies
 // and prints the same again, and every class of it must evaluate with unknown
 // parameters (to objects or to errors) and write as JSON and DOT without a
-// crash or a hang.
+// crash or a hang. The parallel loader must give what the serial parse
+// gives: the same module with its locations, or the same diagnostics.
 //
 //===----------------------------------------------------------------------===//
 
 #include "FuzzCommon.h"
 #include "om/Evaluator.h"
+#include "om/Loader.h"
 #include "om/OMOps.h"
+#include "llvm/Support/SourceMgr.h"
 
 using namespace tessark::fuzz;
 namespace ev = tessark::om::evaluator;
@@ -45,8 +48,47 @@ static void evaluateClasses(llvm::StringRef text) {
   }
 }
 
+/// Loads `text` in `context`; returns its diagnostics and its printed form
+/// with locations.
+static std::string load(llvm::StringRef text, mlir::MLIRContext &context,
+                        bool parallel) {
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(
+      llvm::MemoryBuffer::getMemBufferCopy(text, "input"), llvm::SMLoc());
+  std::string out;
+  llvm::raw_string_ostream os(out);
+  mlir::SourceMgrDiagnosticHandler handler(*sourceMgr, &context, os);
+  tessark::om::LoaderOptions options;
+  options.parallelThreshold = parallel ? 0 : SIZE_MAX;
+  // Chunks as the loader makes them: a few per thread, so that an input of
+  // many lines costs a bounded number of padded copies.
+  options.maxOpsPerChunk = 0;
+  mlir::OwningOpRef<mlir::ModuleOp> module =
+      tessark::om::loadModule(sourceMgr, &context, options);
+  if (module)
+    module->print(os, mlir::OpPrintingFlags().enableDebugInfo());
+  return out;
+}
+
+/// Compares the parallel loader with the serial parse, each in a context of
+/// its own that sees the same inputs.
+static void compareLoaders(llvm::StringRef text) {
+  static mlir::MLIRContext *serial = makeContext().release();
+  static mlir::MLIRContext *parallel = [] {
+    std::unique_ptr<mlir::MLIRContext> context = makeContext();
+    context->enableMultithreading();
+    return context.release();
+  }();
+  std::string expected = load(text, *serial, /*parallel=*/false);
+  std::string actual = load(text, *parallel, /*parallel=*/true);
+  if (expected != actual)
+    reportMismatch("the parallel loader differs from the serial parse",
+                   expected, actual);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::StringRef input(reinterpret_cast<const char *>(data), size);
+  compareLoaders(input);
   std::optional<std::string> first = parseVerifyPrint(input);
   if (!first)
     return 0;

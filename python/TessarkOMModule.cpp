@@ -16,6 +16,7 @@
 #include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
 #include "om/Link.h"
+#include "om/Loader.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
@@ -843,8 +844,10 @@ public:
     return model;
   }
 
-  /// Parses `data`, text or bytecode, and verifies it.
-  static Model parse(std::string_view data, const std::string &name) {
+  /// Parses `data`, text or bytecode, and verifies it; large text on all
+  /// cores when `threads`.
+  static Model parse(std::string_view data, const std::string &name,
+                     bool threads) {
     auto state = std::make_shared<ModelState>();
     state->name = name;
     std::vector<DiagnosticRecord> records;
@@ -852,15 +855,27 @@ public:
     {
       py::gil_scoped_release release;
       state->context = createContext();
-      DiagnosticCollector collector(*state->context);
-      llvm::SourceMgr sourceMgr;
-      sourceMgr.AddNewSourceBuffer(
+      auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+      sourceMgr->AddNewSourceBuffer(
           llvm::MemoryBuffer::getMemBufferCopy(
               llvm::StringRef(data.data(), data.size()), name),
           llvm::SMLoc());
-      state->module = parseSourceFile<ModuleOp>(
-          sourceMgr, ParserConfig(state->context.get()));
-      records = std::move(collector.records);
+      // Threads only while loading: a model keeps no thread pool.
+      if (threads) {
+        DiagnosticCollector collector(*state->context);
+        state->context->enableMultithreading();
+        state->module =
+            tessark::om::loadModule(sourceMgr, state->context.get());
+        state->context->disableMultithreading();
+      }
+      // A model that fails is read again serially, for the diagnostics of
+      // a serial verification.
+      if (!state->module) {
+        DiagnosticCollector collector(*state->context);
+        state->module =
+            tessark::om::loadModule(sourceMgr, state->context.get());
+        records = std::move(collector.records);
+      }
       if (state->module)
         classes = indexClasses(*state);
     }
@@ -1289,6 +1304,7 @@ PYBIND11_MODULE(_tessark_om, m) {
   defineObject(m);
   defineModel(m);
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),
+        py::arg("threads"),
         "Parses and verifies text or bytecode; raises Error on failure.");
   m.def("_link", &Model::link, py::arg("inputs"), py::arg("strict"),
         "Links models and (data, name) pairs; raises Error on failure.");

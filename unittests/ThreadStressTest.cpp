@@ -1,7 +1,8 @@
 //===- ThreadStressTest.cpp - Multi-threaded verify and canonicalize ------===//
 //
 // Parses, verifies and canonicalizes a module of many classes with MLIR's
-// threading on, repeatedly, and compares with the single-threaded result.
+// threading on, repeatedly, and compares with the single-threaded result;
+// loads it with the parallel loader and compares with the serial parse.
 // `make tsan` runs this under ThreadSanitizer.
 //
 //===----------------------------------------------------------------------===//
@@ -13,7 +14,9 @@
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Transforms/Passes.h"
 #include "om/InitAllDialects.h"
+#include "om/Loader.h"
 #include "om/OMOps.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "gtest/gtest.h"
 
@@ -86,6 +89,48 @@ TEST(ThreadStress, ThreadedMatchesSingleThreaded) {
   EXPECT_EQ(expected.find("om.string.concat"), std::string::npos);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(run(source, /*threading=*/true), expected) << "run " << i;
+}
+
+/// Loads `source` with the loader, in parallel (in small chunks) or
+/// serially; returns the diagnostics and the printed module with locations.
+std::string load(const std::string &source, bool parallel,
+                 tessark::om::LoadReport &report) {
+  DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  MLIRContext context(registry, parallel ? MLIRContext::Threading::ENABLED
+                                         : MLIRContext::Threading::DISABLED);
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(
+      llvm::MemoryBuffer::getMemBufferCopy(source, "stress.mlir"),
+      llvm::SMLoc());
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  SourceMgrDiagnosticHandler handler(*sourceMgr, &context, os);
+  tessark::om::LoaderOptions options;
+  options.parallelThreshold = 0;
+  options.maxOpsPerChunk = 16;
+  OwningOpRef<ModuleOp> module =
+      tessark::om::loadModule(sourceMgr, &context, options, &report);
+  if (module)
+    module->print(os, OpPrintingFlags().enableDebugInfo());
+  return text;
+}
+
+TEST(ThreadStress, ParallelLoaderMatchesSerialParse) {
+  std::string source = "module {\n" + makeModule(1000) + "}\n";
+  // A broken copy: a field read of a field that does not exist, near the
+  // end, found by the verifier.
+  std::string broken = source;
+  broken.replace(broken.rfind("%o[\"s\"]"), 8, "%o[\"x\"]");
+  for (const std::string *input : {&source, &broken}) {
+    tessark::om::LoadReport report;
+    std::string expected = load(*input, /*parallel=*/false, report);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(load(*input, /*parallel=*/true, report), expected)
+          << "run " << i;
+      EXPECT_EQ(report.parallel, input == &source) << report.serialReason;
+    }
+  }
 }
 
 } // namespace

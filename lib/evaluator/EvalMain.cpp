@@ -3,13 +3,13 @@
 #include "om/Evaluator/EvalMain.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
-#include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "om/Diagnostics.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Writers.h"
+#include "om/Loader.h"
 #include "llvm/ADT/ScopeExit.h"
 #include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
@@ -90,6 +90,10 @@ struct EvalCLOptions {
       "verify-diagnostics",
       cl::desc("Check the diagnostics against expected-* comments"),
       cl::cat(category)};
+  cl::opt<bool> lazyLoading{
+      "lazy-loading",
+      cl::desc("Read from bytecode only what the class can reach"),
+      cl::init(true), cl::cat(category)};
 };
 
 } // namespace
@@ -116,6 +120,7 @@ EvalConfig EvalConfig::createFromCLOptions() {
   config.evaluatorOptions.maxTotalBytes = clOptions->maxTotalBytes;
   config.splitInputFile = clOptions->splitInputFile;
   config.verifyDiagnostics = clOptions->verifyDiagnostics;
+  config.lazyLoading = clOptions->lazyLoading;
   return config;
 }
 
@@ -267,25 +272,39 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
 }
 
 /// Parses one buffer, reporting through the handlers of `context`, and
-/// evaluates it.
-static LogicalResult parseAndRun(MLIRContext &context,
-                                 llvm::SourceMgr &sourceMgr,
-                                 llvm::raw_ostream &os,
-                                 const EvalConfig &config,
-                                 TimingScope &timing) {
+/// evaluates it. Large text is parsed on the context's threads; evaluating
+/// one class from bytecode reads only what that class reaches.
+static LogicalResult
+parseAndRun(MLIRContext &context,
+            const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+            llvm::raw_ostream &os, const EvalConfig &config,
+            TimingScope &timing, OwningOpRef<ModuleOp> &owned) {
   TimingScope parseTiming = timing.nest("Parser");
-  OwningOpRef<ModuleOp> module =
-      parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
-  if (!module)
-    return failure();
+  std::unique_ptr<LazyModule> lazy;
+  ModuleOp module;
+  StringRef buffer =
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())->getBuffer();
+  if (config.lazyLoading && !config.listClasses && !config.className.empty() &&
+      isBytecode(buffer)) {
+    lazy = LazyModule::open(sourceMgr, &context);
+    if (!lazy || failed(lazy->loadClosure(config.className)))
+      return failure();
+    module = lazy->getModule();
+  } else {
+    LoaderOptions loaderOptions;
+    loaderOptions.timing = &parseTiming;
+    owned = loadModule(sourceMgr, &context, loaderOptions);
+    if (!owned)
+      return failure();
+    module = *owned;
+  }
   parseTiming.stop();
-  StringRef filename = sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID())
+  // Evaluation is serial: the uniquer need not lock any more.
+  context.disableMultithreading();
+  StringRef filename = sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
                            ->getBufferIdentifier();
   Location fileLoc = tessark::getFileLoc(&context, filename);
-  LogicalResult result = EvalRun(*module, fileLoc, config, timing).run(os);
-  if (config.keepAtExit)
-    llvm::BuryPointer(module.release().getOperation());
-  return result;
+  return EvalRun(module, fileLoc, config, timing).run(os);
 }
 
 static LogicalResult processBuffer(const DialectRegistry &registry,
@@ -293,24 +312,27 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
                                    llvm::raw_ostream &os,
                                    const EvalConfig &config,
                                    TimingScope &timing) {
-  auto owned = std::make_unique<MLIRContext>(registry);
-  MLIRContext &context = *owned;
+  auto context = std::make_unique<MLIRContext>(registry);
+  context->loadAllAvailableDialects();
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
+  context->printOpOnDiagnostic(false);
+  OwningOpRef<ModuleOp> module;
   // Freeing a large module and its context costs about as much as
   // evaluating it; a tool about to exit leaves that to the system.
   auto keep = llvm::make_scope_exit([&] {
-    if (config.keepAtExit)
-      llvm::BuryPointer(std::move(owned));
+    if (!config.keepAtExit)
+      return;
+    if (module)
+      llvm::BuryPointer(module.release().getOperation());
+    llvm::BuryPointer(std::move(context));
   });
-  context.loadAllAvailableDialects();
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
-  context.printOpOnDiagnostic(false);
   if (!config.verifyDiagnostics) {
-    tessark::ToolDiagnosticHandler handler(sourceMgr, &context);
-    return parseAndRun(context, sourceMgr, os, config, timing);
+    tessark::ToolDiagnosticHandler handler(*sourceMgr, context.get());
+    return parseAndRun(*context, sourceMgr, os, config, timing, module);
   }
-  SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context);
-  (void)parseAndRun(context, sourceMgr, os, config, timing);
+  SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, context.get());
+  (void)parseAndRun(*context, sourceMgr, os, config, timing, module);
   return handler.verify();
 }
 
@@ -334,8 +356,10 @@ LogicalResult
 tessark::om::evaluator::evalMain(int argc, char **argv,
                                  const DialectRegistry &registry) {
   EvalConfig::registerCLOptions();
-  // --mlir-timing reports the phases. The tool hides LLVM's own options
-  // before this registers any (tessark::hideLLVMOptions).
+  // --mlir-timing reports the phases, --mlir-disable-threading parses
+  // serially. The tool hides LLVM's own options before this registers any
+  // (tessark::hideLLVMOptions).
+  registerMLIRContextCLOptions();
   registerDefaultTimingManagerCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
   EvalConfig config = EvalConfig::createFromCLOptions();

@@ -68,19 +68,27 @@ def _repr_html_(self):
 Object._repr_html_ = _repr_html_
 
 
-def load(path):
-    """Reads and verifies an object model from a text or bytecode file."""
+def load(path, *, threads=True):
+    """Reads and verifies an object model from a text or bytecode file.
+
+    Large text is parsed on all cores unless `threads` is false; the model
+    and any diagnostics are the same either way.
+    """
     path = _os.fspath(path)
     with open(path, "rb") as file:
         data = file.read()
-    return _parse(data, path if isinstance(path, str) else _os.fsdecode(path))
+    return _parse(data, path if isinstance(path, str) else _os.fsdecode(path),
+                  threads)
 
 
-def parse(text, name="<string>"):
-    """Parses and verifies an object model from a string (or bytes)."""
+def parse(text, name="<string>", *, threads=True):
+    """Parses and verifies an object model from a string (or bytes).
+
+    Large text is parsed on all cores unless `threads` is false.
+    """
     if isinstance(text, str):
         text = text.encode()
-    return _parse(text, name)
+    return _parse(text, name, threads)
 
 
 def link(*models_or_paths, strict=False):

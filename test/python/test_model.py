@@ -1,8 +1,12 @@
 """Loading, verifying and describing models."""
 
+import subprocess
+import sys
+
 import pytest
 
 import tessark_om
+from conftest import SOURCE_DIR
 
 
 def test_classes_describe_signatures_in_order(soc_path):
@@ -128,3 +132,36 @@ def test_stub_describes_the_module():
             defined = {m for m in vars(thing) if not m.startswith("_")}
             assert defined == {m for m in members if not m.startswith("_")}, (
                 name)
+
+
+
+@pytest.fixture(scope="module")
+def large_model(tmp_path_factory):
+    """A generated model above the size at which text is parsed in
+    parallel."""
+    path = tmp_path_factory.mktemp("large") / "large.mlir"
+    subprocess.run([sys.executable, str(SOURCE_DIR / "bench" / "gen.py"),
+                    "model", "25000", "-o", str(path)], check=True)
+    assert path.stat().st_size > 1 << 20
+    return path.read_text()
+
+
+@pytest.mark.parametrize("broken", [False, True])
+def test_threads_give_the_serial_result(large_model, broken):
+    text = large_model
+    if broken:
+        # A class in the middle names one that does not exist.
+        text = text.replace("om.object @C1(", "om.object @Nope(", 1)
+        assert text != large_model
+
+    def outcome(threads):
+        try:
+            model = tessark_om.parse(text, name="large.mlir", threads=threads)
+        except tessark_om.Error as error:
+            return [str(d) for d in error.diagnostics]
+        return [(name, dict(c.params), dict(c.fields))
+                for name, c in model.classes.items()]
+
+    serial = outcome(False)
+    assert serial and isinstance(serial[0], str) == broken
+    assert outcome(True) == serial

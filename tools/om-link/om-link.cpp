@@ -17,6 +17,7 @@
 #include "om/Diagnostics.h"
 #include "om/InitAllDialects.h"
 #include "om/Link.h"
+#include "om/Loader.h"
 #include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
@@ -74,7 +75,8 @@ static LogicalResult
 parseInputs(MLIRContext &context, const llvm::SourceMgr &sources,
             SmallVectorImpl<OwningOpRef<ModuleOp>> &modules) {
   // The linker verifies the inputs itself and names the one that fails.
-  ParserConfig config(&context, /*verifyAfterParse=*/false);
+  tessark::om::LoaderOptions options;
+  options.verifyAfterParse = false;
   bool ok = true;
   for (unsigned id = 1, e = sources.getNumBuffers(); id <= e; ++id) {
     // The parser reads the main buffer of a source manager of its own.
@@ -83,7 +85,8 @@ parseInputs(MLIRContext &context, const llvm::SourceMgr &sources,
         MemoryBuffer::getMemBuffer(
             sources.getMemoryBuffer(id)->getMemBufferRef()),
         SMLoc());
-    OwningOpRef<ModuleOp> module = parseSourceFile<ModuleOp>(source, config);
+    OwningOpRef<ModuleOp> module =
+        tessark::om::loadModule(source, &context, options);
     ok &= static_cast<bool>(module);
     modules.push_back(std::move(module));
   }

@@ -46,6 +46,8 @@ struct EvalConfig {
   bool splitInputFile = false;
   /// Check the diagnostics against the expected-* comments of the input.
   bool verifyDiagnostics = false;
+  /// Read from bytecode only what evaluating the class can reach.
+  bool lazyLoading = true;
   /// Leave the context, the module and the values allocated, for a process
   /// that exits next (the tool does so without --split-input-file).
   bool keepAtExit = false;

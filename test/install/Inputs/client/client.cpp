@@ -14,6 +14,7 @@
 #include "om/Evaluator/Writers.h"
 #include "om/InitAllDialects.h"
 #include "om/Link.h"
+#include "om/Loader.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
 #include "om/OMOpInterfaces.h"
@@ -32,6 +33,8 @@ int main() {
   mlir::OwningOpRef<mlir::ModuleOp> linked =
       tessark::om::linkModules(&context, {});
   if (!linked)
+    return 1;
+  if (tessark::om::isBytecode("om.class.extern @A() -> () {}"))
     return 1;
   namespace ev = tessark::om::evaluator;
   mlir::OwningOpRef<mlir::ModuleOp> module =

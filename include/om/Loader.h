@@ -1,0 +1,116 @@
+//===- Loader.h - Fast loading of object models -----------------*- C++ -*-===//
+//
+// Reads modules of text or bytecode. Large text is parsed on the context's
+// threads, split at its top-level operations; the result and the diagnostics
+// are exactly those of mlir::parseSourceFile. Bytecode can be read lazily, so
+// that evaluating one class reads only what that class can reach.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TESSARK_OM_LOADER_H
+#define TESSARK_OM_LOADER_H
+
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/OwningOpRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace llvm {
+class SourceMgr;
+} // namespace llvm
+
+namespace mlir {
+class BytecodeReader;
+class MLIRContext;
+class ParserConfig;
+class TimingScope;
+} // namespace mlir
+
+namespace tessark::om {
+
+struct LoaderOptions {
+  /// Text of at least this many bytes is parsed in parallel when the context
+  /// has threading enabled; smaller text is parsed serially.
+  size_t parallelThreshold = size_t(1) << 20;
+  /// The most top-level operations one chunk holds (0: as many as spreads
+  /// the text evenly over the threads).
+  size_t maxOpsPerChunk = 0;
+  /// Verifies the module after parsing, as mlir::ParserConfig does.
+  bool verifyAfterParse = true;
+  /// When set, the phases of a parallel parse are timed under it.
+  mlir::TimingScope *timing = nullptr;
+};
+
+/// What a load did, for tests and timing.
+struct LoadReport {
+  /// Whether the text was parsed in parallel (and the result kept).
+  bool parallel = false;
+  /// The number of chunks parsed in parallel.
+  size_t chunks = 0;
+  /// Why the text was parsed serially, when it was.
+  std::string serialReason;
+};
+
+/// Parses the main buffer of `sourceMgr`, text or bytecode, into a module as
+/// mlir::parseSourceFile<ModuleOp> does, with its diagnostics. Large text is
+/// parsed in parallel when the context's threading is enabled; the loader
+/// then needs the context to itself.
+mlir::OwningOpRef<mlir::ModuleOp>
+loadModule(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+           mlir::MLIRContext *context, const LoaderOptions &options = {},
+           LoadReport *report = nullptr);
+
+/// Whether `buffer` holds MLIR bytecode.
+bool isBytecode(llvm::StringRef buffer);
+
+/// A module read from bytecode whose classes and hardware modules are
+/// materialized on demand. Their symbols and attributes are there at once;
+/// their bodies only after `loadClosure` or `loadAll`.
+class LazyModule {
+public:
+  /// Reads the top level of the bytecode in the main buffer of `sourceMgr`;
+  /// returns null after reporting an error.
+  static std::unique_ptr<LazyModule>
+  open(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+       mlir::MLIRContext *context);
+  ~LazyModule();
+
+  mlir::ModuleOp getModule() { return *module; }
+
+  /// Materializes the class `className` and the top-level operations it
+  /// names, directly or through the bodies it names (classes through
+  /// objects, field reads and types; the paths and modules they name), and
+  /// verifies what was loaded, its symbol uses included. What an operation
+  /// without a body names (the targets of a hierarchical path) is not
+  /// followed. Unknown names are left to the caller.
+  mlir::LogicalResult loadClosure(llvm::StringRef className);
+
+  /// Materializes everything and verifies the module.
+  mlir::LogicalResult loadAll();
+
+  /// The top-level operations whose bodies are loaded, and of all.
+  size_t getNumLoaded() const { return numLoaded; }
+  size_t getNumTopLevel() const;
+
+private:
+  LazyModule() = default;
+  mlir::LogicalResult verifyLoaded(llvm::ArrayRef<mlir::Operation *> ops);
+
+  std::shared_ptr<llvm::SourceMgr> sourceMgr;
+  std::unique_ptr<mlir::ParserConfig> config;
+  std::unique_ptr<mlir::BytecodeReader> reader;
+  llvm::DenseMap<mlir::StringAttr, mlir::Operation *> symbols;
+  llvm::DenseSet<mlir::Operation *> visited;
+  mlir::OwningOpRef<mlir::ModuleOp> module;
+  size_t numLoaded = 0;
+  bool loadedAll = false;
+};
+
+} // namespace tessark::om
+
+#endif // TESSARK_OM_LOADER_H

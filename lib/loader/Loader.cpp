@@ -1,0 +1,417 @@
+//===- Loader.cpp - Fast loading of object models -------------------------===//
+//
+// Parallel text parsing: the text is split at its top-level operations into
+// chunks, parsed on as many threads as the context's pool has, each from a
+// buffer padded so that every character keeps its line and column (the
+// chunk's locations are those of the whole text). A "shell", the text
+// without its operations, gives the module with its own attributes and
+// location; the chunks' operations are moved into it in order and the module
+// is verified once. Whatever goes wrong on the way (a diagnostic of any
+// kind) discards the parallel result and parses the text serially, so that
+// diagnostics are those of the serial parse.
+//
+// Every location is a uniqued attribute, and creating new ones from many
+// threads at once makes the uniquer's writers wait on each other (the chunks
+// parse hardly faster than the whole text serially). The locations where
+// operations and block arguments are likely to be (predicted by the scan; a
+// wrong prediction only costs time) are therefore created up front, with the
+// context's threading off so that the uniquer takes no locks, and the
+// parallel parse mostly finds them.
+//
+//===----------------------------------------------------------------------===//
+
+#include "om/Loader.h"
+
+#include "TextScanner.h"
+
+#include "mlir/AsmParser/AsmParser.h"
+#include "mlir/Bytecode/BytecodeReader.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/SymbolTable.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Support/Timing.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/StringMap.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace mlir;
+using tessark::om::LazyModule;
+using tessark::om::LoaderOptions;
+using tessark::om::LoadReport;
+using tessark::om::loader::TextLayout;
+
+bool tessark::om::isBytecode(llvm::StringRef buffer) {
+  return mlir::isBytecode(llvm::MemoryBufferRef(buffer, ""));
+}
+
+//===----------------------------------------------------------------------===//
+// Parallel text parsing
+//===----------------------------------------------------------------------===//
+
+namespace {
+using Position = std::pair<unsigned, unsigned>;
+
+/// Builds the texts parsed separately: chunks of operations, and the shell.
+class ChunkBuilder {
+public:
+  ChunkBuilder(llvm::StringRef text, const TextLayout &layout)
+      : text(text), layout(layout) {
+    if (layout.prefixMatters) {
+      prefix = text.substr(0, layout.opStarts.front()).str();
+      for (size_t i = layout.wrapperHead.first; i < layout.wrapperHead.second;
+           ++i)
+        if (prefix[i] != '\n')
+          prefix[i] = ' ';
+    }
+  }
+
+  /// The operations [first, last) at their lines and columns, with the
+  /// alias definitions before and after them.
+  std::string chunk(size_t first, size_t last) const {
+    const std::vector<size_t> &starts = layout.opStarts;
+    size_t begin = starts[first];
+    size_t end = last < starts.size() ? starts[last] : layout.opsEnd;
+    Position endPosition =
+        last < starts.size() ? layout.opPositions[last] : layout.opsEndPosition;
+    std::string out;
+    out.reserve(end - begin + layout.opPositions[first].first +
+                layout.opPositions[first].second + prefix.size());
+    Position at{1, 1};
+    if (layout.prefixMatters) {
+      out = prefix;
+      at = layout.opPositions.front();
+    }
+    pad(out, at, layout.opPositions[first]);
+    out.append(text.data() + begin, end - begin);
+    if (layout.suffixMatters) {
+      pad(out, endPosition, layout.suffixPosition);
+      out.append(text.substr(layout.suffixBegin));
+    }
+    return out;
+  }
+
+  /// The text without its operations.
+  std::string shell() const {
+    std::string out = text.substr(0, layout.opStarts.front()).str();
+    pad(out, layout.opPositions.front(), layout.opsEndPosition);
+    out.append(text.substr(layout.opsEnd));
+    return out;
+  }
+
+private:
+  /// Appends whitespace that leads from `from` to `to`.
+  static void pad(std::string &out, Position from, Position to) {
+    if (to.first > from.first) {
+      out.append(to.first - from.first, '\n');
+      out.append(to.second - 1, ' ');
+    } else if (to.second > from.second) {
+      out.append(to.second - from.second, ' ');
+    }
+  }
+
+  llvm::StringRef text;
+  const TextLayout &layout;
+  std::string prefix;
+};
+} // namespace
+
+/// The first operation of each chunk, and the number of operations last.
+static std::vector<size_t> chunkBounds(const TextLayout &layout,
+                                       MLIRContext *context,
+                                       const LoaderOptions &options) {
+  const std::vector<size_t> &starts = layout.opStarts;
+  size_t numOps = starts.size();
+  std::vector<size_t> bounds;
+  if (options.maxOpsPerChunk) {
+    for (size_t i = 0; i < numOps; i += options.maxOpsPerChunk)
+      bounds.push_back(i);
+  } else {
+    // A few chunks per thread even out chunks that parse at unequal speed.
+    size_t target = std::max<size_t>(2, context->getNumThreads() * 4);
+    size_t size =
+        std::max<size_t>(1, (layout.opsEnd - starts.front()) / target);
+    size_t next = 0;
+    for (size_t i = 0; i < numOps; ++i) {
+      if (starts[i] < next)
+        continue;
+      bounds.push_back(i);
+      next = starts[i] + size;
+    }
+  }
+  bounds.push_back(numOps);
+  return bounds;
+}
+
+/// Parses the text in parallel; returns null, having reported nothing, when
+/// the text is to be parsed serially.
+static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
+                                             MLIRContext *context,
+                                             const LoaderOptions &options,
+                                             LoadReport &report) {
+  llvm::StringRef text = buffer.getBuffer();
+  llvm::StringRef name = buffer.getBufferIdentifier();
+  TimingScope root =
+      options.timing ? options.timing->nest("Parallel parse") : TimingScope();
+  TimingScope phase = root.nest("Scan");
+  TextLayout layout;
+  if (std::string why = tessark::om::loader::scanText(text, layout);
+      !why.empty()) {
+    report.serialReason = why;
+    return {};
+  }
+  std::vector<size_t> bounds = chunkBounds(layout, context, options);
+  size_t numChunks = bounds.size() - 1;
+  if (numChunks < 2) {
+    report.serialReason = "a single chunk";
+    return {};
+  }
+
+  // The parser must not load dialects while other threads use the context.
+  context->loadAllAvailableDialects();
+  phase = root.nest("Locations");
+  // Without threading the uniquer takes no locks; switching it off and on
+  // keeps an external thread pool and replaces an owned one.
+  context->disableMultithreading();
+  StringAttr file = StringAttr::get(context, name);
+  for (auto [line, column] : layout.lineStarts)
+    (void)FileLineColLoc::get(file, line, column);
+  context->enableMultithreading();
+
+  std::atomic<bool> diagnosed(false);
+  ScopedDiagnosticHandler capture(context, [&](Diagnostic &) {
+    diagnosed = true;
+    return success();
+  });
+  ChunkBuilder builder(text, layout);
+  phase = root.nest("Chunks");
+  std::vector<std::unique_ptr<Block>> blocks(numChunks);
+  ParserConfig config(context, /*verifyAfterParse=*/false);
+  // The chunks are parsed on threads of our own, as many as the context's
+  // pool has: their start and join order the work where ThreadSanitizer
+  // sees it (the pool synchronizes inside libLLVM).
+  std::atomic<size_t> nextChunk(0);
+  std::atomic<bool> failedChunk(false);
+  auto work = [&] {
+    for (size_t i; !failedChunk && (i = nextChunk++) < numChunks;) {
+      std::string chunk = builder.chunk(bounds[i], bounds[i + 1]);
+      llvm::SourceMgr chunkMgr;
+      chunkMgr.AddNewSourceBuffer(
+          llvm::MemoryBuffer::getMemBuffer(chunk, name,
+                                           /*RequiresNullTerminator=*/true),
+          llvm::SMLoc());
+      blocks[i] = std::make_unique<Block>();
+      if (failed(parseAsmSourceFile(chunkMgr, blocks[i].get(), config)))
+        failedChunk = true;
+    }
+  };
+  size_t numThreads = std::min<size_t>(context->getNumThreads(), numChunks);
+  context->enterMultiThreadedExecution();
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < numThreads; ++t)
+    threads.emplace_back(work);
+  work();
+  for (std::thread &thread : threads)
+    thread.join();
+  context->exitMultiThreadedExecution();
+  LogicalResult parsed = failure(failedChunk);
+  if (failed(parsed) || diagnosed) {
+    report.serialReason = "a chunk did not parse";
+    return {};
+  }
+
+  phase = root.nest("Merge");
+  std::string shell = builder.shell();
+  llvm::SourceMgr shellMgr;
+  shellMgr.AddNewSourceBuffer(
+      llvm::MemoryBuffer::getMemBuffer(shell, name,
+                                       /*RequiresNullTerminator=*/true),
+      llvm::SMLoc());
+  OwningOpRef<ModuleOp> module = parseSourceFile<ModuleOp>(shellMgr, config);
+  if (!module || diagnosed) {
+    report.serialReason = "the module wrapper did not parse";
+    return {};
+  }
+  // The generic form's empty region has no block.
+  Region &region = module->getBodyRegion();
+  if (region.empty())
+    region.emplaceBlock();
+  if (!region.hasOneBlock() || !region.front().empty()) {
+    report.serialReason = "the module wrapper did not parse";
+    return {};
+  }
+  Block *body = module->getBody();
+  for (std::unique_ptr<Block> &block : blocks)
+    body->getOperations().splice(body->end(), block->getOperations());
+  phase = root.nest("Verify");
+  if (options.verifyAfterParse && (failed(verify(*module)) || diagnosed)) {
+    report.serialReason = "the module did not verify";
+    return {};
+  }
+  report.parallel = true;
+  report.chunks = numChunks;
+  return module;
+}
+
+OwningOpRef<ModuleOp>
+tessark::om::loadModule(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                        MLIRContext *context, const LoaderOptions &options,
+                        LoadReport *report) {
+  LoadReport local;
+  LoadReport &result = report ? *report : local;
+  result = LoadReport();
+  const llvm::MemoryBuffer *buffer =
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+  if (mlir::isBytecode(*buffer))
+    result.serialReason = "bytecode";
+  else if (!context->isMultithreadingEnabled())
+    result.serialReason = "threading is disabled";
+  else if (buffer->getBufferSize() < options.parallelThreshold)
+    result.serialReason = "a small input";
+  else if (OwningOpRef<ModuleOp> module =
+               parseInParallel(*buffer, context, options, result))
+    return module;
+  return parseSourceFile<ModuleOp>(
+      sourceMgr, ParserConfig(context, options.verifyAfterParse));
+}
+
+//===----------------------------------------------------------------------===//
+// Lazy bytecode
+//===----------------------------------------------------------------------===//
+
+LazyModule::~LazyModule() {
+  // The reader's operations that were never materialized are dropped with
+  // the module.
+  module = nullptr;
+  reader.reset();
+}
+
+std::unique_ptr<LazyModule>
+LazyModule::open(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                 MLIRContext *context) {
+  std::unique_ptr<LazyModule> lazy(new LazyModule());
+  lazy->sourceMgr = sourceMgr;
+  lazy->config =
+      std::make_unique<ParserConfig>(context, /*verifyAfterParse=*/false);
+  const llvm::MemoryBuffer *buffer =
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+  lazy->reader = std::make_unique<BytecodeReader>(
+      buffer->getMemBufferRef(), *lazy->config, /*lazyLoad=*/true, sourceMgr);
+  Block block;
+  // The callback tells what to read at once: the module, not what is
+  // isolated inside it.
+  if (failed(lazy->reader->readTopLevel(
+          &block, [](Operation *op) { return isa<ModuleOp>(op); })))
+    return nullptr;
+  lazy->module = detail::constructContainerOpForParserIfNecessary<ModuleOp>(
+      &block, context,
+      FileLineColLoc::get(context, buffer->getBufferIdentifier(), 0, 0));
+  if (!lazy->module)
+    return nullptr;
+  return lazy;
+}
+
+size_t LazyModule::getNumTopLevel() const {
+  ModuleOp moduleOp = *module;
+  return moduleOp.getBody()->getOperations().size();
+}
+
+/// Calls `fn` with the root of every symbol reference that `op` or an
+/// operation inside it holds, in attributes, properties or types.
+static void forEachSymbolUse(Operation *op,
+                             llvm::function_ref<void(StringAttr)> fn) {
+  auto walkType = [&](Type type) {
+    type.walk([&](SymbolRefAttr ref) { fn(ref.getRootReference()); });
+  };
+  op->walk([&](Operation *inner) {
+    auto walkAttr = [&](Attribute attr) {
+      if (attr)
+        attr.walk([&](SymbolRefAttr ref) { fn(ref.getRootReference()); });
+    };
+    walkAttr(inner->getDiscardableAttrDictionary());
+    walkAttr(inner->getPropertiesAsAttribute());
+    for (Type type : inner->getResultTypes())
+      walkType(type);
+    for (Region &region : inner->getRegions())
+      for (Block &block : region)
+        for (BlockArgument arg : block.getArguments())
+          walkType(arg.getType());
+  });
+}
+
+LogicalResult LazyModule::loadClosure(llvm::StringRef className) {
+  if (loadedAll)
+    return success();
+  ModuleOp moduleOp = *module;
+  // Top-level symbols by name; duplicates are reported as the symbol table's
+  // verifier does.
+  if (symbols.empty()) {
+    llvm::DenseMap<StringAttr, Location> seen;
+    for (Operation &op : *moduleOp.getBody()) {
+      auto nameAttr =
+          op.getAttrOfType<StringAttr>(SymbolTable::getSymbolAttrName());
+      if (!nameAttr)
+        continue;
+      auto [it, inserted] = seen.try_emplace(nameAttr, op.getLoc());
+      if (!inserted)
+        return op.emitError()
+            .append("redefinition of symbol named '", nameAttr.getValue(), "'")
+            .attachNote(it->second)
+            .append("see existing symbol definition here");
+      symbols[nameAttr] = &op;
+    }
+  }
+
+  SmallVector<Operation *> worklist, reached;
+  auto enqueue = [&](StringAttr name) {
+    auto it = symbols.find(name);
+    if (it != symbols.end() && visited.insert(it->second).second)
+      worklist.push_back(it->second);
+  };
+  enqueue(StringAttr::get(moduleOp.getContext(), className));
+  while (!worklist.empty()) {
+    Operation *op = worklist.pop_back_val();
+    reached.push_back(op);
+    if (reader->isMaterializable(op)) {
+      if (failed(reader->materialize(op, [](Operation *) { return true; })))
+        return failure();
+      ++numLoaded;
+    }
+    // What a body names is reached; what a path names is data to the
+    // evaluation, which never enters it.
+    if (op->getNumRegions() != 0)
+      forEachSymbolUse(op, enqueue);
+  }
+  return verifyLoaded(reached);
+}
+
+LogicalResult LazyModule::verifyLoaded(llvm::ArrayRef<Operation *> ops) {
+  for (Operation *op : ops)
+    if (failed(verify(op)))
+      return failure();
+  SymbolTableCollection symbolTables;
+  for (Operation *op : ops) {
+    WalkResult result = op->walk([&](SymbolUserOpInterface user) {
+      return failed(user.verifySymbolUses(symbolTables))
+                 ? WalkResult::interrupt()
+                 : WalkResult::advance();
+    });
+    if (result.wasInterrupted())
+      return failure();
+  }
+  return success();
+}
+
+LogicalResult LazyModule::loadAll() {
+  if (loadedAll)
+    return success();
+  loadedAll = true;
+  if (failed(reader->finalize()))
+    return failure();
+  numLoaded = getNumTopLevel();
+  return verify(*module);
+}
