@@ -689,6 +689,11 @@ public:
     state->name = name;
     std::vector<DiagnosticRecord> records;
     std::vector<ev::ClassDescription> classes;
+    // `data` is the caller's buffer, which another thread may resize once
+    // the GIL is released: copy it first.
+    std::unique_ptr<llvm::MemoryBuffer> buffer =
+        llvm::MemoryBuffer::getMemBufferCopy(
+            llvm::StringRef(data.data(), data.size()), name);
     {
       py::gil_scoped_release release;
       DialectRegistry registry;
@@ -701,10 +706,7 @@ public:
       state->context->printOpOnDiagnostic(false);
       DiagnosticCollector collector(*state->context);
       llvm::SourceMgr sourceMgr;
-      sourceMgr.AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBufferCopy(
-              llvm::StringRef(data.data(), data.size()), name),
-          llvm::SMLoc());
+      sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
       state->module = parseSourceFile<ModuleOp>(
           sourceMgr, ParserConfig(state->context.get()));
       records = std::move(collector.records);
