@@ -3,13 +3,12 @@
 #ifndef TESSARK_FUZZ_FUZZCOMMON_H
 #define TESSARK_FUZZ_FUZZCOMMON_H
 
-#include "hw/HWDialect.h"
-#include "om/OMDialect.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
+#include "om/InitAllDialects.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstdio>
@@ -23,7 +22,7 @@ namespace tessark::fuzz {
 /// fuzzer runs one input at a time) and diagnostics swallowed.
 inline std::unique_ptr<mlir::MLIRContext> makeContext() {
   mlir::DialectRegistry registry;
-  registry.insert<om::OMDialect, hw::HWDialect>();
+  tessark::registerAllDialects(registry);
   auto context = std::make_unique<mlir::MLIRContext>(
       registry, mlir::MLIRContext::Threading::DISABLED);
   context->loadAllAvailableDialects();

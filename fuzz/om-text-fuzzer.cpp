@@ -31,8 +31,8 @@ static void evaluateClasses(llvm::StringRef text) {
   for (const ev::ClassDescription &cls : evaluator.getClasses()) {
     if (cls.isExtern)
       continue;
-    auto actuals = evaluator.readActualParams(cls.name, {}, "",
-                                              /*allowUnknown=*/true);
+    auto actuals = ev::readActualParams(evaluator, cls.name, {}, "",
+                                        /*allowUnknown=*/true);
     if (!actuals) {
       llvm::consumeError(actuals.takeError());
       continue;

@@ -7,13 +7,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "hw/HWDialect.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "om/Evaluator.h"
-#include "om/OMDialect.h"
+#include "om/InitAllDialects.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
@@ -48,9 +47,13 @@ struct DiagnosticRecord {
   unsigned column = 0;
   std::string message;
 
+  /// As om-eval writes it: `file:line:col`, or `file` for the file as a
+  /// whole.
   std::string location() const {
     if (file.empty())
       return "";
+    if (line == 0)
+      return file;
     return file + ":" + std::to_string(line) + ":" + std::to_string(column);
   }
   std::string str() const {
@@ -232,8 +235,9 @@ static py::object integerToPython(const llvm::APSInt &value) {
   return py::reinterpret_steal<py::object>(result);
 }
 
-static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
-  using Kind = ev::Value::Kind;
+static py::object scalarToPython(const ev::ValueNode *value,
+                                 const Keeper &keeper) {
+  using Kind = ev::ValueNode::Kind;
   if (!value)
     return py::none();
   switch (value->getKind()) {
@@ -287,7 +291,7 @@ static py::object scalarToPython(const ev::Value *value, const Keeper &keeper) {
 
 /// Converts `value` to Python. Nested lists are built with an explicit
 /// stack, so their depth costs no machine stack.
-static py::object toPython(const ev::Value *value, const Keeper &keeper) {
+static py::object toPython(const ev::ValueNode *value, const Keeper &keeper) {
   auto *root = dyn_cast_or_null<ev::ListValue>(value);
   if (!root)
     return scalarToPython(value, keeper);
@@ -308,7 +312,7 @@ static py::object toPython(const ev::Value *value, const Keeper &keeper) {
       stack.back().result.append(std::move(done));
       continue;
     }
-    const ev::Value *element = top.list->getElements()[top.next++];
+    const ev::ValueNode *element = top.list->getElements()[top.next++];
     if (auto *list = dyn_cast_or_null<ev::ListValue>(element))
       stack.push_back({list, py::list(), 0});
     else
@@ -400,7 +404,7 @@ struct Actual {
   Type type;
   std::string name;
   std::string text;
-  std::shared_ptr<ev::Value> object;
+  std::shared_ptr<ev::ValueNode> object;
   std::vector<Actual> elements;
 };
 
@@ -469,7 +473,7 @@ static Actual objectActual(Type type, std::string name, const ObjectRef &ref) {
   actual.kind = Actual::Kind::Object;
   actual.type = type;
   actual.name = std::move(name);
-  actual.object = std::shared_ptr<ev::Value>(
+  actual.object = std::shared_ptr<ev::ValueNode>(
       ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
   return actual;
 }
@@ -596,8 +600,8 @@ static Actual readActual(py::handle value, Type type, const std::string &name,
 }
 
 /// Keeps `value` alive with `owner` unless `owner` owns it already.
-static ev::Value *adopt(ev::ValueOwner &owner,
-                        const std::shared_ptr<ev::Value> &value) {
+static ev::ValueNode *adopt(ev::ValueOwner &owner,
+                            const std::shared_ptr<ev::ValueNode> &value) {
   std::shared_ptr<ev::ValueOwner> self = owner.shared_from_this();
   if (value.owner_before(self) || self.owner_before(value))
     owner.retain(value);
@@ -607,25 +611,25 @@ static ev::Value *adopt(ev::ValueOwner &owner,
 /// Builds the value of `actual`, reading text as om-eval reads `--param`.
 /// Needs the model's context, not the GIL. On failure returns null and sets
 /// `error`.
-static std::shared_ptr<ev::Value>
+static std::shared_ptr<ev::ValueNode>
 buildActual(const Actual &actual, ev::ValueOwner &owner, std::string &error) {
   MLIRContext *context = actual.type.getContext();
   Type type = actual.type;
   switch (actual.kind) {
   case Actual::Kind::Unknown:
-    return owner.share<ev::Value>(owner.createUnknown(typeString(type)));
+    return owner.share<ev::ValueNode>(owner.createUnknown(typeString(type)));
   case Actual::Kind::Object:
     return actual.object;
   case Actual::Kind::List: {
-    std::vector<ev::Value *> elements;
+    std::vector<ev::ValueNode *> elements;
     for (const Actual &element : actual.elements) {
-      std::shared_ptr<ev::Value> value = buildActual(element, owner, error);
+      std::shared_ptr<ev::ValueNode> value = buildActual(element, owner, error);
       if (!value)
         return nullptr;
       elements.push_back(adopt(owner, value));
     }
     Type elementType = cast<om::ListType>(type).getElementType();
-    return owner.share<ev::Value>(
+    return owner.share<ev::ValueNode>(
         owner.createList(typeString(elementType), std::move(elements)));
   }
   case Actual::Kind::Bool:
@@ -640,7 +644,7 @@ buildActual(const Actual &actual, ev::ValueOwner &owner, std::string &error) {
   case Actual::Kind::Text:
     break;
   }
-  auto value = ev::Evaluator::parseValue(type, actual.text);
+  auto value = ev::parseValue(type, actual.text);
   if (!value) {
     error =
         "parameter '" + actual.name + "': " + llvm::toString(value.takeError());
@@ -697,7 +701,7 @@ public:
     {
       py::gil_scoped_release release;
       DialectRegistry registry;
-      registry.insert<om::OMDialect, hw::HWDialect>();
+      tessark::registerAllDialects(registry);
       // Single-threaded: diagnostics come in a deterministic order and a
       // model costs no thread pool.
       state->context = std::make_unique<MLIRContext>(
@@ -799,7 +803,7 @@ public:
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(st.mutex);
       std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
-      std::vector<std::shared_ptr<ev::Value>> values;
+      std::vector<std::shared_ptr<ev::ValueNode>> values;
       for (const Actual &actual : actuals) {
         values.push_back(buildActual(actual, *owner, paramError));
         if (!values.back())
@@ -840,9 +844,8 @@ static std::string stepsRepr(const PathSteps &steps) {
   return py::repr(py::cast(steps)).cast<std::string>();
 }
 
-PYBIND11_MODULE(_tessark_om, m) {
-  m.doc() = "Object models: load, inspect and evaluate (extension module).";
-
+/// The diagnostics an Error carries.
+static void defineDiagnostic(py::module_ &m) {
   py::class_<DiagnosticRecord>(m, "Diagnostic",
                                "One MLIR diagnostic: severity, location and "
                                "message.")
@@ -856,7 +859,10 @@ PYBIND11_MODULE(_tessark_om, m) {
       .def("__repr__", [](const DiagnosticRecord &rec) {
         return "<Diagnostic " + rec.str() + ">";
       });
+}
 
+/// The signature of a class.
+static void defineClassInfo(py::module_ &m) {
   py::class_<ClassInfo>(m, "ClassInfo",
                         "The signature of a class: parameter and field types "
                         "by name, in declared order.")
@@ -878,7 +884,10 @@ PYBIND11_MODULE(_tessark_om, m) {
                info.name + signature(info.params) + " -> " +
                signature(info.fields) + ">";
       });
+}
 
+/// Paths and base paths.
+static void definePaths(py::module_ &m) {
   py::class_<Path>(m, "Path",
                    "A path to a hardware component; str() is the path.")
       .def_property_readonly(
@@ -920,7 +929,10 @@ PYBIND11_MODULE(_tessark_om, m) {
           py::is_operator())
       .def("__hash__",
            [](const BasePath &path) { return py::hash(py::str(path.text)); });
+}
 
+/// References to inner symbols and to symbols.
+static void defineReferences(py::module_ &m) {
   py::class_<Reference>(m, "Reference",
                         "An inner symbol `name` of module `module`.")
       .def_readonly("module", &Reference::module)
@@ -955,7 +967,10 @@ PYBIND11_MODULE(_tessark_om, m) {
           py::is_operator())
       .def("__hash__",
            [](const SymbolRef &ref) { return py::hash(py::str(ref.name)); });
+}
 
+/// Evaluated objects.
+static void defineObject(py::module_ &m) {
   py::class_<ObjectRef>(m, "Object",
                         "An evaluated object: its fields are attributes, and "
                         "items by name.")
@@ -966,7 +981,7 @@ PYBIND11_MODULE(_tessark_om, m) {
                              "The field values by name, in declared order.")
       .def("__getattr__",
            [](const ObjectRef &ref, const std::string &name) {
-             const ev::Value *value = ref.object->getField(name);
+             const ev::ValueNode *value = ref.object->getField(name);
              if (!value)
                throw py::attribute_error(
                    "'" + ref.object->getClassName().str() +
@@ -975,7 +990,7 @@ PYBIND11_MODULE(_tessark_om, m) {
            })
       .def("__getitem__",
            [](const ObjectRef &ref, const std::string &name) {
-             const ev::Value *value = ref.object->getField(name);
+             const ev::ValueNode *value = ref.object->getField(name);
              if (!value)
                throw py::key_error(name);
              return toPython(value, ref.keeper);
@@ -1017,7 +1032,10 @@ PYBIND11_MODULE(_tessark_om, m) {
             });
           },
           "The object graph in Graphviz DOT, as om-eval writes it.");
+}
 
+/// Parsed models.
+static void defineModel(py::module_ &m) {
   py::class_<Model>(m, "Model", "A parsed and verified object model.")
       .def_property_readonly(
           "name", [](const Model &model) { return model.state->name; })
@@ -1045,7 +1063,16 @@ PYBIND11_MODULE(_tessark_om, m) {
         return "<Model " + model.state->name + ": " +
                std::to_string(py::len(model.classes)) + " classes>";
       });
+}
 
+PYBIND11_MODULE(_tessark_om, m) {
+  m.doc() = "Object models: load, inspect and evaluate (extension module).";
+  defineDiagnostic(m);
+  defineClassInfo(m);
+  definePaths(m);
+  defineReferences(m);
+  defineObject(m);
+  defineModel(m);
   m.def("_parse", &Model::parse, py::arg("data"), py::arg("name"),
         "Parses and verifies text or bytecode; raises Error on failure.");
 }

@@ -1,12 +1,11 @@
 //===- EvaluatorTest.cpp - The evaluator's programming interface ----------===//
 
 #include "om/Evaluator.h"
-#include "hw/HWDialect.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
-#include "om/OMDialect.h"
+#include "om/InitAllDialects.h"
 #include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
 
@@ -41,7 +40,8 @@ protected:
       errors.push_back(diag.str());
       return success();
     });
-    context->loadDialect<OMDialect, tessark::hw::HWDialect>();
+    tessark::registerAllDialects(*context);
+    context->loadAllAvailableDialects();
     module = parseSourceString<ModuleOp>(kModel, context.get());
   }
 
@@ -50,8 +50,9 @@ protected:
     return evaluator.lookupClass(cls).getBodyBlock()->getArgument(i).getType();
   }
 
-  std::shared_ptr<ev::Value> parse(StringRef cls, unsigned i, StringRef text) {
-    auto value = ev::Evaluator::parseValue(paramType(cls, i), text);
+  std::shared_ptr<ev::ValueNode> parse(StringRef cls, unsigned i,
+                                       StringRef text) {
+    auto value = ev::parseValue(paramType(cls, i), text);
     EXPECT_TRUE(bool(value)) << llvm::toString(value.takeError());
     return *value;
   }
@@ -71,7 +72,7 @@ TEST_F(EvaluatorTest, ResultsOutliveTheModel) {
   std::shared_ptr<ev::ObjectValue> top;
   {
     ev::Evaluator evaluator(*module);
-    std::vector<std::shared_ptr<ev::Value>> actuals = {
+    std::vector<std::shared_ptr<ev::ValueNode>> actuals = {
         parse("Top", 0, "cpu"),
         parse("Top", 1, "340282366920938463463374607431768211455"),
         parse("Top", 2, "Top/core")};
@@ -121,11 +122,11 @@ TEST_F(EvaluatorTest, BadRequests) {
   auto base = parse("Top", 2, "");
   // A value built by a client whose kind does not match its type.
   auto owner = ev::ValueOwner::create();
-  auto fake = owner->share<ev::Value>(owner->createBuiltinInteger(
+  auto fake = owner->share<ev::ValueNode>(owner->createBuiltinInteger(
       "!om.string", llvm::APSInt(llvm::APInt(8, 1), false)));
   struct Case {
     const char *cls;
-    std::vector<std::shared_ptr<ev::Value>> actuals;
+    std::vector<std::shared_ptr<ev::ValueNode>> actuals;
     const char *error;
   } cases[] = {
       {"Nope", {}, "unknown class 'Nope'"},
@@ -162,9 +163,10 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
   EXPECT_EQ(classes[1].params[2].type, "!om.frozenbasepath");
   EXPECT_EQ(classes[1].fields[0].type, "!om.class.type<@Leaf>");
 
-  auto actuals = evaluator.readActualParams(
-      "Top", {{"name", "a"}}, R"({"n": 123456789012345678901234567890})",
-      /*allowUnknown=*/false);
+  auto actuals =
+      ev::readActualParams(evaluator, "Top", {{"name", "a"}},
+                           R"({"n": 123456789012345678901234567890})",
+                           /*allowUnknown=*/false);
   ASSERT_TRUE(bool(actuals)) << llvm::toString(actuals.takeError());
   ASSERT_EQ(actuals->size(), 3u);
   EXPECT_EQ(cast<ev::IntegerValue>((*actuals)[1].get())->toString(),
@@ -172,7 +174,7 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
   EXPECT_EQ(cast<ev::BasePathValue>((*actuals)[2].get())->getText(), "");
   EXPECT_TRUE(succeeded(evaluator.instantiate("Top", *actuals)));
 
-  auto missing = evaluator.readActualParams("Top", {}, "", false);
+  auto missing = ev::readActualParams(evaluator, "Top", {}, "", false);
   ASSERT_FALSE(bool(missing));
   EXPECT_EQ(llvm::toString(missing.takeError()),
             "missing actual parameters of class 'Top': name (!om.string), n "

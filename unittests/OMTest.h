@@ -3,13 +3,12 @@
 #ifndef TESSARK_UNITTESTS_OMTEST_H
 #define TESSARK_UNITTESTS_OMTEST_H
 
-#include "hw/HWDialect.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/OwningOpRef.h"
-#include "om/OMDialect.h"
+#include "om/InitAllDialects.h"
 #include "llvm/Support/raw_ostream.h"
 #include "gtest/gtest.h"
 #include <functional>
@@ -23,7 +22,8 @@ namespace tessark::om {
 class OMTest : public ::testing::Test {
 protected:
   OMTest() {
-    context.loadDialect<OMDialect, hw::HWDialect>();
+    registerAllDialects(context);
+    context.loadAllAvailableDialects();
     module = mlir::ModuleOp::create(loc);
     builder.setInsertionPointToEnd(module->getBody());
   }

@@ -6,15 +6,14 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "hw/HWDialect.h"
-#include "om/OMDialect.h"
-#include "om/OMOps.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Transforms/Passes.h"
+#include "om/InitAllDialects.h"
+#include "om/OMOps.h"
 #include "llvm/Support/raw_ostream.h"
 #include "gtest/gtest.h"
 
@@ -59,7 +58,7 @@ std::string makeModule(unsigned count) {
 
 std::string run(const std::string &source, bool threading) {
   DialectRegistry registry;
-  registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
+  tessark::registerAllDialects(registry);
   MLIRContext context(registry, threading ? MLIRContext::Threading::ENABLED
                                           : MLIRContext::Threading::DISABLED);
   context.loadAllAvailableDialects();

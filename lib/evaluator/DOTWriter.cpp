@@ -1,6 +1,6 @@
 //===- DOTWriter.cpp - Object graphs for Graphviz -------------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/ConvertUTF.h"
 
@@ -54,6 +54,47 @@ static void writeEscaped(llvm::raw_ostream &os, StringRef text) {
   }
 }
 
+/// Writes the label text of a value that is neither an object nor a list.
+static void writeScalar(llvm::raw_ostream &os, const ValueNode &value) {
+  switch (value.getKind()) {
+  case ValueNode::Kind::Unknown:
+    os << "unknown";
+    break;
+  case ValueNode::Kind::Integer: {
+    auto *integer = cast<IntegerValue>(&value);
+    if (integer->isBool())
+      os << (integer->getBool() ? "true" : "false");
+    else
+      os << integer->toString();
+    break;
+  }
+  case ValueNode::Kind::String:
+    os << '"' << cast<StringValue>(&value)->getValue() << '"';
+    break;
+  case ValueNode::Kind::BasePath:
+    os << cast<BasePathValue>(&value)->getText();
+    break;
+  case ValueNode::Kind::Path: {
+    auto *path = cast<PathValue>(&value);
+    if (auto kind = path->getTargetKind())
+      os << stringifyTargetKind(*kind) << ' ' << path->getText();
+    else
+      os << "empty path";
+    break;
+  }
+  case ValueNode::Kind::Reference: {
+    auto *ref = cast<ReferenceValue>(&value);
+    os << '@' << ref->getModule() << "::@" << ref->getName();
+    break;
+  }
+  case ValueNode::Kind::SymbolRef:
+    os << '@' << cast<SymbolRefValue>(&value)->getName();
+    break;
+  default:
+    break;
+  }
+}
+
 namespace {
 
 class DOTWriter {
@@ -70,7 +111,7 @@ private:
   }
   void writeNode(const ObjectValue *object, unsigned id);
   /// The label text of a field value; adds an edge per object within it.
-  std::string describe(const Value *value, unsigned from, StringRef name);
+  std::string describe(const ValueNode *value, unsigned from, StringRef name);
 
   llvm::raw_ostream &os;
   llvm::DenseMap<const ObjectValue *, unsigned> ids;
@@ -80,7 +121,7 @@ private:
 
 } // namespace
 
-std::string DOTWriter::describe(const Value *value, unsigned from,
+std::string DOTWriter::describe(const ValueNode *value, unsigned from,
                                 StringRef name) {
   std::string text;
   llvm::raw_string_ostream out(text);
@@ -92,44 +133,11 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
     std::string label;
   };
   std::vector<Item> stack;
-  auto emit = [&](const Value *v, const std::string &label) {
+  auto emit = [&](const ValueNode *v, const std::string &label) {
     if (text.size() > kMaxFieldText && !isa<ObjectValue, ListValue>(v))
       return;
     switch (v->getKind()) {
-    case Value::Kind::Unknown:
-      out << "unknown";
-      break;
-    case Value::Kind::Integer: {
-      auto *integer = cast<IntegerValue>(v);
-      if (integer->isBool())
-        out << (integer->getBool() ? "true" : "false");
-      else
-        out << integer->toString();
-      break;
-    }
-    case Value::Kind::String:
-      out << '"' << cast<StringValue>(v)->getValue() << '"';
-      break;
-    case Value::Kind::BasePath:
-      out << cast<BasePathValue>(v)->getText();
-      break;
-    case Value::Kind::Path: {
-      auto *path = cast<PathValue>(v);
-      if (auto kind = path->getTargetKind())
-        out << stringifyTargetKind(*kind) << ' ' << path->getText();
-      else
-        out << "empty path";
-      break;
-    }
-    case Value::Kind::Reference: {
-      auto *ref = cast<ReferenceValue>(v);
-      out << '@' << ref->getModule() << "::@" << ref->getName();
-      break;
-    }
-    case Value::Kind::SymbolRef:
-      out << '@' << cast<SymbolRefValue>(v)->getName();
-      break;
-    case Value::Kind::Object: {
+    case ValueNode::Kind::Object: {
       auto *object = cast<ObjectValue>(v);
       unsigned to = getId(object);
       if (text.size() <= kMaxFieldText)
@@ -139,11 +147,13 @@ std::string DOTWriter::describe(const Value *value, unsigned from,
       edge << "\"];\n";
       break;
     }
-    case Value::Kind::List:
+    case ValueNode::Kind::List:
       if (text.size() <= kMaxFieldText)
         out << '[';
       stack.push_back({cast<ListValue>(v), 0, label});
       break;
+    default:
+      writeScalar(out, *v);
     }
   };
   emit(value, name.str());
@@ -176,7 +186,7 @@ void DOTWriter::writeNode(const ObjectValue *object, unsigned id) {
   os << "  o" << id << " [label=\"{";
   writeEscaped(os, object->getClassName());
   for (size_t i = 0, e = object->getNumFields(); i != e; ++i) {
-    const Value *field = object->getFields()[i];
+    const ValueNode *field = object->getFields()[i];
     std::string text =
         field ? describe(field, id, object->getFieldName(i)) : "unknown";
     os << '|';

@@ -14,9 +14,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
 #include "hw/HWOps.h"
-#include "mlir/IR/SymbolTable.h"
+#include "om/Evaluator/Engine.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
@@ -26,23 +25,15 @@
 
 using namespace mlir;
 using namespace tessark::om;
-namespace ev = tessark::om::evaluator;
-using ev::ValueOwner;
+using namespace tessark::om::evaluator;
 using llvm::APSInt;
 
 //===----------------------------------------------------------------------===//
 // Class headers
 //===----------------------------------------------------------------------===//
 
-static std::string typeToString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
-
-static ev::ClassDescription describe(ClassLike cls) {
-  ev::ClassDescription desc;
+static ClassDescription describe(ClassLike cls) {
+  ClassDescription desc;
   desc.name = cls.getSymName().str();
   desc.isExtern = isa<ClassExternOp>(cls.getOperation());
   ArrayAttr names = cls.getFormalParamNames();
@@ -60,12 +51,13 @@ static ev::ClassDescription describe(ClassLike cls) {
   return desc;
 }
 
-ev::Evaluator::Evaluator(ModuleOp module, EvaluatorOptions options)
-    : module(module), options(options) {}
+Evaluator::Evaluator(ModuleOp module, EvaluatorOptions options)
+    : module(module), options(options),
+      symbolTables(std::make_unique<SymbolTableCollection>()) {}
 
-ev::Evaluator::~Evaluator() = default;
+Evaluator::~Evaluator() = default;
 
-std::vector<ev::ClassDescription> ev::Evaluator::getClasses() const {
+std::vector<ClassDescription> Evaluator::getClasses() const {
   std::vector<ClassDescription> classes;
   ModuleOp moduleOp = module;
   for (Operation &op : *moduleOp.getBody())
@@ -74,10 +66,19 @@ std::vector<ev::ClassDescription> ev::Evaluator::getClasses() const {
   return classes;
 }
 
-ClassLike ev::Evaluator::lookupClass(llvm::StringRef name) const {
+std::vector<StringRef> Evaluator::getClassNames() const {
+  std::vector<StringRef> names;
   ModuleOp moduleOp = module;
-  return dyn_cast_or_null<ClassLike>(SymbolTable::lookupSymbolIn(
-      moduleOp, StringAttr::get(moduleOp.getContext(), name)));
+  for (Operation &op : *moduleOp.getBody())
+    if (auto cls = dyn_cast<ClassLike>(op))
+      names.push_back(cls.getSymName());
+  return names;
+}
+
+ClassLike Evaluator::lookupClass(StringRef name) const {
+  ModuleOp moduleOp = module;
+  return symbolTables->lookupSymbolIn<ClassLike>(
+      moduleOp, StringAttr::get(moduleOp.getContext(), name));
 }
 
 //===----------------------------------------------------------------------===//
@@ -89,9 +90,9 @@ namespace {
 /// The numbering of the values of one class body, shared by its instances.
 struct ClassPlan {
   ClassOp op;
-  const ev::ClassDescription *desc = nullptr;
-  llvm::DenseMap<mlir::Value, unsigned> index;
-  std::vector<mlir::Value> values;
+  const ClassDescription *desc = nullptr;
+  llvm::DenseMap<Value, unsigned> index;
+  std::vector<Value> values;
   unsigned numArgs = 0;
   ClassFieldsOp fieldsOp;
   llvm::StringMap<unsigned> fieldIndex;
@@ -99,13 +100,13 @@ struct ClassPlan {
 
 struct Instance {
   ClassPlan *plan;
-  ev::ObjectValue *object;
+  ObjectValue *object;
   /// The instance holding the `om.object` that created this one, and that
   /// operation; null for the instance being instantiated.
   Instance *parent;
   ObjectOp creator;
   unsigned depth;
-  std::vector<ev::Value *> slots;
+  std::vector<ValueNode *> slots;
   llvm::BitVector busy;
   bool done = false;
 };
@@ -134,81 +135,98 @@ struct Step {
 
 class Evaluation {
 public:
-  Evaluation(ModuleOp module, const ev::EvaluatorOptions &options)
-      : module(module), options(options), owner(ValueOwner::create()) {}
+  Evaluation(ModuleOp module, SymbolTableCollection &symbolTables,
+             const EvaluatorOptions &options)
+      : module(module), symbolTables(symbolTables), options(options),
+        owner(ValueOwner::create()) {}
 
-  FailureOr<std::shared_ptr<ev::ObjectValue>>
-  run(StringRef className, ArrayRef<std::shared_ptr<ev::Value>> actuals);
+  FailureOr<std::shared_ptr<ObjectValue>>
+  run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals);
 
 private:
   // Setup.
-  LogicalResult indexClasses();
+  ClassLike lookupClass(FlatSymbolRefAttr name);
   ClassPlan *getPlan(ClassOp op);
-  const ev::ClassDescription *getDescription(ClassLike cls);
+  const ClassDescription *getDescription(ClassLike cls);
+  LogicalResult checkActuals(ClassOp cls,
+                             ArrayRef<std::shared_ptr<ValueNode>> actuals);
   Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator,
                            unsigned depth);
 
   // The work loop.
-  FailureOr<ev::Value *> require(Instance *instance, mlir::Value value);
+  FailureOr<ValueNode *> require(Instance *instance, Value value);
   LogicalResult push(Instance *instance, unsigned slot);
   FailureOr<Step> step(Instance *instance, unsigned slot);
-  FailureOr<Step> stepOp(Instance *instance, Operation *op, ev::Value *&result);
+  FailureOr<Step> stepOp(Instance *instance, Operation *op, ValueNode *&result);
+  std::optional<Step> gatherOperands(Instance *instance, Operation *op,
+                                     SmallVectorImpl<ValueNode *> &operands);
+  FailureOr<Step> stepFieldRead(Instance *instance, ObjectFieldOp op,
+                                ObjectValue *object, ValueNode *&result);
+  FailureOr<ValueNode *> readFinishedField(ObjectFieldOp op,
+                                           const ObjectValue &object);
   LogicalResult evaluateInstance(Instance *instance);
+  void checkAssertion(Instance *instance, PropertyAssertOp assertion);
   void finalize(Instance *instance);
 
   // Operation rules.
-  FailureOr<ev::Value *> evaluateConstant(ConstantOp op);
-  FailureOr<ev::Value *> evaluateAttr(Operation *op, Attribute attr,
+  FailureOr<ValueNode *> evaluateRule(Operation *op,
+                                      ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateConstant(ConstantOp op);
+  FailureOr<ValueNode *> evaluateAttr(Operation *op, Attribute attr,
                                       unsigned depth);
-  FailureOr<ev::Value *> evaluateInteger(IntegerBinaryOp op,
-                                         const ev::IntegerValue &lhs,
-                                         const ev::IntegerValue &rhs);
-  FailureOr<ev::Value *> evaluateEquality(PropEqOp op, ev::Value *lhs,
-                                          ev::Value *rhs);
-  FailureOr<ev::Value *> evaluateConcat(StringConcatOp op,
-                                        ArrayRef<ev::Value *> operands);
-  FailureOr<ev::Value *> evaluateListConcat(ListConcatOp op,
-                                            ArrayRef<ev::Value *> operands);
-  FailureOr<ev::Value *> evaluateList(ListCreateOp op,
-                                      ArrayRef<ev::Value *> operands);
-  FailureOr<ev::Value *> evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
+  FailureOr<ValueNode *> evaluateListAttr(Operation *op, ListAttr list,
+                                          unsigned depth);
+  FailureOr<ValueNode *> evaluateInteger(IntegerBinaryOp op,
+                                         const IntegerValue &lhs,
+                                         const IntegerValue &rhs);
+  FailureOr<ValueNode *> evaluateEquality(PropEqOp op, ValueNode *lhs,
+                                          ValueNode *rhs);
+  FailureOr<ValueNode *> evaluateConcat(StringConcatOp op,
+                                        ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateListConcat(ListConcatOp op,
+                                            ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateList(ListCreateOp op,
+                                      ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
                                               std::optional<TargetKind> kind,
-                                              const ev::BasePathValue &base);
-  FailureOr<ev::Value *> evaluateObject(Instance *instance, ObjectOp op);
-  FailureOr<ev::Value *> evaluateElaborated(ElaboratedObjectOp op,
+                                              const BasePathValue &base);
+  FailureOr<ValueNode *> evaluateFrozenBasePath(FrozenBasePathCreateOp op,
+                                                const ValueNode *base);
+  FailureOr<ValueNode *> evaluateFrozenPath(FrozenPathCreateOp op,
+                                            const ValueNode *base);
+  FailureOr<ValueNode *> evaluateObject(Instance *instance, ObjectOp op);
+  FailureOr<ValueNode *> evaluateElaborated(ElaboratedObjectOp op,
                                             Instance *instance);
 
   // Sizes.
   LogicalResult charge(Operation *op, uint64_t bytes);
-  uint64_t sizeOf(const ev::Value *value) const;
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
+  LogicalResult checkStringSize(Operation *op, uint64_t bytes);
 
   StringRef getTypeName(Type type);
-  ev::Value *getUnknown(Type type);
-  Location getLoc(mlir::Value value);
+  ValueNode *getUnknown(Type type);
+  Location getLoc(Value value);
 
   ModuleOp module;
-  const ev::EvaluatorOptions &options;
+  SymbolTableCollection &symbolTables;
+  const EvaluatorOptions &options;
   std::shared_ptr<ValueOwner> owner;
-  SymbolTableCollection symbolTables;
-  llvm::DenseMap<StringAttr, ClassLike> classes;
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
-  llvm::DenseMap<Operation *, const ev::ClassDescription *> descriptions;
+  llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
   /// The instances still to evaluate; an instance is freed once finalized.
   std::vector<std::unique_ptr<Instance>> pending;
   std::vector<Frame> stack;
-  llvm::DenseMap<const ev::ObjectValue *, ObjectSource> sources;
-  llvm::DenseMap<Operation *, ev::Value *> constants;
+  llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
+  llvm::DenseMap<Operation *, ValueNode *> constants;
   llvm::DenseMap<Type, StringRef> typeNames;
-  llvm::DenseMap<Type, ev::Value *> unknowns;
-  llvm::DenseMap<const ev::ListValue *, uint64_t> listSizes;
+  llvm::DenseMap<Type, ValueNode *> unknowns;
   uint64_t used = 0;
   bool assertionFailed = false;
 };
 
 } // namespace
 
-Location Evaluation::getLoc(mlir::Value value) {
+Location Evaluation::getLoc(Value value) {
   if (Operation *op = value.getDefiningOp())
     return op->getLoc();
   return cast<BlockArgument>(value).getOwner()->getParentOp()->getLoc();
@@ -221,8 +239,8 @@ StringRef Evaluation::getTypeName(Type type) {
   return it->second;
 }
 
-ev::Value *Evaluation::getUnknown(Type type) {
-  ev::Value *&unknown = unknowns[type];
+ValueNode *Evaluation::getUnknown(Type type) {
+  ValueNode *&unknown = unknowns[type];
   if (!unknown)
     unknown = owner->createUnknown(getTypeName(type));
   return unknown;
@@ -244,40 +262,22 @@ LogicalResult Evaluation::checkIntegerWidth(Operation *op, uint64_t width) {
                                       << options.maxIntegerBits << " bits";
 }
 
-/// The bytes a value takes when written out; a list counts its elements,
-/// an object only itself since it is written once.
-uint64_t Evaluation::sizeOf(const ev::Value *value) const {
-  constexpr uint64_t node = 32;
-  switch (value->getKind()) {
-  case ev::Value::Kind::Integer:
-    return node + cast<ev::IntegerValue>(value)->getValue().getBitWidth() / 8;
-  case ev::Value::Kind::String:
-    return node + cast<ev::StringValue>(value)->getValue().size();
-  case ev::Value::Kind::List: {
-    auto it = listSizes.find(cast<ev::ListValue>(value));
-    return it == listSizes.end() ? node : it->second;
-  }
-  case ev::Value::Kind::BasePath:
-    return node + cast<ev::BasePathValue>(value)->getText().size();
-  case ev::Value::Kind::Path:
-    return node + cast<ev::PathValue>(value)->getText().size();
-  default:
-    return node;
-  }
+LogicalResult Evaluation::checkStringSize(Operation *op, uint64_t bytes) {
+  if (bytes <= options.maxStringBytes)
+    return success();
+  return op->emitError("string of ") << bytes << " bytes exceeds the limit of "
+                                     << options.maxStringBytes << " bytes";
 }
 
-const ev::ClassDescription *Evaluation::getDescription(ClassLike cls) {
-  const ev::ClassDescription *&desc = descriptions[cls.getOperation()];
+ClassLike Evaluation::lookupClass(FlatSymbolRefAttr name) {
+  return symbolTables.lookupSymbolIn<ClassLike>(module, name.getAttr());
+}
+
+const ClassDescription *Evaluation::getDescription(ClassLike cls) {
+  const ClassDescription *&desc = descriptions[cls.getOperation()];
   if (!desc)
     desc = owner->saveClass(describe(cls));
   return desc;
-}
-
-LogicalResult Evaluation::indexClasses() {
-  for (Operation &op : *module.getBody())
-    if (auto cls = dyn_cast<ClassLike>(op))
-      classes.try_emplace(cls.getSymNameAttr(), cls);
-  return success();
 }
 
 ClassPlan *Evaluation::getPlan(ClassOp op) {
@@ -294,7 +294,7 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   }
   plan->numArgs = body->getNumArguments();
   for (Operation &inner : *body) {
-    for (mlir::Value result : inner.getResults()) {
+    for (Value result : inner.getResults()) {
       plan->index[result] = plan->values.size();
       plan->values.push_back(result);
     }
@@ -326,7 +326,7 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
 
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   if (instance->busy.test(slot)) {
-    mlir::Value value = instance->plan->values[slot];
+    Value value = instance->plan->values[slot];
     return emitError(getLoc(value))
            << "evaluation cycle: the value depends on itself";
   }
@@ -335,10 +335,9 @@ LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   return success();
 }
 
-FailureOr<ev::Value *> Evaluation::require(Instance *instance,
-                                           mlir::Value value) {
+FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
   unsigned slot = instance->plan->index.lookup(value);
-  if (ev::Value *done = instance->slots[slot])
+  if (ValueNode *done = instance->slots[slot])
     return done;
   if (failed(push(instance, slot)))
     return failure();
@@ -362,20 +361,20 @@ FailureOr<ev::Value *> Evaluation::require(Instance *instance,
 /// first.
 FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
   ClassPlan *plan = instance->plan;
-  mlir::Value value = plan->values[slot];
+  Value value = plan->values[slot];
   if (slot < plan->numArgs) {
     // A formal parameter is the actual of the creating `om.object`; the
     // parameters of the instantiated class are set before evaluation.
     Instance *parent = instance->parent;
-    mlir::Value actual = instance->creator->getOperand(slot);
+    Value actual = instance->creator->getOperand(slot);
     unsigned actualSlot = parent->plan->index.lookup(actual);
-    if (ev::Value *done = parent->slots[actualSlot]) {
+    if (ValueNode *done = parent->slots[actualSlot]) {
       instance->slots[slot] = done;
       return Step::ready();
     }
     return Step::need(parent, actualSlot);
   }
-  ev::Value *result = nullptr;
+  ValueNode *result = nullptr;
   FailureOr<Step> next = stepOp(instance, value.getDefiningOp(), result);
   if (failed(next) || next->instance)
     return next;
@@ -383,54 +382,36 @@ FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
   return Step::ready();
 }
 
-/// The steps of the base path `base` followed by those of `path`; adds their
-/// text size to `bytes`.
-static std::vector<ev::PathStep> joinSteps(const ev::Value *base, PathAttr path,
-                                           uint64_t &bytes) {
-  auto &prefix = *cast<ev::BasePathValue>(base);
-  std::vector<ev::PathStep> steps(prefix.getSteps().begin(),
-                                  prefix.getSteps().end());
-  bytes += prefix.getText().size();
-  for (const PathElement &element : path.getPath()) {
-    steps.push_back(
-        {element.module.getValue().str(), element.instance.getValue().str()});
-    bytes += element.module.size() + element.instance.size() + 2;
-  }
-  return steps;
-}
-
 /// Whether `value` can stand for a value of `type`, which `typeName` spells:
 /// the same type, and the value kind that rules of that type expect.
-static bool fitsType(const ev::Value *value, Type type, StringRef typeName) {
+static bool fitsType(const ValueNode *value, Type type, StringRef typeName) {
   if (value->getType() != typeName)
     return false;
   if (value->isUnknown())
     return true;
+  auto *integer = dyn_cast<IntegerValue>(value);
   if (isa<OMIntegerType>(type))
-    return isa<ev::IntegerValue>(value) &&
-           cast<ev::IntegerValue>(value)->isOMInteger();
-  if (auto integer = dyn_cast<IntegerType>(type))
-    return isa<ev::IntegerValue>(value) &&
-           !cast<ev::IntegerValue>(value)->isOMInteger() &&
-           cast<ev::IntegerValue>(value)->getValue().getBitWidth() ==
-               integer.getWidth();
+    return integer && integer->isOMInteger();
+  if (auto builtin = dyn_cast<IntegerType>(type))
+    return integer && !integer->isOMInteger() &&
+           integer->getValue().getBitWidth() == builtin.getWidth();
   if (isa<StringType>(type))
-    return isa<ev::StringValue>(value);
+    return isa<StringValue>(value);
   if (isa<ListType>(type))
-    return isa<ev::ListValue>(value);
+    return isa<ListValue>(value);
   if (isa<ClassType>(type))
-    return isa<ev::ObjectValue>(value);
+    return isa<ObjectValue>(value);
   if (isa<BasePathType, FrozenBasePathType>(type))
-    return isa<ev::BasePathValue>(value) &&
-           cast<ev::BasePathValue>(value)->isFrozen() ==
+    return isa<BasePathValue>(value) &&
+           cast<BasePathValue>(value)->isFrozen() ==
                isa<FrozenBasePathType>(type);
   if (isa<PathType, FrozenPathType>(type))
-    return isa<ev::PathValue>(value) &&
-           cast<ev::PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
+    return isa<PathValue>(value) &&
+           cast<PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
   if (isa<ReferenceType>(type))
-    return isa<ev::ReferenceValue>(value);
+    return isa<ReferenceValue>(value);
   if (isa<SymbolRefType>(type))
-    return isa<ev::SymbolRefValue>(value);
+    return isa<SymbolRefValue>(value);
   return true;
 }
 
@@ -439,189 +420,143 @@ static bool propagatesUnknown(Operation *op) {
   return !isa<ObjectOp, ElaboratedObjectOp, ListCreateOp, AnyCastOp>(op);
 }
 
-FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
-                                   ev::Value *&result) {
-  ClassPlan *plan = instance->plan;
-  // Objects are allocated before their operands are known.
-  if (auto object = dyn_cast<ObjectOp>(op)) {
-    FailureOr<ev::Value *> value = evaluateObject(instance, object);
-    if (failed(value))
-      return failure();
-    result = *value;
-    return Step::ready();
-  }
-  if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op)) {
-    FailureOr<ev::Value *> value = evaluateElaborated(elaborated, instance);
-    if (failed(value))
-      return failure();
-    result = *value;
-    return Step::ready();
-  }
-
-  llvm::SmallVector<ev::Value *, 4> operands;
-  for (mlir::Value operand : op->getOperands()) {
-    unsigned slot = plan->index.lookup(operand);
-    ev::Value *value = instance->slots[slot];
+/// Collects the operands of `op` in `instance`; names the first one still to
+/// compute, if any.
+std::optional<Step>
+Evaluation::gatherOperands(Instance *instance, Operation *op,
+                           SmallVectorImpl<ValueNode *> &operands) {
+  for (Value operand : op->getOperands()) {
+    unsigned slot = instance->plan->index.lookup(operand);
+    ValueNode *value = instance->slots[slot];
     if (!value)
       return Step::need(instance, slot);
     operands.push_back(value);
   }
+  return std::nullopt;
+}
 
-  if (propagatesUnknown(op) &&
-      llvm::any_of(operands, [](ev::Value *v) { return v->isUnknown(); })) {
-    result = getUnknown(op->getResult(0).getType());
+FailureOr<Step> Evaluation::stepOp(Instance *instance, Operation *op,
+                                   ValueNode *&result) {
+  // Objects are allocated before their operands are known.
+  FailureOr<ValueNode *> value = failure();
+  if (auto object = dyn_cast<ObjectOp>(op))
+    value = evaluateObject(instance, object);
+  else if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op))
+    value = evaluateElaborated(elaborated, instance);
+  if (isa<ObjectOp, ElaboratedObjectOp>(op)) {
+    if (failed(value))
+      return failure();
+    result = *value;
     return Step::ready();
   }
 
-  if (auto field = dyn_cast<ObjectFieldOp>(op)) {
-    auto *object = cast<ev::ObjectValue>(operands[0]);
-    auto it = sources.find(object);
-    if (it == sources.end()) {
-      // A finished object, or one given from outside, whose field may not be
-      // what this module's class declares.
-      ev::Value *value = object->getField(field.getField());
-      Type type = field.getType();
-      if (!value)
-        return op->emitError("object of class '")
-               << object->getClassName() << "' has no value for field '"
-               << field.getField() << "'";
-      if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
-        return op->emitError("field '")
-               << field.getField() << "' of the object has type "
-               << value->getType() << ", expected " << type;
-      result = value;
-      return Step::ready();
-    }
-    ObjectSource &source = it->second;
-    if (source.elaborated) {
-      // The field values are the operands of the elaborated object.
-      Instance *parent = source.instance;
-      ClassLike cls =
-          classes.lookup(source.elaborated.getClassNameAttr().getAttr());
-      unsigned index = 0;
-      for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
-        if (cast<StringAttr>(name).getValue() == field.getField())
-          index = i;
-      unsigned slot =
-          parent->plan->index.lookup(source.elaborated.getOperand(index));
-      if (ev::Value *value = parent->slots[slot]) {
-        result = value;
-        return Step::ready();
-      }
-      return Step::need(parent, slot);
-    }
-    Instance *target = source.instance;
-    unsigned index = target->plan->fieldIndex.lookup(field.getField());
-    unsigned slot =
-        target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
-    if (ev::Value *value = target->slots[slot]) {
-      result = value;
-      return Step::ready();
-    }
-    return Step::need(target, slot);
+  SmallVector<ValueNode *, 4> operands;
+  if (std::optional<Step> missing = gatherOperands(instance, op, operands))
+    return *missing;
+  if (propagatesUnknown(op) &&
+      llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); })) {
+    result = getUnknown(op->getResult(0).getType());
+    return Step::ready();
   }
-
-  FailureOr<ev::Value *> value =
-      llvm::TypeSwitch<Operation *, FailureOr<ev::Value *>>(op)
-          .Case([&](ConstantOp constant) { return evaluateConstant(constant); })
-          .Case([&](UnknownValueOp unknown) {
-            return getUnknown(unknown.getType());
-          })
-          .Case([&](AnyCastOp) { return operands[0]; })
-          .Case([&](ListCreateOp list) { return evaluateList(list, operands); })
-          .Case([&](ListConcatOp concat) {
-            return evaluateListConcat(concat, operands);
-          })
-          .Case([&](IntegerBinaryOp integer) {
-            return evaluateInteger(integer,
-                                   *cast<ev::IntegerValue>(operands[0]),
-                                   *cast<ev::IntegerValue>(operands[1]));
-          })
-          .Case([&](StringConcatOp concat) {
-            return evaluateConcat(concat, operands);
-          })
-          .Case([&](PropEqOp eq) {
-            return evaluateEquality(eq, operands[0], operands[1]);
-          })
-          .Case([&](BasePathCreateOp create) {
-            return evaluateSymbolicPath(create, create.getTargetAttr(),
-                                        std::nullopt,
-                                        *cast<ev::BasePathValue>(operands[0]));
-          })
-          .Case([&](PathCreateOp create) {
-            return evaluateSymbolicPath(create, create.getTargetAttr(),
-                                        create.getTargetKind(),
-                                        *cast<ev::BasePathValue>(operands[0]));
-          })
-          .Case([&](EmptyPathOp) -> FailureOr<ev::Value *> {
-            return owner->createEmptyPath(/*frozen=*/false);
-          })
-          .Case([&](FrozenEmptyPathOp) -> FailureOr<ev::Value *> {
-            return owner->createEmptyPath(/*frozen=*/true);
-          })
-          .Case([&](FrozenBasePathCreateOp create) -> FailureOr<ev::Value *> {
-            uint64_t bytes = 0;
-            std::vector<ev::PathStep> steps =
-                joinSteps(operands[0], create.getPath(), bytes);
-            if (failed(charge(op, 2 * bytes + 64)))
-              return failure();
-            return owner->createBasePath(/*frozen=*/true, std::move(steps));
-          })
-          .Case([&](FrozenPathCreateOp create) -> FailureOr<ev::Value *> {
-            uint64_t bytes = create.getModule().size() +
-                             create.getRef().size() + create.getField().size();
-            std::vector<ev::PathStep> steps =
-                joinSteps(operands[0], create.getPath(), bytes);
-            if (failed(charge(op, 2 * bytes + 64)))
-              return failure();
-            return owner->createPath(/*frozen=*/true, create.getTargetKind(),
-                                     std::move(steps), create.getModule().str(),
-                                     create.getRef().str(),
-                                     create.getField().str());
-          })
-          .Default([&](Operation *other) -> FailureOr<ev::Value *> {
-            return other->emitError("cannot evaluate operation '")
-                   << other->getName() << "'";
-          });
+  if (auto field = dyn_cast<ObjectFieldOp>(op))
+    return stepFieldRead(instance, field, cast<ObjectValue>(operands[0]),
+                         result);
+  value = evaluateRule(op, operands);
   if (failed(value))
     return failure();
   result = *value;
   return Step::ready();
 }
 
+/// Reads a field of an object that is no longer under evaluation, or was
+/// given from outside: its field may not be what this module's class
+/// declares.
+FailureOr<ValueNode *>
+Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
+  ValueNode *value = object.getField(op.getField());
+  Type type = op.getType();
+  if (!value)
+    return op.emitError("object of class '")
+           << object.getClassName() << "' has no value for field '"
+           << op.getField() << "'";
+  if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+    return op.emitError("field '")
+           << op.getField() << "' of the object has type " << value->getType()
+           << ", expected " << type;
+  return value;
+}
+
+/// Reads field `op` of `object`: at once from a finished object, or from the
+/// slot that computes it.
+FailureOr<Step> Evaluation::stepFieldRead(Instance *instance, ObjectFieldOp op,
+                                          ObjectValue *object,
+                                          ValueNode *&result) {
+  auto it = sources.find(object);
+  if (it == sources.end()) {
+    FailureOr<ValueNode *> value = readFinishedField(op, *object);
+    if (failed(value))
+      return failure();
+    result = *value;
+    return Step::ready();
+  }
+  ObjectSource &source = it->second;
+  Instance *target = source.instance;
+  unsigned slot;
+  if (source.elaborated) {
+    // The field values are the operands of the elaborated object.
+    ClassLike cls = lookupClass(source.elaborated.getClassNameAttr());
+    unsigned index = 0;
+    for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
+      if (cast<StringAttr>(name).getValue() == op.getField())
+        index = i;
+    slot = target->plan->index.lookup(source.elaborated.getOperand(index));
+  } else {
+    unsigned index = target->plan->fieldIndex.lookup(op.getField());
+    slot = target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
+  }
+  if (ValueNode *value = target->slots[slot]) {
+    result = value;
+    return Step::ready();
+  }
+  return Step::need(target, slot);
+}
+
 /// Evaluates every operation of `instance`, checks its assertions and
 /// finalizes it.
 LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   for (Operation &op : *instance->plan->op.getBodyBlock()) {
-    for (mlir::Value operand : op.getOperands())
+    for (Value operand : op.getOperands())
       if (failed(require(instance, operand)))
         return failure();
-    for (mlir::Value result : op.getResults())
+    for (Value result : op.getResults())
       if (failed(require(instance, result)))
         return failure();
-    auto assertion = dyn_cast<PropertyAssertOp>(op);
-    if (!assertion)
-      continue;
-    ev::Value *condition =
-        instance->slots[instance->plan->index.lookup(assertion.getCondition())];
-    auto *integer = dyn_cast<ev::IntegerValue>(condition);
-    if (integer && !integer->getValue().getBoolValue()) {
-      assertion.emitError("assertion failed: ") << assertion.getMessage();
-      assertionFailed = true;
-    }
+    if (auto assertion = dyn_cast<PropertyAssertOp>(op))
+      checkAssertion(instance, assertion);
   }
   finalize(instance);
   return success();
 }
 
+void Evaluation::checkAssertion(Instance *instance,
+                                PropertyAssertOp assertion) {
+  ValueNode *condition =
+      instance->slots[instance->plan->index.lookup(assertion.getCondition())];
+  auto *integer = dyn_cast<IntegerValue>(condition);
+  if (!integer || integer->getValue().getBoolValue())
+    return;
+  assertion.emitError("assertion failed: ") << assertion.getMessage();
+  assertionFailed = true;
+}
+
 void Evaluation::finalize(Instance *instance) {
   ClassPlan *plan = instance->plan;
-  auto slotOf = [&](mlir::Value value) {
+  auto slotOf = [&](Value value) {
     return instance->slots[plan->index.lookup(value)];
   };
   for (Operation &op : *plan->op.getBodyBlock()) {
     if (auto object = dyn_cast<ObjectOp>(op)) {
-      auto *value = cast<ev::ObjectValue>(slotOf(object.getResult()));
+      auto *value = cast<ObjectValue>(slotOf(object.getResult()));
       auto it = sources.find(value);
       if (it == sources.end() || !it->second.instance)
         continue;
@@ -630,7 +565,7 @@ void Evaluation::finalize(Instance *instance) {
         if (!child->slots.empty() && !child->slots[i])
           child->slots[i] = slotOf(actual);
     } else if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op)) {
-      auto *value = cast<ev::ObjectValue>(slotOf(elaborated.getResult()));
+      auto *value = cast<ObjectValue>(slotOf(elaborated.getResult()));
       for (auto [i, field] : llvm::enumerate(elaborated.getFieldValues()))
         value->setField(i, slotOf(field));
       sources.erase(value);
@@ -648,14 +583,66 @@ void Evaluation::finalize(Instance *instance) {
 // Operation rules
 //===----------------------------------------------------------------------===//
 
-FailureOr<ev::Value *> Evaluation::evaluateObject(Instance *instance,
+/// The rules of the operations whose operands are all known.
+FailureOr<ValueNode *>
+Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
+  using Result = FailureOr<ValueNode *>;
+  return llvm::TypeSwitch<Operation *, Result>(op)
+      .Case([&](ConstantOp constant) { return evaluateConstant(constant); })
+      .Case([&](UnknownValueOp unknown) -> Result {
+        return getUnknown(unknown.getType());
+      })
+      .Case([&](AnyCastOp) -> Result { return operands[0]; })
+      .Case([&](ListCreateOp list) { return evaluateList(list, operands); })
+      .Case([&](ListConcatOp concat) {
+        return evaluateListConcat(concat, operands);
+      })
+      .Case([&](IntegerBinaryOp integer) {
+        return evaluateInteger(integer, *cast<IntegerValue>(operands[0]),
+                               *cast<IntegerValue>(operands[1]));
+      })
+      .Case([&](StringConcatOp concat) {
+        return evaluateConcat(concat, operands);
+      })
+      .Case([&](PropEqOp eq) {
+        return evaluateEquality(eq, operands[0], operands[1]);
+      })
+      .Case([&](BasePathCreateOp create) {
+        return evaluateSymbolicPath(create, create.getTargetAttr(),
+                                    std::nullopt,
+                                    *cast<BasePathValue>(operands[0]));
+      })
+      .Case([&](PathCreateOp create) {
+        return evaluateSymbolicPath(create, create.getTargetAttr(),
+                                    create.getTargetKind(),
+                                    *cast<BasePathValue>(operands[0]));
+      })
+      .Case([&](EmptyPathOp) -> Result {
+        return owner->createEmptyPath(/*frozen=*/false);
+      })
+      .Case([&](FrozenEmptyPathOp) -> Result {
+        return owner->createEmptyPath(/*frozen=*/true);
+      })
+      .Case([&](FrozenBasePathCreateOp create) {
+        return evaluateFrozenBasePath(create, operands[0]);
+      })
+      .Case([&](FrozenPathCreateOp create) {
+        return evaluateFrozenPath(create, operands[0]);
+      })
+      .Default([&](Operation *other) -> Result {
+        return other->emitError("cannot evaluate operation '")
+               << other->getName() << "'";
+      });
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateObject(Instance *instance,
                                                   ObjectOp op) {
   unsigned depth = instance->depth + 1;
   if (depth > options.maxDepth)
     return op.emitError("instantiation depth exceeds the limit of ")
            << options.maxDepth << " nested objects";
-  ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
-  auto classOp = dyn_cast_or_null<ClassOp>(cls.getOperation());
+  auto classOp = dyn_cast_or_null<ClassOp>(
+      lookupClass(op.getClassNameAttr()).getOperation());
   if (!classOp)
     return op.emitError("cannot instantiate external class '")
            << op.getClassName() << "'";
@@ -663,38 +650,36 @@ FailureOr<ev::Value *> Evaluation::evaluateObject(Instance *instance,
   // The instance and its slots, which are freed when it is finalized, and
   // the object, which stays.
   if (failed(charge(op, sizeof(Instance) + 24 * plan->values.size() +
-                            sizeof(ev::ObjectValue) + 64 +
-                            8 * plan->desc->fields.size())))
+                            ValueCost::object(plan->desc->fields.size()))))
     return failure();
   return createInstance(plan, instance, op, depth)->object;
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
+FailureOr<ValueNode *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
                                                       Instance *instance) {
-  ClassLike cls = classes.lookup(op.getClassNameAttr().getAttr());
-  const ev::ClassDescription *desc = getDescription(cls);
-  if (failed(
-          charge(op, sizeof(ev::ObjectValue) + 64 + 8 * desc->fields.size())))
+  const ClassDescription *desc =
+      getDescription(lookupClass(op.getClassNameAttr()));
+  if (failed(charge(op, ValueCost::object(desc->fields.size()))))
     return failure();
-  ev::ObjectValue *object = owner->createObject(desc);
+  ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
   source.instance = instance;
   source.elaborated = op;
   return object;
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateConstant(ConstantOp op) {
-  ev::Value *&cached = constants[op];
+FailureOr<ValueNode *> Evaluation::evaluateConstant(ConstantOp op) {
+  ValueNode *&cached = constants[op];
   if (cached)
     return cached;
-  FailureOr<ev::Value *> value = evaluateAttr(op, op.getValue(), 0);
-  if (failed(value) || failed(charge(op, sizeOf(*value))))
+  FailureOr<ValueNode *> value = evaluateAttr(op, op.getValue(), 0);
+  if (failed(value) || failed(charge(op, ValueCost::of(**value))))
     return failure();
   cached = *value;
   return cached;
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
+FailureOr<ValueNode *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
                                                 unsigned depth) {
   constexpr unsigned kMaxConstantDepth = 512;
   if (depth > kMaxConstantDepth)
@@ -715,28 +700,13 @@ FailureOr<ev::Value *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
         APSInt(integer.getValue(), integer.getType().isUnsignedInteger()));
   }
   if (auto string = dyn_cast<StringAttr>(attr)) {
-    if (string.size() > options.maxStringBytes)
-      return op->emitError("string of ")
-             << string.size() << " bytes exceeds the limit of "
-             << options.maxStringBytes << " bytes";
+    if (failed(checkStringSize(op, string.size())))
+      return failure();
     return owner->createString(string.getValue());
   }
-  if (auto list = dyn_cast<tessark::om::ListAttr>(attr)) {
-    std::vector<ev::Value *> elements;
-    uint64_t size = 32;
-    for (Attribute element : list.getElements()) {
-      FailureOr<ev::Value *> value = evaluateAttr(op, element, depth + 1);
-      if (failed(value))
-        return failure();
-      elements.push_back(*value);
-      size += 8 + sizeOf(*value);
-    }
-    ev::ListValue *result = owner->createList(
-        getTypeName(list.getElementType()), std::move(elements));
-    listSizes[result] = size;
-    return result;
-  }
-  if (auto ref = dyn_cast<tessark::om::ReferenceAttr>(attr))
+  if (auto list = dyn_cast<ListAttr>(attr))
+    return evaluateListAttr(op, list, depth);
+  if (auto ref = dyn_cast<ReferenceAttr>(attr))
     return owner->createReference(ref.getInnerRef().getModuleRef().getValue(),
                                   ref.getInnerRef().getName().getValue());
   if (auto ref = dyn_cast<tessark::om::SymbolRefAttr>(attr))
@@ -746,14 +716,28 @@ FailureOr<ev::Value *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
          << (typed ? typed.getType() : Type());
 }
 
-FailureOr<ev::Value *>
-Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
-                            const ev::IntegerValue &rhs) {
+FailureOr<ValueNode *>
+Evaluation::evaluateListAttr(Operation *op, ListAttr list, unsigned depth) {
+  std::vector<ValueNode *> elements;
+  for (Attribute element : list.getElements()) {
+    FailureOr<ValueNode *> value = evaluateAttr(op, element, depth + 1);
+    if (failed(value))
+      return failure();
+    elements.push_back(*value);
+  }
+  return owner->createList(getTypeName(list.getElementType()),
+                           std::move(elements));
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
+                                                   const IntegerValue &lhs,
+                                                   const IntegerValue &rhs) {
   Operation *operation = op.getOperation();
   Type resultType = operation->getResult(0).getType();
   if (!lhs.isOMInteger()) {
     // Bitwise operations of builtin integers of one type.
-    if (failed(charge(operation, 32 + lhs.getValue().getBitWidth() / 8)))
+    if (failed(charge(operation,
+                      ValueCost::integer(lhs.getValue().getBitWidth()))))
       return failure();
     FailureOr<APSInt> result =
         op.evaluateIntegerOperation(lhs.getValue(), rhs.getValue());
@@ -774,7 +758,7 @@ Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
       !(right.isSigned() && right.isNegative()) && right.getActiveBits() <= 64)
     resultWidth += right.getZExtValue();
   if (failed(checkIntegerWidth(operation, resultWidth)) ||
-      failed(charge(operation, 32 + resultWidth / 8)))
+      failed(charge(operation, ValueCost::integer(resultWidth))))
     return failure();
   FailureOr<APSInt> result = op.evaluateIntegerOperation(left, right);
   if (failed(result))
@@ -782,30 +766,34 @@ Evaluation::evaluateInteger(IntegerBinaryOp op, const ev::IntegerValue &lhs,
   return owner->createOMInteger(std::move(*result));
 }
 
-FailureOr<ev::Value *> Evaluation::evaluateEquality(PropEqOp op, ev::Value *lhs,
-                                                    ev::Value *rhs) {
-  MLIRContext *context = op.getContext();
+/// `value` as the attribute that the equality rule of the dialect compares,
+/// or null for values it does not compare.
+static Attribute toEqualityAttr(const ValueNode *value, Type type) {
+  if (auto *string = dyn_cast<StringValue>(value))
+    return StringAttr::get(string->getValue(), type);
+  auto *integer = dyn_cast<IntegerValue>(value);
+  if (!integer)
+    return {};
+  const APSInt &bits = integer->getValue();
+  if (!integer->isOMInteger())
+    return mlir::IntegerAttr::get(type, bits);
+  MLIRContext *context = type.getContext();
+  auto builtin = IntegerType::get(context, bits.getBitWidth(),
+                                  bits.isUnsigned() ? IntegerType::Unsigned
+                                                    : IntegerType::Signed);
+  return tessark::om::IntegerAttr::get(context,
+                                       mlir::IntegerAttr::get(builtin, bits));
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateEquality(PropEqOp op, ValueNode *lhs,
+                                                    ValueNode *rhs) {
   Type type = op.getLhs().getType();
-  auto toAttr = [&](ev::Value *value) -> Attribute {
-    if (auto *string = dyn_cast<ev::StringValue>(value))
-      return StringAttr::get(string->getValue(), type);
-    auto *integer = dyn_cast<ev::IntegerValue>(value);
-    if (!integer)
-      return {};
-    const APSInt &bits = integer->getValue();
-    if (!integer->isOMInteger())
-      return mlir::IntegerAttr::get(type, bits);
-    auto builtin = IntegerType::get(context, bits.getBitWidth(),
-                                    bits.isUnsigned() ? IntegerType::Unsigned
-                                                      : IntegerType::Signed);
-    return tessark::om::IntegerAttr::get(context,
-                                         mlir::IntegerAttr::get(builtin, bits));
-  };
-  if (failed(charge(op, sizeOf(lhs) + sizeOf(rhs))))
+  if (failed(charge(op, ValueCost::of(*lhs) + ValueCost::of(*rhs))))
     return failure();
   FailureOr<Attribute> result =
       cast<BinaryEqualityOp>(op.getOperation())
-          .evaluateBinaryEquality(toAttr(lhs), toAttr(rhs));
+          .evaluateBinaryEquality(toEqualityAttr(lhs, type),
+                                  toEqualityAttr(rhs, type));
   auto boolean = succeeded(result) ? dyn_cast<mlir::IntegerAttr>(*result)
                                    : mlir::IntegerAttr();
   if (!boolean)
@@ -813,71 +801,63 @@ FailureOr<ev::Value *> Evaluation::evaluateEquality(PropEqOp op, ev::Value *lhs,
   return owner->createBool(boolean.getValue().getBoolValue());
 }
 
-FailureOr<ev::Value *>
-Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ev::Value *> operands) {
+FailureOr<ValueNode *>
+Evaluation::evaluateConcat(StringConcatOp op, ArrayRef<ValueNode *> operands) {
   uint64_t size = 0;
-  for (ev::Value *operand : operands)
-    size += cast<ev::StringValue>(operand)->getValue().size();
-  if (size > options.maxStringBytes)
-    return op.emitError("string of ") << size << " bytes exceeds the limit of "
-                                      << options.maxStringBytes << " bytes";
-  if (failed(charge(op, 32 + size)))
+  for (ValueNode *operand : operands)
+    size += cast<StringValue>(operand)->getValue().size();
+  if (failed(checkStringSize(op, size)) ||
+      failed(charge(op, ValueCost::string(size))))
     return failure();
   std::string text;
   text.reserve(size);
-  for (ev::Value *operand : operands)
-    text += cast<ev::StringValue>(operand)->getValue();
+  for (ValueNode *operand : operands)
+    text += cast<StringValue>(operand)->getValue();
   return owner->createString(text);
 }
 
-FailureOr<ev::Value *>
-Evaluation::evaluateList(ListCreateOp op, ArrayRef<ev::Value *> operands) {
-  uint64_t size = 32;
-  for (ev::Value *operand : operands)
-    size += 8 + sizeOf(operand);
-  if (failed(charge(op, size)))
+FailureOr<ValueNode *>
+Evaluation::evaluateList(ListCreateOp op, ArrayRef<ValueNode *> operands) {
+  uint64_t elementCosts = 0;
+  for (ValueNode *operand : operands)
+    elementCosts += ValueCost::of(*operand);
+  if (failed(charge(op, ValueCost::list(operands.size(), elementCosts))))
     return failure();
   auto type = cast<ListType>(op.getType());
-  ev::ListValue *list = owner->createList(
+  return owner->createList(
       getTypeName(type.getElementType()),
-      std::vector<ev::Value *>(operands.begin(), operands.end()));
-  listSizes[list] = size;
-  return list;
+      std::vector<ValueNode *>(operands.begin(), operands.end()));
 }
 
-FailureOr<ev::Value *>
+FailureOr<ValueNode *>
 Evaluation::evaluateListConcat(ListConcatOp op,
-                               ArrayRef<ev::Value *> operands) {
-  uint64_t size = 32;
-  for (ev::Value *operand : operands)
-    size += sizeOf(operand);
-  if (failed(charge(op, size)))
+                               ArrayRef<ValueNode *> operands) {
+  SmallVector<const ListValue *> parts;
+  uint64_t partCosts = 0;
+  for (ValueNode *operand : operands) {
+    parts.push_back(cast<ListValue>(operand));
+    partCosts += parts.back()->getCost();
+  }
+  if (failed(charge(op, ValueCost::concatenation(partCosts))))
     return failure();
-  std::vector<ev::Value *> elements;
-  for (ev::Value *operand : operands)
-    llvm::append_range(elements, cast<ev::ListValue>(operand)->getElements());
   auto type = cast<ListType>(op.getType());
-  ev::ListValue *list = owner->createList(getTypeName(type.getElementType()),
-                                          std::move(elements));
-  listSizes[list] = size;
-  return list;
+  return owner->createConcatenation(getTypeName(type.getElementType()), parts);
 }
 
 /// Appends the steps of the `hw.hierpath` `target` to `base`. Each element
 /// `@M::@s` is the step (M, s); for a target kind that refers to a name in a
 /// module the last element gives the module and the name, and a flat last
 /// element `@M` gives the target module.
-FailureOr<ev::Value *>
+FailureOr<ValueNode *>
 Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                                  std::optional<TargetKind> kind,
-                                 const ev::BasePathValue &base) {
+                                 const BasePathValue &base) {
   auto hierPath =
       symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
   if (!hierPath)
     return op->emitError("invalid symbol reference");
   ArrayAttr namepath = hierPath.getNamepath();
-  std::vector<ev::PathStep> steps(base.getSteps().begin(),
-                                  base.getSteps().end());
+  std::vector<PathStep> steps(base.getSteps().begin(), base.getSteps().end());
   uint64_t bytes = base.getText().size();
   std::string module, ref;
   bool named = kind && (*kind == TargetKind::reference ||
@@ -903,7 +883,8 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
     }
     steps.push_back({moduleName.str(), name.str()});
   }
-  if (failed(charge(op, 2 * (bytes + module.size() + ref.size()) + 64)))
+  if (failed(charge(
+          op, ValueCost::pathCreation(bytes + module.size() + ref.size()))))
     return failure();
   if (!kind)
     return owner->createBasePath(/*frozen=*/false, std::move(steps));
@@ -911,34 +892,63 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                            std::move(module), std::move(ref), "");
 }
 
+/// The steps of the base path `base` followed by those of `path`; adds their
+/// text size to `bytes`.
+static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
+                                       uint64_t &bytes) {
+  auto &prefix = *cast<BasePathValue>(base);
+  std::vector<PathStep> steps(prefix.getSteps().begin(),
+                              prefix.getSteps().end());
+  bytes += prefix.getText().size();
+  for (const PathElement &element : path.getPath()) {
+    steps.push_back(
+        {element.module.getValue().str(), element.instance.getValue().str()});
+    bytes += element.module.size() + element.instance.size() + 2;
+  }
+  return steps;
+}
+
+FailureOr<ValueNode *>
+Evaluation::evaluateFrozenBasePath(FrozenBasePathCreateOp op,
+                                   const ValueNode *base) {
+  uint64_t bytes = 0;
+  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  if (failed(charge(op, ValueCost::pathCreation(bytes))))
+    return failure();
+  return owner->createBasePath(/*frozen=*/true, std::move(steps));
+}
+
+FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
+                                                      const ValueNode *base) {
+  uint64_t bytes =
+      op.getModule().size() + op.getRef().size() + op.getField().size();
+  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  if (failed(charge(op, ValueCost::pathCreation(bytes))))
+    return failure();
+  return owner->createPath(/*frozen=*/true, op.getTargetKind(),
+                           std::move(steps), op.getModule().str(),
+                           op.getRef().str(), op.getField().str());
+}
+
 //===----------------------------------------------------------------------===//
 // Entry point
 //===----------------------------------------------------------------------===//
 
-FailureOr<std::shared_ptr<ev::ObjectValue>>
-Evaluation::run(StringRef className,
-                ArrayRef<std::shared_ptr<ev::Value>> actuals) {
-  if (failed(indexClasses()))
-    return failure();
-  MLIRContext *context = module.getContext();
-  ClassLike cls = classes.lookup(StringAttr::get(context, className));
-  if (!cls)
-    return emitError(module.getLoc()) << "unknown class '" << className << "'";
-  auto classOp = dyn_cast<ClassOp>(cls.getOperation());
-  if (!classOp)
-    return cls.emitError("cannot instantiate external class '")
-           << className << "'";
-  ClassPlan *plan = getPlan(classOp);
-  const ev::ClassDescription &desc = *plan->desc;
+/// Checks that `actuals` fit the formal parameters of `cls`.
+LogicalResult
+Evaluation::checkActuals(ClassOp cls,
+                         ArrayRef<std::shared_ptr<ValueNode>> actuals) {
+  const ClassDescription &desc = *getDescription(cls);
+  StringRef className = desc.name;
   if (actuals.size() != desc.params.size())
     return cls.emitError("class '")
            << className << "' takes " << desc.params.size()
            << " actual parameters, but " << actuals.size() << " were given";
   for (auto [i, actual] : llvm::enumerate(actuals)) {
-    const ev::NamedType &formal = desc.params[i];
+    const NamedType &formal = desc.params[i];
     if (!actual)
       return cls.emitError("actual parameter '") << formal.name << "' is null";
-    Type type = classOp.getBodyBlock()->getArgument(i).getType();
+    Type type = cls.getBodyBlock()->getArgument(i).getType();
     if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
       continue;
     if (actual->getType() != formal.type)
@@ -949,13 +959,24 @@ Evaluation::run(StringRef className,
            << formal.name << "' of class '" << className
            << "' is not a value of its type " << formal.type;
   }
+  return success();
+}
 
-  Instance *top = createInstance(plan, nullptr, ObjectOp(), 0);
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals) {
+  auto classOp = dyn_cast<ClassOp>(cls.getOperation());
+  if (!classOp)
+    return cls.emitError("cannot instantiate external class '")
+           << cls.getSymName() << "'";
+  if (failed(checkActuals(classOp, actuals)))
+    return failure();
+
+  Instance *top = createInstance(getPlan(classOp), nullptr, ObjectOp(), 0);
   for (auto [i, actual] : llvm::enumerate(actuals)) {
     top->slots[i] = actual.get();
     owner->retain(actual);
   }
-  ev::ObjectValue *root = top->object;
+  ObjectValue *root = top->object;
   while (!pending.empty()) {
     std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();
@@ -967,9 +988,21 @@ Evaluation::run(StringRef className,
   return owner->share(root);
 }
 
-FailureOr<std::shared_ptr<ev::ObjectValue>>
-ev::Evaluator::instantiate(StringRef className,
-                           ArrayRef<std::shared_ptr<Value>> actualParams) {
-  Evaluation evaluation(module, options);
-  return evaluation.run(className, actualParams);
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluator::instantiate(ClassLike cls,
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+  Evaluation evaluation(module, *symbolTables, options);
+  return evaluation.run(cls, actualParams);
+}
+
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluator::instantiate(StringRef className,
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+  ClassLike cls = lookupClass(className);
+  if (!cls) {
+    ModuleOp moduleOp = module;
+    return emitError(moduleOp.getLoc())
+           << "unknown class '" << className << "'";
+  }
+  return instantiate(cls, actualParams);
 }

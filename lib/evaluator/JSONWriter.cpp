@@ -6,7 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
@@ -42,7 +42,7 @@ struct PointerNode {
 };
 
 struct Frame {
-  const Value *container;
+  const ValueNode *container;
   size_t next;
   int64_t node;
 };
@@ -52,10 +52,10 @@ public:
   JSONWriter(llvm::raw_ostream &os, const JSONWriterOptions &options)
       : os(os, options.indent), options(options) {}
 
-  llvm::Error write(const Value &root);
+  llvm::Error write(const ValueNode &root);
 
 private:
-  llvm::Error writeValue(const Value *value, int64_t node);
+  llvm::Error writeValue(const ValueNode *value, int64_t node);
   /// Closes what is open after an error, so that the stream stays balanced.
   void unwind();
   std::string getPointer(int64_t node) const;
@@ -100,12 +100,12 @@ std::string JSONWriter::getPointer(int64_t node) const {
   return pointer;
 }
 
-llvm::Error JSONWriter::writeValue(const Value *value, int64_t node) {
+llvm::Error JSONWriter::writeValue(const ValueNode *value, int64_t node) {
   switch (value->getKind()) {
-  case Value::Kind::Unknown:
+  case ValueNode::Kind::Unknown:
     os.value(nullptr);
     return llvm::Error::success();
-  case Value::Kind::Integer: {
+  case ValueNode::Kind::Integer: {
     auto *integer = cast<IntegerValue>(value);
     if (integer->isBool())
       os.value(integer->getBool());
@@ -113,16 +113,16 @@ llvm::Error JSONWriter::writeValue(const Value *value, int64_t node) {
       os.rawValue(integer->toString());
     return llvm::Error::success();
   }
-  case Value::Kind::String:
+  case ValueNode::Kind::String:
     os.value(jsonString(cast<StringValue>(value)->getValue()));
     return llvm::Error::success();
-  case Value::Kind::BasePath:
+  case ValueNode::Kind::BasePath:
     os.object([&] {
       os.attribute("basepath",
                    jsonString(cast<BasePathValue>(value)->getText()));
     });
     return llvm::Error::success();
-  case Value::Kind::Path: {
+  case ValueNode::Kind::Path: {
     auto *path = cast<PathValue>(value);
     os.object([&] {
       if (std::optional<TargetKind> kind = path->getTargetKind())
@@ -133,7 +133,7 @@ llvm::Error JSONWriter::writeValue(const Value *value, int64_t node) {
     });
     return llvm::Error::success();
   }
-  case Value::Kind::Reference: {
+  case ValueNode::Kind::Reference: {
     auto *ref = cast<ReferenceValue>(value);
     os.object([&] {
       os.attribute("module", jsonString(ref->getModule()));
@@ -141,17 +141,17 @@ llvm::Error JSONWriter::writeValue(const Value *value, int64_t node) {
     });
     return llvm::Error::success();
   }
-  case Value::Kind::SymbolRef:
+  case ValueNode::Kind::SymbolRef:
     os.object([&] {
       os.attribute("symbol",
                    jsonString(cast<SymbolRefValue>(value)->getName()));
     });
     return llvm::Error::success();
-  case Value::Kind::List:
+  case ValueNode::Kind::List:
     os.arrayBegin();
     stack.push_back({value, 0, node});
     return llvm::Error::success();
-  case Value::Kind::Object: {
+  case ValueNode::Kind::Object: {
     auto *object = cast<ObjectValue>(value);
     auto [it, inserted] = seen.try_emplace(object, node);
     if (!inserted) {
@@ -190,7 +190,7 @@ void JSONWriter::unwind() {
   }
 }
 
-llvm::Error JSONWriter::write(const Value &root) {
+llvm::Error JSONWriter::write(const ValueNode &root) {
   nodes.push_back({-1, {}, 0, false});
   if (auto error = writeValue(&root, 0))
     return error;
@@ -203,7 +203,7 @@ llvm::Error JSONWriter::write(const Value &root) {
         continue;
       }
       size_t index = frame.next++;
-      const Value *element = list->getElements()[index];
+      const ValueNode *element = list->getElements()[index];
       int64_t node = -1;
       if (isa<ListValue, ObjectValue>(element)) {
         nodes.push_back({frame.node, {}, index, false});
@@ -227,7 +227,7 @@ llvm::Error JSONWriter::write(const Value &root) {
     }
     size_t index = frame.next++;
     StringRef name = object->getFieldName(index);
-    const Value *field = object->getFields()[index];
+    const ValueNode *field = object->getFields()[index];
     int64_t node = -1;
     if (field && isa<ListValue, ObjectValue>(field)) {
       nodes.push_back({frame.node, name, 0, true});
@@ -248,7 +248,7 @@ llvm::Error JSONWriter::write(const Value &root) {
 }
 
 llvm::Error
-tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const Value &value,
+tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                                   const JSONWriterOptions &options) {
   {
     JSONWriter writer(os, options);
@@ -283,9 +283,9 @@ void tessark::om::evaluator::writeClassesJSON(
   out << '\n';
 }
 
-llvm::Expected<const Value *>
-tessark::om::evaluator::lookupPath(const Value &root, StringRef path) {
-  const Value *value = &root;
+llvm::Expected<const ValueNode *>
+tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
+  const ValueNode *value = &root;
   if (path.empty())
     return value;
   llvm::SmallVector<StringRef> segments;

@@ -5,7 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Parameters.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/StringExtras.h"
@@ -18,16 +18,10 @@ namespace ev = tessark::om::evaluator;
 using llvm::APSInt;
 using llvm::createStringError;
 using llvm::Expected;
+using tessark::om::evaluator::typeToString;
 
 static llvm::Error makeError(const llvm::Twine &message) {
   return createStringError(llvm::inconvertibleErrorCode(), message);
-}
-
-static std::string typeToString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
 }
 
 /// Only `i1` holds booleans; `si1` and `ui1` hold the integers -1 and 1.
@@ -268,16 +262,16 @@ class ValueReader {
 public:
   ValueReader() : owner(ev::ValueOwner::create()) {}
 
-  Expected<ev::Value *> fromText(Type type, StringRef text);
-  Expected<ev::Value *> fromJSON(Type type, const JSONNode &node);
+  Expected<ev::ValueNode *> fromText(Type type, StringRef text);
+  Expected<ev::ValueNode *> fromJSON(Type type, const JSONNode &node);
 
-  std::shared_ptr<ev::Value> share(ev::Value *value) {
+  std::shared_ptr<ev::ValueNode> share(ev::ValueNode *value) {
     return owner->share(value);
   }
 
 private:
-  Expected<ev::Value *> integer(Type type, StringRef text);
-  Expected<ev::Value *> path(Type type, StringRef text);
+  Expected<ev::ValueNode *> integer(Type type, StringRef text);
+  Expected<ev::ValueNode *> path(Type type, StringRef text);
   llvm::Error mismatch(Type type, StringRef given) {
     return makeError("expected a value of type " + typeToString(type) +
                      ", but got " + given);
@@ -291,7 +285,7 @@ private:
 /// The longest decimal integer read; 20,000 digits are about 66,000 bits.
 static constexpr size_t kMaxDigits = 20000;
 
-Expected<ev::Value *> ValueReader::integer(Type type, StringRef text) {
+Expected<ev::ValueNode *> ValueReader::integer(Type type, StringRef text) {
   StringRef digits = text;
   bool negative = digits.consume_front("-");
   if (!negative)
@@ -331,7 +325,7 @@ Expected<ev::Value *> ValueReader::integer(Type type, StringRef text) {
       APSInt(value.sextOrTrunc(width), intType.isUnsigned()));
 }
 
-Expected<ev::Value *> ValueReader::path(Type type, StringRef text) {
+Expected<ev::ValueNode *> ValueReader::path(Type type, StringRef text) {
   MLIRContext *context = type.getContext();
   auto toSteps = [](PathAttr attr) {
     std::vector<ev::PathStep> steps;
@@ -362,7 +356,7 @@ Expected<ev::Value *> ValueReader::path(Type type, StringRef text) {
                            field.str());
 }
 
-Expected<ev::Value *> ValueReader::fromText(Type type, StringRef text) {
+Expected<ev::ValueNode *> ValueReader::fromText(Type type, StringRef text) {
   if (isa<OMIntegerType>(type))
     return integer(type, text);
   if (isa<IntegerType>(type)) {
@@ -396,7 +390,8 @@ Expected<ev::Value *> ValueReader::fromText(Type type, StringRef text) {
   return makeError("cannot read a value of type " + typeToString(type));
 }
 
-Expected<ev::Value *> ValueReader::fromJSON(Type type, const JSONNode &node) {
+Expected<ev::ValueNode *> ValueReader::fromJSON(Type type,
+                                                const JSONNode &node) {
   using Kind = JSONNode::Kind;
   if (node.kind == Kind::Null)
     return owner->createUnknown(typeToString(type));
@@ -423,9 +418,10 @@ Expected<ev::Value *> ValueReader::fromJSON(Type type, const JSONNode &node) {
   if (auto list = dyn_cast<ListType>(type)) {
     if (node.kind != Kind::Array)
       return mismatch(type, "another JSON value than an array");
-    std::vector<ev::Value *> elements;
+    std::vector<ev::ValueNode *> elements;
     for (const JSONNode &element : node.elements) {
-      Expected<ev::Value *> value = fromJSON(list.getElementType(), element);
+      Expected<ev::ValueNode *> value =
+          fromJSON(list.getElementType(), element);
       if (!value)
         return value.takeError();
       elements.push_back(*value);
@@ -438,33 +434,32 @@ Expected<ev::Value *> ValueReader::fromJSON(Type type, const JSONNode &node) {
   return fromText(type, node.text);
 }
 
-Expected<std::shared_ptr<ev::Value>> ev::Evaluator::parseValue(Type type,
-                                                               StringRef text) {
+Expected<std::shared_ptr<ev::ValueNode>> ev::parseValue(Type type,
+                                                        StringRef text) {
   ValueReader reader;
-  Expected<Value *> value = reader.fromText(type, text);
+  Expected<ValueNode *> value = reader.fromText(type, text);
   if (!value)
     return value.takeError();
   return reader.share(*value);
 }
 
-Expected<std::shared_ptr<ev::Value>>
-ev::Evaluator::parseJSONValue(Type type, StringRef json) {
+Expected<std::shared_ptr<ev::ValueNode>> ev::parseJSONValue(Type type,
+                                                            StringRef json) {
   Expected<JSONNode> node = JSONReader(json).read();
   if (!node)
     return node.takeError();
   ValueReader reader;
-  Expected<Value *> value = reader.fromJSON(type, *node);
+  Expected<ValueNode *> value = reader.fromJSON(type, *node);
   if (!value)
     return value.takeError();
   return reader.share(*value);
 }
 
-Expected<std::vector<std::shared_ptr<ev::Value>>>
-ev::Evaluator::readActualParams(
-    StringRef className,
-    ArrayRef<std::pair<std::string, std::string>> textParams,
-    StringRef jsonParams, bool allowUnknown) const {
-  ClassLike cls = lookupClass(className);
+Expected<std::vector<std::shared_ptr<ev::ValueNode>>>
+ev::readActualParams(const Evaluator &evaluator, StringRef className,
+                     ArrayRef<std::pair<std::string, std::string>> textParams,
+                     StringRef jsonParams, bool allowUnknown) {
+  ClassLike cls = evaluator.lookupClass(className);
   if (!cls)
     return makeError("unknown class '" + className + "'");
   Block *body = cls.getBody().empty() ? nullptr : &cls.getBody().front();
@@ -485,12 +480,12 @@ ev::Evaluator::readActualParams(
   };
 
   ValueReader reader;
-  std::vector<Value *> values(formals.size(), nullptr);
+  std::vector<ValueNode *> values(formals.size(), nullptr);
   auto read = [&](StringRef name, auto &&convert) -> llvm::Error {
     std::optional<size_t> index = indexOf(name);
     if (!index)
       return unknownParam(name);
-    Expected<Value *> value = convert(formals[*index].second);
+    Expected<ValueNode *> value = convert(formals[*index].second);
     if (!value)
       return makeError("parameter '" + name +
                        "': " + llvm::toString(value.takeError()));
@@ -541,8 +536,8 @@ ev::Evaluator::readActualParams(
     return makeError("missing actual parameters of class '" + className +
                      "': " + missing);
 
-  std::vector<std::shared_ptr<Value>> result;
-  for (Value *value : values)
+  std::vector<std::shared_ptr<ValueNode>> result;
+  for (ValueNode *value : values)
     result.push_back(reader.share(value));
   return result;
 }

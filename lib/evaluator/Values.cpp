@@ -1,6 +1,6 @@
 //===- Values.cpp - Evaluated values and their owner ----------------------===//
 
-#include "om/Evaluator.h"
+#include "om/Evaluator/Values.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringSet.h"
@@ -19,11 +19,32 @@ std::string IntegerValue::toString() const {
   return std::string(text);
 }
 
-Value *ObjectValue::getField(StringRef name) const {
+ValueNode *ObjectValue::getField(StringRef name) const {
   for (size_t i = 0, e = fields.size(); i != e; ++i)
     if (cls->fields[i].name == name)
       return fields[i];
   return nullptr;
+}
+
+std::string tessark::om::evaluator::typeToString(mlir::Type type) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  type.print(os);
+  return text;
+}
+
+uint64_t ValueCost::of(const ValueNode &value) {
+  if (auto *number = dyn_cast<IntegerValue>(&value))
+    return integer(number->getValue().getBitWidth());
+  if (auto *text = dyn_cast<StringValue>(&value))
+    return string(text->getValue().size());
+  if (auto *list = dyn_cast<ListValue>(&value))
+    return list->getCost();
+  if (auto *path = dyn_cast<BasePathValue>(&value))
+    return node + path->getText().size();
+  if (auto *path = dyn_cast<PathValue>(&value))
+    return node + path->getText().size();
+  return node;
 }
 
 /// One typed bump allocator per value class runs the destructors of its
@@ -84,10 +105,28 @@ StringValue *ValueOwner::createString(StringRef value) {
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,
-                                  std::vector<Value *> elements) {
+                                  std::vector<ValueNode *> elements) {
   std::string type = ("!om.list<" + elementType + ">").str();
+  uint64_t elementCosts = 0;
+  for (const ValueNode *element : elements)
+    elementCosts += ValueCost::of(*element);
+  uint64_t cost = ValueCost::list(elements.size(), elementCosts);
   return new (storage->lists.Allocate())
-      ListValue(save(type), std::move(elements));
+      ListValue(save(type), std::move(elements), cost);
+}
+
+ListValue *
+ValueOwner::createConcatenation(StringRef elementType,
+                                llvm::ArrayRef<const ListValue *> parts) {
+  std::vector<ValueNode *> elements;
+  uint64_t partCosts = 0;
+  for (const ListValue *part : parts) {
+    llvm::append_range(elements, part->getElements());
+    partCosts += part->getCost();
+  }
+  std::string type = ("!om.list<" + elementType + ">").str();
+  return new (storage->lists.Allocate()) ListValue(
+      save(type), std::move(elements), ValueCost::concatenation(partCosts));
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {

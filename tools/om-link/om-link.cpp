@@ -6,17 +6,16 @@
 //===----------------------------------------------------------------------===//
 
 #include "ToolVersion.h"
-#include "hw/HWDialect.h"
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
+#include "om/Diagnostics.h"
+#include "om/InitAllDialects.h"
 #include "om/Link.h"
-#include "om/OMDialect.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
@@ -98,7 +97,7 @@ int main(int argc, char **argv) {
   cl::ParseCommandLineOptions(argc, argv, "Object model linker\n");
 
   DialectRegistry registry;
-  registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
+  tessark::registerAllDialects(registry);
   MLIRContext context(registry);
   // The linker's diagnostics name what differs; a dump of the operation
   // would only repeat the quoted source line.
@@ -114,12 +113,13 @@ int main(int argc, char **argv) {
   if (failed(readInputs(sources)))
     return 1;
   std::unique_ptr<SourceMgrDiagnosticVerifierHandler> verifier;
-  std::unique_ptr<SourceMgrDiagnosticHandler> handler;
+  std::unique_ptr<tessark::ToolDiagnosticHandler> handler;
   if (verifyDiagnostics)
     verifier =
         std::make_unique<SourceMgrDiagnosticVerifierHandler>(sources, &context);
   else
-    handler = std::make_unique<SourceMgrDiagnosticHandler>(sources, &context);
+    handler =
+        std::make_unique<tessark::ToolDiagnosticHandler>(sources, &context);
 
   SmallVector<OwningOpRef<ModuleOp>> modules;
   LogicalResult parsed = success();

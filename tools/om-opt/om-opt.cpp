@@ -7,14 +7,12 @@
 //===----------------------------------------------------------------------===//
 
 #include "ToolVersion.h"
-#include "hw/HWDialect.h"
 #include "mlir/IR/Diagnostics.h"
-#include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
-#include "om/OMDialect.h"
+#include "om/InitAllDialects.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/ToolOutputFile.h"
@@ -27,7 +25,7 @@ int main(int argc, char **argv) {
   registerTransformsPasses();
 
   DialectRegistry registry;
-  registry.insert<tessark::om::OMDialect, tessark::hw::HWDialect>();
+  tessark::registerAllDialects(registry);
 
   auto [inputFilename, outputFilename] = registerAndParseCLIOptions(
       argc, argv, "Object model optimizer driver\n", registry);

@@ -2,7 +2,16 @@
 #include "hw/HWAttributes.h"
 #include "hw/HWDialect.h"
 #include "hw/HWOps.h"
+#include "mlir/AsmParser/AsmParser.h"
+#include "mlir/IR/MLIRContext.h"
+#include "om/Diagnostics.h"
 #include "om/Evaluator.h"
+#include "om/Evaluator/Engine.h"
+#include "om/Evaluator/EvalMain.h"
+#include "om/Evaluator/Parameters.h"
+#include "om/Evaluator/Values.h"
+#include "om/Evaluator/Writers.h"
+#include "om/InitAllDialects.h"
 #include "om/Link.h"
 #include "om/OMAttributes.h"
 #include "om/OMDialect.h"
@@ -10,8 +19,6 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
-#include "mlir/AsmParser/AsmParser.h"
-#include "mlir/IR/MLIRContext.h"
 #include "llvm/Support/raw_ostream.h"
 
 int main() {
@@ -25,9 +32,9 @@ int main() {
       tessark::om::linkModules(&context, {});
   if (!linked)
     return 1;
-  auto value = tessark::om::evaluator::Evaluator::parseValue(type, "[\"a\"]");
+  auto value = tessark::om::evaluator::parseValue(type, "[\"a\"]");
   if (!value)
     return 1;
-  return llvm::errorToBool(tessark::om::evaluator::writeJSON(
-      llvm::outs(), **value, {/*indent=*/0}));
+  return llvm::errorToBool(
+      tessark::om::evaluator::writeJSON(llvm::outs(), **value, {/*indent=*/0}));
 }

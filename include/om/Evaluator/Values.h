@@ -1,0 +1,405 @@
+//===- Values.h - Evaluated values ------------------------------*- C++ -*-===//
+//
+// Value model. Every evaluated value is a node derived from `ValueNode`:
+//
+//   UnknownValue     a value whose content is not known (`om.unknown`, or any
+//                    operation with an unknown operand)
+//   IntegerValue     an `!om.integer` of any width, or a builtin integer
+//                    (`i1` is a boolean, `i8`, `si32`, `ui64`, ...), held as
+//                    an APSInt
+//   StringValue      an `!om.string`
+//   ListValue        an `!om.list<T>`; its elements may be unknown
+//   ObjectValue      an object of a class: the class description and one
+//                    value per field, in declared field order
+//   BasePathValue    an `!om.basepath` or `!om.frozenbasepath`: instance
+//                    steps
+//   PathValue        an `!om.path` or `!om.frozenpath`: target kind (none for
+//                    the empty path), instance steps, module, target and
+//                    field
+//   ReferenceValue   an `!om.ref`: an inner symbol `name` of module `module`
+//   SymbolRefValue   an `!om.sym_ref`: a symbol name
+//
+// Each value carries its type as MLIR prints it (`!om.integer`, `i1`,
+// `!om.list<!om.string>`, `!om.class.type<@CPU>`). Values hold no MLIR
+// handles: strings are copied, integers are APSInts and paths keep both their
+// parts and the path string the dialect's printers render. They stay usable
+// after the module and its context are gone.
+//
+// Ownership. All the values of one evaluation live in one `ValueOwner`, which
+// frees them together, so cyclic object graphs (two objects that reference
+// each other) need no care. Results are handed out as `std::shared_ptr`s that
+// share the owner's control block: holding any of them keeps the whole graph
+// alive. Values are immutable once the evaluation that built them returns.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TESSARK_OM_EVALUATOR_VALUES_H
+#define TESSARK_OM_EVALUATOR_VALUES_H
+
+#include "mlir/IR/Types.h"
+#include "om/OMAttributes.h"
+#include "llvm/ADT/APSInt.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Error.h"
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessark::om::evaluator {
+
+class ValueOwner;
+
+//===----------------------------------------------------------------------===//
+// Values
+//===----------------------------------------------------------------------===//
+
+/// The base of all evaluated values.
+class ValueNode {
+public:
+  enum class Kind {
+    Unknown,
+    Integer,
+    String,
+    List,
+    Object,
+    BasePath,
+    Path,
+    Reference,
+    SymbolRef,
+  };
+
+  Kind getKind() const { return kind; }
+  /// The type as MLIR prints it, such as `!om.integer` or `i1`.
+  llvm::StringRef getType() const { return type; }
+  bool isUnknown() const { return kind == Kind::Unknown; }
+
+  ValueNode(const ValueNode &) = delete;
+  ValueNode &operator=(const ValueNode &) = delete;
+
+protected:
+  ValueNode(Kind kind, llvm::StringRef type) : kind(kind), type(type) {}
+  ~ValueNode() = default;
+
+private:
+  Kind kind;
+  /// Saved in the owner.
+  llvm::StringRef type;
+};
+
+/// A value whose content is not known.
+class UnknownValue : public ValueNode {
+public:
+  explicit UnknownValue(llvm::StringRef type)
+      : ValueNode(Kind::Unknown, type) {}
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::Unknown;
+  }
+};
+
+/// An `!om.integer` of any width or a builtin integer.
+class IntegerValue : public ValueNode {
+public:
+  IntegerValue(llvm::StringRef type, llvm::APSInt value, bool omInteger)
+      : ValueNode(Kind::Integer, type), value(std::move(value)),
+        omInteger(omInteger) {}
+
+  const llvm::APSInt &getValue() const { return value; }
+  /// Whether this is an `!om.integer` rather than a builtin integer.
+  bool isOMInteger() const { return omInteger; }
+  /// Whether this is an `i1`, a boolean.
+  bool isBool() const { return !omInteger && getType() == "i1"; }
+  bool getBool() const { return isBool() && value.getBoolValue(); }
+  /// The value in decimal, exact at any width.
+  std::string toString() const;
+
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::Integer;
+  }
+
+private:
+  llvm::APSInt value;
+  bool omInteger;
+};
+
+/// An `!om.string`.
+class StringValue : public ValueNode {
+public:
+  StringValue(llvm::StringRef type, std::string value)
+      : ValueNode(Kind::String, type), value(std::move(value)) {}
+  llvm::StringRef getValue() const { return value; }
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::String;
+  }
+
+private:
+  std::string value;
+};
+
+/// An `!om.list<T>`.
+class ListValue : public ValueNode {
+public:
+  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements,
+            uint64_t cost)
+      : ValueNode(Kind::List, type), elements(std::move(elements)), cost(cost) {
+  }
+  llvm::ArrayRef<ValueNode *> getElements() const { return elements; }
+  /// What the list costs with its elements written out; see `ValueCost`.
+  uint64_t getCost() const { return cost; }
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::List;
+  }
+
+private:
+  std::vector<ValueNode *> elements;
+  uint64_t cost;
+};
+
+/// A name and a type as MLIR prints it.
+struct NamedType {
+  std::string name;
+  std::string type;
+};
+
+/// The header of a class: name, formal parameters and fields in order.
+struct ClassDescription {
+  std::string name;
+  std::vector<NamedType> params;
+  std::vector<NamedType> fields;
+  /// Whether it is an `om.class.extern`, which cannot be instantiated.
+  bool isExtern = false;
+};
+
+/// An object: its class and one value per field, in declared field order.
+class ObjectValue : public ValueNode {
+public:
+  ObjectValue(llvm::StringRef type, const ClassDescription *cls)
+      : ValueNode(Kind::Object, type), cls(cls), fields(cls->fields.size()) {}
+
+  const ClassDescription &getClass() const { return *cls; }
+  llvm::StringRef getClassName() const { return cls->name; }
+  size_t getNumFields() const { return fields.size(); }
+  llvm::StringRef getFieldName(size_t i) const { return cls->fields[i].name; }
+  /// The field values; an entry is null only while the evaluation runs.
+  llvm::ArrayRef<ValueNode *> getFields() const { return fields; }
+  /// The value of field `name`, or null when the class has no such field.
+  ValueNode *getField(llvm::StringRef name) const;
+
+  void setField(size_t i, ValueNode *value) { fields[i] = value; }
+
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::Object;
+  }
+
+private:
+  const ClassDescription *cls;
+  std::vector<ValueNode *> fields;
+};
+
+/// One instance step of a path: the instance `instance` of module `module`.
+struct PathStep {
+  std::string module;
+  std::string instance;
+};
+
+/// An `!om.basepath` (symbolic) or `!om.frozenbasepath` (frozen).
+class BasePathValue : public ValueNode {
+public:
+  BasePathValue(llvm::StringRef type, bool frozen, std::vector<PathStep> steps,
+                std::string text)
+      : ValueNode(Kind::BasePath, type), frozen(frozen),
+        steps(std::move(steps)), text(std::move(text)) {}
+
+  bool isFrozen() const { return frozen; }
+  llvm::ArrayRef<PathStep> getSteps() const { return steps; }
+  /// The base path string, such as `Top/core:Core/alu`.
+  llvm::StringRef getText() const { return text; }
+
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::BasePath;
+  }
+
+private:
+  bool frozen;
+  std::vector<PathStep> steps;
+  std::string text;
+};
+
+/// An `!om.path` (symbolic) or `!om.frozenpath` (frozen).
+class PathValue : public ValueNode {
+public:
+  PathValue(llvm::StringRef type, bool frozen,
+            std::optional<TargetKind> targetKind, std::vector<PathStep> steps,
+            std::string module, std::string ref, std::string field,
+            std::string text)
+      : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
+        steps(std::move(steps)), module(std::move(module)), ref(std::move(ref)),
+        field(std::move(field)), text(std::move(text)) {}
+
+  bool isFrozen() const { return frozen; }
+  /// The target kind; none for the empty path.
+  std::optional<TargetKind> getTargetKind() const { return targetKind; }
+  bool isEmpty() const { return !targetKind; }
+  llvm::ArrayRef<PathStep> getSteps() const { return steps; }
+  /// The module holding the target.
+  llvm::StringRef getModule() const { return module; }
+  /// The target inside the module, possibly empty.
+  llvm::StringRef getRef() const { return ref; }
+  /// The field selectors below the target, possibly empty.
+  llvm::StringRef getFieldSelectors() const { return field; }
+  /// The path string, such as `Top/core:Core/alu:ALU>regs[3].valid`.
+  llvm::StringRef getText() const { return text; }
+
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::Path;
+  }
+
+private:
+  bool frozen;
+  std::optional<TargetKind> targetKind;
+  std::vector<PathStep> steps;
+  std::string module, ref, field, text;
+};
+
+/// An `!om.ref`: the inner symbol `name` of module `module`.
+class ReferenceValue : public ValueNode {
+public:
+  ReferenceValue(llvm::StringRef type, std::string module, std::string name)
+      : ValueNode(Kind::Reference, type), module(std::move(module)),
+        name(std::move(name)) {}
+  llvm::StringRef getModule() const { return module; }
+  llvm::StringRef getName() const { return name; }
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::Reference;
+  }
+
+private:
+  std::string module, name;
+};
+
+/// An `!om.sym_ref`: a symbol name.
+class SymbolRefValue : public ValueNode {
+public:
+  SymbolRefValue(llvm::StringRef type, std::string name)
+      : ValueNode(Kind::SymbolRef, type), name(std::move(name)) {}
+  llvm::StringRef getName() const { return name; }
+  static bool classof(const ValueNode *value) {
+    return value->getKind() == Kind::SymbolRef;
+  }
+
+private:
+  std::string name;
+};
+
+//===----------------------------------------------------------------------===//
+// The size model
+//===----------------------------------------------------------------------===//
+
+/// The bytes values cost against an evaluation's budget
+/// (`EvaluatorOptions::maxTotalBytes`): a node and its payload. A list costs
+/// its elements as written out, so that a list shared many times is counted
+/// each time; an object costs only its node, since it is written once.
+struct ValueCost {
+  static constexpr uint64_t node = 32;
+  /// An entry of a list, besides the element's own cost.
+  static constexpr uint64_t listEntry = 8;
+
+  static uint64_t integer(uint64_t bitWidth) { return node + bitWidth / 8; }
+  static uint64_t string(uint64_t bytes) { return node + bytes; }
+  /// An object with `numFields` fields, when it is created.
+  static uint64_t object(uint64_t numFields) {
+    return sizeof(ObjectValue) + 64 + listEntry * numFields;
+  }
+  /// A path or base path whose parts take `bytes`, when it is created: its
+  /// steps and its rendered text.
+  static uint64_t pathCreation(uint64_t bytes) { return 2 * bytes + 64; }
+  /// A list of elements that cost `elementCosts` in all, of `numElements`.
+  static uint64_t list(uint64_t numElements, uint64_t elementCosts) {
+    return node + listEntry * numElements + elementCosts;
+  }
+  /// A concatenation of lists that cost `partCosts` in all.
+  static uint64_t concatenation(uint64_t partCosts) { return node + partCosts; }
+  /// What `value` costs as a part of another value.
+  static uint64_t of(const ValueNode &value);
+};
+
+//===----------------------------------------------------------------------===//
+// ValueOwner
+//===----------------------------------------------------------------------===//
+
+/// Owns the values of one evaluation (or of values built by a client) and
+/// frees them together. Create it with `ValueOwner::create()`.
+class ValueOwner : public std::enable_shared_from_this<ValueOwner> {
+public:
+  static std::shared_ptr<ValueOwner> create();
+  ~ValueOwner();
+  ValueOwner(const ValueOwner &) = delete;
+  ValueOwner &operator=(const ValueOwner &) = delete;
+
+  /// A shared pointer to `value`, which this owner must own, that keeps the
+  /// owner alive.
+  template <typename T> std::shared_ptr<T> share(T *value) {
+    return std::shared_ptr<T>(shared_from_this(), value);
+  }
+
+  /// Keeps `other` (a value of another owner, say an actual parameter) alive
+  /// as long as this owner.
+  void retain(std::shared_ptr<const void> other) {
+    retained.push_back(std::move(other));
+  }
+
+  UnknownValue *createUnknown(llvm::StringRef type);
+  /// An `!om.integer`.
+  IntegerValue *createOMInteger(llvm::APSInt value);
+  /// A builtin integer of type `type` (`i8`, `si16`, `ui32`, ...), whose
+  /// width `value` must have.
+  IntegerValue *createBuiltinInteger(llvm::StringRef type, llvm::APSInt value);
+  /// An `i1`.
+  IntegerValue *createBool(bool value);
+  StringValue *createString(llvm::StringRef value);
+  /// A list of type `!om.list<elementType>`.
+  ListValue *createList(llvm::StringRef elementType,
+                        std::vector<ValueNode *> elements);
+  /// The list of the elements of `parts` in order, of type
+  /// `!om.list<elementType>`; it costs what its parts cost.
+  ListValue *createConcatenation(llvm::StringRef elementType,
+                                 llvm::ArrayRef<const ListValue *> parts);
+  /// An object of `cls` (saved in this owner with `saveClass`) whose fields
+  /// are all null until set.
+  ObjectValue *createObject(const ClassDescription *cls);
+  /// A base path; its text is rendered by the dialect's path printer.
+  BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
+  /// A path; its text is rendered by the dialect's path printer.
+  PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
+                        std::vector<PathStep> steps, std::string module,
+                        std::string ref, std::string field);
+  /// The empty path.
+  PathValue *createEmptyPath(bool frozen);
+  ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
+  SymbolRefValue *createSymbolRef(llvm::StringRef name);
+
+  /// Copies a class description into this owner.
+  const ClassDescription *saveClass(ClassDescription cls);
+  /// Copies a string into this owner, once per distinct string.
+  llvm::StringRef save(llvm::StringRef string);
+
+private:
+  ValueOwner();
+  struct Storage;
+  std::unique_ptr<Storage> storage;
+  std::vector<std::shared_ptr<const void>> retained;
+};
+
+/// The type as values carry it: as MLIR prints it.
+std::string typeToString(mlir::Type type);
+
+/// Follows `path`, field names (or list indices) separated by `.`, from
+/// `root`. An empty path gives `root`.
+llvm::Expected<const ValueNode *> lookupPath(const ValueNode &root,
+                                             llvm::StringRef path);
+
+} // namespace tessark::om::evaluator
+
+#endif // TESSARK_OM_EVALUATOR_VALUES_H

@@ -1,0 +1,308 @@
+//===- EvalMain.cpp - The om-eval driver ----------------------------------===//
+
+#include "om/Evaluator/EvalMain.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Support/FileUtilities.h"
+#include "mlir/Support/Timing.h"
+#include "mlir/Support/ToolUtilities.h"
+#include "om/Diagnostics.h"
+#include "om/Evaluator/Parameters.h"
+#include "om/Evaluator/Writers.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/ManagedStatic.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ToolOutputFile.h"
+
+using namespace mlir;
+using namespace tessark::om;
+using namespace tessark::om::evaluator;
+namespace cl = llvm::cl;
+
+//===----------------------------------------------------------------------===//
+// Command line
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+struct EvalCLOptions {
+  cl::OptionCategory category{"om-eval options"};
+  cl::opt<std::string> inputFilename{cl::Positional, cl::desc("<input file>"),
+                                     cl::init("-"), cl::cat(category)};
+  cl::opt<std::string> outputFilename{"o", cl::desc("Output file"),
+                                      cl::value_desc("filename"), cl::init("-"),
+                                      cl::cat(category)};
+  cl::opt<std::string> className{"class", cl::desc("The class to instantiate"),
+                                 cl::value_desc("name"), cl::cat(category)};
+  cl::list<std::string> params{
+      "param", cl::desc("An actual parameter, read by its type"),
+      cl::value_desc("name=value"), cl::cat(category)};
+  cl::opt<std::string> paramsFile{
+      "params", cl::desc("Actual parameters as a JSON object"),
+      cl::value_desc("file.json"), cl::cat(category)};
+  cl::opt<std::string> fieldPath{
+      "field", cl::desc("Print only this field, such as a.b.c"),
+      cl::value_desc("path"), cl::cat(category)};
+  cl::opt<bool> allowUnknown{
+      "allow-unknown",
+      cl::desc("Make parameters that are not given unknown values"),
+      cl::cat(category)};
+  cl::opt<bool> listClasses{
+      "list-classes",
+      cl::desc("Print the classes with their parameters and fields"),
+      cl::cat(category)};
+  cl::opt<EvalConfig::Format> format{
+      "format", cl::desc("Output format"), cl::init(EvalConfig::Format::JSON),
+      cl::values(clEnumValN(EvalConfig::Format::JSON, "json", "JSON (default)"),
+                 clEnumValN(EvalConfig::Format::DOT, "dot", "Graphviz DOT")),
+      cl::cat(category)};
+  cl::opt<unsigned> maxDepth{
+      "max-depth", cl::desc("The most nested instantiations"),
+      cl::init(EvaluatorOptions().maxDepth), cl::cat(category)};
+  cl::opt<uint64_t> maxIntegerBits{
+      "max-integer-bits", cl::desc("The widest integer a value may have"),
+      cl::init(EvaluatorOptions().maxIntegerBits), cl::cat(category)};
+  cl::opt<uint64_t> maxStringBytes{
+      "max-string-bytes", cl::desc("The longest string a value may have"),
+      cl::init(EvaluatorOptions().maxStringBytes), cl::cat(category)};
+  cl::opt<uint64_t> maxTotalBytes{
+      "max-total-bytes", cl::desc("The most bytes the values may take"),
+      cl::init(EvaluatorOptions().maxTotalBytes), cl::cat(category)};
+  cl::opt<unsigned> indent{"indent",
+                           cl::desc("JSON spaces per level (0: one line)"),
+                           cl::init(2), cl::cat(category)};
+  cl::opt<bool> splitInputFile{
+      "split-input-file",
+      cl::desc("Evaluate each chunk of the input separated by '// -----'"),
+      cl::cat(category)};
+  cl::opt<bool> verifyDiagnostics{
+      "verify-diagnostics",
+      cl::desc("Check the diagnostics against expected-* comments"),
+      cl::cat(category)};
+};
+
+} // namespace
+
+static llvm::ManagedStatic<EvalCLOptions> clOptions;
+
+void EvalConfig::registerCLOptions() { *clOptions; }
+
+EvalConfig EvalConfig::createFromCLOptions() {
+  EvalConfig config;
+  config.className = clOptions->className;
+  config.params = clOptions->params;
+  config.paramsFile = clOptions->paramsFile;
+  config.fieldPath = clOptions->fieldPath;
+  config.allowUnknown = clOptions->allowUnknown;
+  config.listClasses = clOptions->listClasses;
+  config.format = clOptions->format;
+  config.indent = clOptions->indent;
+  config.evaluatorOptions.maxDepth = clOptions->maxDepth;
+  config.evaluatorOptions.maxIntegerBits = clOptions->maxIntegerBits;
+  config.evaluatorOptions.maxStringBytes = clOptions->maxStringBytes;
+  config.evaluatorOptions.maxTotalBytes = clOptions->maxTotalBytes;
+  config.splitInputFile = clOptions->splitInputFile;
+  config.verifyDiagnostics = clOptions->verifyDiagnostics;
+  return config;
+}
+
+//===----------------------------------------------------------------------===//
+// One input
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Evaluates one module as the config asks. Errors about the request (a
+/// class, parameter or field that does not exist) are reported at the file;
+/// errors about the model where they are in it.
+class EvalRun {
+public:
+  EvalRun(ModuleOp module, Location fileLoc, const EvalConfig &config,
+          TimingScope &timing)
+      : module(module), fileLoc(fileLoc), config(config), timing(timing),
+        evaluator(module, config.evaluatorOptions) {}
+
+  LogicalResult run(llvm::raw_ostream &os);
+
+private:
+  ClassLike resolveClass();
+  FailureOr<std::vector<std::shared_ptr<ValueNode>>> readParams(ClassLike cls);
+  LogicalResult write(llvm::raw_ostream &os, const ObjectValue &object);
+
+  ModuleOp module;
+  Location fileLoc;
+  const EvalConfig &config;
+  TimingScope &timing;
+  Evaluator evaluator;
+};
+
+} // namespace
+
+ClassLike EvalRun::resolveClass() {
+  if (config.className.empty()) {
+    emitError(fileLoc) << "no class given: use --class=NAME or --list-classes";
+    return {};
+  }
+  ClassLike cls = evaluator.lookupClass(config.className);
+  if (!cls)
+    emitError(fileLoc) << "unknown class '" << config.className << "'"
+                       << tessark::suggestName(config.className,
+                                               evaluator.getClassNames(),
+                                               "classes");
+  return cls;
+}
+
+FailureOr<std::vector<std::shared_ptr<ValueNode>>>
+EvalRun::readParams(ClassLike cls) {
+  std::vector<std::pair<std::string, std::string>> textParams;
+  for (const std::string &param : config.params) {
+    auto [name, value] = StringRef(param).split('=');
+    if (name.size() == param.size())
+      return emitError(fileLoc)
+             << "--param '" << param << "' is not of the form NAME=VALUE";
+    textParams.emplace_back(name.str(), value.str());
+  }
+  std::string json;
+  if (!config.paramsFile.empty()) {
+    std::string message;
+    std::unique_ptr<llvm::MemoryBuffer> buffer =
+        openInputFile(config.paramsFile, &message);
+    if (!buffer)
+      return emitError(fileLoc) << message;
+    json = buffer->getBuffer().str();
+    if (StringRef(json).trim().empty())
+      json = "{}";
+  }
+  auto actuals = readActualParams(evaluator, config.className, textParams, json,
+                                  config.allowUnknown);
+  if (!actuals)
+    return cls.emitError(llvm::toString(actuals.takeError()));
+  return std::move(*actuals);
+}
+
+LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
+  llvm::Expected<const ValueNode *> value =
+      lookupPath(object, config.fieldPath);
+  if (!value)
+    return emitError(fileLoc) << llvm::toString(value.takeError());
+  if (config.format == EvalConfig::Format::DOT) {
+    auto *root = dyn_cast<ObjectValue>(*value);
+    if (!root)
+      return emitError(fileLoc)
+             << "--format=dot needs an object, but the value has type "
+             << (*value)->getType();
+    if (auto error = writeDOT(os, *root))
+      return emitError(fileLoc) << llvm::toString(std::move(error));
+    return success();
+  }
+  JSONWriterOptions jsonOptions;
+  jsonOptions.indent = config.indent;
+  if (auto error = writeJSON(os, **value, jsonOptions))
+    return emitError(fileLoc) << llvm::toString(std::move(error));
+  return success();
+}
+
+LogicalResult EvalRun::run(llvm::raw_ostream &os) {
+  if (config.listClasses) {
+    writeClassesJSON(os, evaluator.getClasses());
+    return success();
+  }
+  ClassLike cls = resolveClass();
+  if (!cls)
+    return failure();
+  auto actuals = readParams(cls);
+  if (failed(actuals))
+    return failure();
+
+  TimingScope evaluateTiming = timing.nest("Evaluate");
+  FailureOr<std::shared_ptr<ObjectValue>> object =
+      evaluator.instantiate(cls, *actuals);
+  if (failed(object))
+    return failure();
+  evaluateTiming.stop();
+  TimingScope outputTiming = timing.nest("Output");
+  return write(os, **object);
+}
+
+/// Parses one buffer, reporting through the handlers of `context`, and
+/// evaluates it.
+static LogicalResult parseAndRun(MLIRContext &context,
+                                 llvm::SourceMgr &sourceMgr,
+                                 llvm::raw_ostream &os,
+                                 const EvalConfig &config,
+                                 TimingScope &timing) {
+  TimingScope parseTiming = timing.nest("Parser");
+  OwningOpRef<ModuleOp> module =
+      parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
+  if (!module)
+    return failure();
+  parseTiming.stop();
+  StringRef filename = sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID())
+                           ->getBufferIdentifier();
+  Location fileLoc = tessark::getFileLoc(&context, filename);
+  return EvalRun(*module, fileLoc, config, timing).run(os);
+}
+
+static LogicalResult processBuffer(const DialectRegistry &registry,
+                                   std::unique_ptr<llvm::MemoryBuffer> buffer,
+                                   llvm::raw_ostream &os,
+                                   const EvalConfig &config,
+                                   TimingScope &timing) {
+  MLIRContext context(registry);
+  context.loadAllAvailableDialects();
+  llvm::SourceMgr sourceMgr;
+  sourceMgr.AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
+  context.printOpOnDiagnostic(false);
+  if (!config.verifyDiagnostics) {
+    tessark::ToolDiagnosticHandler handler(sourceMgr, &context);
+    return parseAndRun(context, sourceMgr, os, config, timing);
+  }
+  SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context);
+  (void)parseAndRun(context, sourceMgr, os, config, timing);
+  return handler.verify();
+}
+
+LogicalResult tessark::om::evaluator::evalMain(
+    llvm::raw_ostream &os, std::unique_ptr<llvm::MemoryBuffer> input,
+    const DialectRegistry &registry, const EvalConfig &config) {
+  // --mlir-timing reports the phases.
+  DefaultTimingManager timingManager;
+  applyDefaultTimingManagerCLOptions(timingManager);
+  TimingScope timing = timingManager.getRootScope();
+  auto chunk = [&](std::unique_ptr<llvm::MemoryBuffer> buffer,
+                   llvm::raw_ostream &out) {
+    return processBuffer(registry, std::move(buffer), out, config, timing);
+  };
+  return splitAndProcessBuffer(std::move(input), chunk, os,
+                               config.splitInputFile ? kDefaultSplitMarker : "",
+                               kDefaultSplitMarker);
+}
+
+LogicalResult
+tessark::om::evaluator::evalMain(int argc, char **argv,
+                                 const DialectRegistry &registry) {
+  EvalConfig::registerCLOptions();
+  registerDefaultTimingManagerCLOptions();
+  cl::HideUnrelatedOptions(clOptions->category);
+  cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
+  EvalConfig config = EvalConfig::createFromCLOptions();
+
+  std::string message;
+  std::unique_ptr<llvm::MemoryBuffer> input =
+      openInputFile(clOptions->inputFilename, &message);
+  if (!input) {
+    llvm::errs() << message << "\n";
+    return failure();
+  }
+  std::unique_ptr<llvm::ToolOutputFile> output =
+      openOutputFile(clOptions->outputFilename, &message);
+  if (!output) {
+    llvm::errs() << message << "\n";
+    return failure();
+  }
+  if (failed(evalMain(output->os(), std::move(input), registry, config)))
+    return failure();
+  output->keep();
+  return success();
+}
