@@ -1,0 +1,46 @@
+"""What evaluations cost the process: memory that stays, and time after
+Ctrl-C."""
+
+import gc
+import os
+
+import pytest
+
+import tessark_om
+
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+
+EQUALITY = """
+om.class @Eq(%s: !om.string, %n: !om.integer) -> (same: i1, zero: i1) {
+  %x = om.constant "x" : !om.string
+  %zero = om.constant #om.integer<0 : si64> : !om.integer
+  %bits = om.constant #om.integer<5000 : si64> : !om.integer
+  %wide = om.integer.shl %n, %bits : !om.integer
+  %same = om.prop.eq %s, %x : !om.string
+  %is_zero = om.prop.eq %wide, %zero : !om.integer
+  om.class.fields %same, %is_zero : i1, i1
+}
+"""
+
+
+def rss_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer keeps freed memory")
+def test_evaluations_leave_the_context_as_found():
+    model = tessark_om.parse(EQUALITY)
+
+    def run(start, count):
+        for i in range(start, start + count):
+            # Distinct 10 KB strings and 5000-bit integers.
+            obj = model.instantiate("Eq", f"{i:010}" * 1000, i + 1)
+            assert not obj.same and not obj.zero
+        gc.collect()
+
+    run(0, 1000)
+    before = rss_bytes()
+    run(1000, 10000)
+    grown = rss_bytes() - before
+    assert grown < 4 << 20, f"{grown / 2**20:.1f} MB more after 10,000 runs"
