@@ -12,6 +12,7 @@
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
 #include "om/Evaluator.h"
+#include "om/Diagnostics.h"
 #include "om/InitAllDialects.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
@@ -26,6 +27,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ struct DiagnosticRecord {
   unsigned line = 0;
   unsigned column = 0;
   std::string message;
+  /// The object an evaluation error or note is about, such as
+  /// `Chip.cores[1]`.
+  std::optional<std::string> objectPath;
 
   /// As om-eval writes it: `file:line:col`, or `file` for the file as a
   /// whole.
@@ -86,6 +91,7 @@ static void record(const Diagnostic &diag,
     rec.column = loc.getColumn();
   }
   rec.message = diag.str();
+  rec.objectPath = ev::getObjectPath(diag.getLocation());
   records.push_back(std::move(rec));
   for (const Diagnostic &note : diag.getNotes())
     record(note, records);
@@ -685,6 +691,15 @@ struct ClassInfo {
 
 class Model {
 public:
+  std::string unknownClass(const std::string &className) const {
+    std::vector<std::string> storage;
+    for (py::handle key : classes)
+      storage.push_back(key.cast<std::string>());
+    std::vector<llvm::StringRef> names(storage.begin(), storage.end());
+    return "unknown class '" + className + "'" +
+           tessark::suggestName(className, names, "classes");
+  }
+
   explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
 
   /// Parses `data`, text or bytecode, and verifies it.
@@ -753,7 +768,7 @@ public:
     const ev::EvaluatorOptions opts = options;
     auto it = st.signatures.find(className);
     if (it == st.signatures.end())
-      throw py::value_error("no class named '" + className + "'");
+      throw py::value_error(unknownClass(className));
     const ClassSignature &signature = it->second;
     const std::vector<std::string> &formals = signature.paramNames;
 
@@ -854,6 +869,7 @@ static void defineDiagnostic(py::module_ &m) {
       .def_readonly("line", &DiagnosticRecord::line)
       .def_readonly("column", &DiagnosticRecord::column)
       .def_readonly("message", &DiagnosticRecord::message)
+      .def_readonly("object_path", &DiagnosticRecord::objectPath)
       .def_property_readonly("location", &DiagnosticRecord::location)
       .def("__str__", &DiagnosticRecord::str)
       .def("__repr__", [](const DiagnosticRecord &rec) {

@@ -127,6 +127,7 @@ public:
 
 private:
   ClassLike resolveClass();
+  LogicalResult checkParamName(ClassLike cls, StringRef name);
   FailureOr<std::vector<std::shared_ptr<ValueNode>>> readParams(ClassLike cls);
   LogicalResult write(llvm::raw_ostream &os, const ObjectValue &object);
 
@@ -153,6 +154,19 @@ ClassLike EvalRun::resolveClass() {
   return cls;
 }
 
+LogicalResult EvalRun::checkParamName(ClassLike cls, StringRef name) {
+  ArrayAttr formals = cls.getFormalParamNames();
+  SmallVector<StringRef> names;
+  if (formals)
+    for (StringRef formal : formals.getAsValueRange<StringAttr>())
+      names.push_back(formal);
+  if (llvm::is_contained(names, name))
+    return success();
+  return emitError(fileLoc)
+         << "class '" << cls.getSymName() << "' has no parameter '" << name
+         << "'" << tessark::suggestName(name, names, "parameters");
+}
+
 FailureOr<std::vector<std::shared_ptr<ValueNode>>>
 EvalRun::readParams(ClassLike cls) {
   std::vector<std::pair<std::string, std::string>> textParams;
@@ -161,6 +175,8 @@ EvalRun::readParams(ClassLike cls) {
     if (name.size() == param.size())
       return emitError(fileLoc)
              << "--param '" << param << "' is not of the form NAME=VALUE";
+    if (failed(checkParamName(cls, name)))
+      return failure();
     textParams.emplace_back(name.str(), value.str());
   }
   std::string json;

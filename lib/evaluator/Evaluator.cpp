@@ -19,9 +19,12 @@
 #include "om/OMOps.h"
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include "llvm/Support/raw_ostream.h"
+#include <deque>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -96,6 +99,22 @@ struct ClassPlan {
   unsigned numArgs = 0;
   ClassFieldsOp fieldsOp;
   llvm::StringMap<unsigned> fieldIndex;
+  /// The step from an object of this class to the object each `om.object`
+  /// creates, as a path names it: `.field`, `.list[2]`.
+  llvm::DenseMap<Operation *, std::string> childSteps;
+};
+
+/// Where an object is in the graph: its parent and the `om.object` in the
+/// parent that created it (none for the root), and the step from the
+/// parent. Places outlive their instances, so errors can name any object.
+struct ObjectPlace {
+  const ObjectPlace *parent;
+  ObjectOp creator;
+  const ClassDescription *cls;
+  /// The root's class name, or a step such as `.cores[1]`.
+  StringRef step;
+  /// The number of `om.object`s from the root.
+  unsigned depth;
 };
 
 struct Instance {
@@ -106,6 +125,7 @@ struct Instance {
   Instance *parent;
   ObjectOp creator;
   unsigned depth;
+  const ObjectPlace *place;
   std::vector<ValueNode *> slots;
   llvm::BitVector busy;
   bool done = false;
@@ -165,8 +185,19 @@ private:
   FailureOr<ValueNode *> readFinishedField(ObjectFieldOp op,
                                            const ObjectValue &object);
   LogicalResult evaluateInstance(Instance *instance);
-  void checkAssertion(Instance *instance, PropertyAssertOp assertion);
+  bool holds(Instance *instance, PropertyAssertOp assertion);
+  void reportAssertions(Instance *instance,
+                        ArrayRef<PropertyAssertOp> assertions);
   void finalize(Instance *instance);
+
+  // Errors that name the object.
+  InFlightDiagnostic fail(Location loc, bool backtrace = true);
+  InFlightDiagnostic fail(Operation *op) { return fail(op->getLoc()); }
+  void attachBacktrace(InFlightDiagnostic &diag, const ObjectPlace *place);
+  void attachComparison(InFlightDiagnostic &diag, Instance *instance,
+                        PropEqOp eq);
+  FailureOr<APSInt> applyIntegerRule(IntegerBinaryOp op, const APSInt &lhs,
+                                     const APSInt &rhs);
 
   // Operation rules.
   FailureOr<ValueNode *> evaluateRule(Operation *op,
@@ -215,6 +246,9 @@ private:
   llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
   /// The instances still to evaluate; an instance is freed once finalized.
   std::vector<std::unique_ptr<Instance>> pending;
+  std::deque<ObjectPlace> places;
+  /// The object whose operations are being evaluated, for errors.
+  const ObjectPlace *current = nullptr;
   std::vector<Frame> stack;
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ValueNode *> constants;
@@ -251,22 +285,22 @@ LogicalResult Evaluation::charge(Operation *op, uint64_t bytes) {
     used += bytes;
     return success();
   }
-  return op->emitError("evaluation exceeds the size limit of ")
-         << options.maxTotalBytes << " bytes";
+  return fail(op) << "evaluation exceeds the size limit of "
+                  << options.maxTotalBytes << " bytes";
 }
 
 LogicalResult Evaluation::checkIntegerWidth(Operation *op, uint64_t width) {
   if (width <= options.maxIntegerBits)
     return success();
-  return op->emitError("integer of ") << width << " bits exceeds the limit of "
-                                      << options.maxIntegerBits << " bits";
+  return fail(op) << "integer of " << width << " bits exceeds the limit of "
+                  << options.maxIntegerBits << " bits";
 }
 
 LogicalResult Evaluation::checkStringSize(Operation *op, uint64_t bytes) {
   if (bytes <= options.maxStringBytes)
     return success();
-  return op->emitError("string of ") << bytes << " bytes exceeds the limit of "
-                                     << options.maxStringBytes << " bytes";
+  return fail(op) << "string of " << bytes << " bytes exceeds the limit of "
+                  << options.maxStringBytes << " bytes";
 }
 
 ClassLike Evaluation::lookupClass(FlatSymbolRefAttr name) {
@@ -278,6 +312,37 @@ const ClassDescription *Evaluation::getDescription(ClassLike cls) {
   if (!desc)
     desc = owner->saveClass(describe(cls));
   return desc;
+}
+
+/// Fills `plan.childSteps`: each object created in the class is named by the
+/// first place, in depth-first field order, where the class stores it; one
+/// stored nowhere by `.<Class>`.
+static void nameChildren(ClassPlan &plan) {
+  // Deeper list nesting is not followed; its objects get the fallback name.
+  constexpr size_t kMaxStep = 512;
+  llvm::DenseSet<Value> seen;
+  std::vector<std::pair<Value, std::string>> work;
+  for (auto [value, field] :
+       llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields)))
+    work.emplace_back(value, "." + field.name);
+  while (!work.empty()) {
+    auto [value, step] = std::move(work.back());
+    work.pop_back();
+    if (!seen.insert(value).second)
+      continue;
+    Operation *def = value.getDefiningOp();
+    if (isa_and_nonnull<ObjectOp>(def))
+      plan.childSteps.try_emplace(def, step);
+    else if (isa_and_nonnull<AnyCastOp>(def))
+      work.emplace_back(def->getOperand(0), step);
+    else if (isa_and_nonnull<ListCreateOp>(def) && step.size() < kMaxStep)
+      for (unsigned i = def->getNumOperands(); i-- > 0;)
+        work.emplace_back(def->getOperand(i),
+                          step + "[" + std::to_string(i) + "]");
+  }
+  for (auto object : plan.op.getBodyBlock()->getOps<ObjectOp>())
+    plan.childSteps.try_emplace(object,
+                                ".<" + object.getClassName().str() + ">");
 }
 
 ClassPlan *Evaluation::getPlan(ClassOp op) {
@@ -302,6 +367,7 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->fieldsOp = cast<ClassFieldsOp>(body->getTerminator());
   for (auto [i, name] : llvm::enumerate(plan->desc->fields))
     plan->fieldIndex.try_emplace(name.name, i);
+  nameChildren(*plan);
   return plan.get();
 }
 
@@ -314,6 +380,13 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.parent = parent;
   instance.creator = creator;
   instance.depth = depth;
+  const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
+  StringRef step =
+      parent ? StringRef(parent->plan->childSteps.find(creator)->second)
+             : StringRef(plan->desc->name);
+  places.push_back({parentPlace, creator, plan->desc, step,
+                    parentPlace ? parentPlace->depth + 1 : 0});
+  instance.place = &places.back();
   instance.slots.assign(plan->values.size(), nullptr);
   instance.busy.resize(plan->values.size());
   sources[instance.object].instance = &instance;
@@ -327,7 +400,8 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   if (instance->busy.test(slot)) {
     Value value = instance->plan->values[slot];
-    return emitError(getLoc(value))
+    current = instance->place;
+    return fail(getLoc(value))
            << "evaluation cycle: the value depends on itself";
   }
   instance->busy.set(slot);
@@ -360,6 +434,7 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
 /// Advances the computation of one slot: sets it, or names a slot to compute
 /// first.
 FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
+  current = instance->place;
   ClassPlan *plan = instance->plan;
   Value value = plan->values[slot];
   if (slot < plan->numArgs) {
@@ -476,13 +551,11 @@ Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
   ValueNode *value = object.getField(op.getField());
   Type type = op.getType();
   if (!value)
-    return op.emitError("object of class '")
-           << object.getClassName() << "' has no value for field '"
-           << op.getField() << "'";
+    return fail(op) << "object of class '" << object.getClassName()
+                    << "' has no value for field '" << op.getField() << "'";
   if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
-    return op.emitError("field '")
-           << op.getField() << "' of the object has type " << value->getType()
-           << ", expected " << type;
+    return fail(op) << "field '" << op.getField() << "' of the object has type "
+                    << value->getType() << ", expected " << type;
   return value;
 }
 
@@ -522,31 +595,59 @@ FailureOr<Step> Evaluation::stepFieldRead(Instance *instance, ObjectFieldOp op,
 }
 
 /// Evaluates every operation of `instance`, checks its assertions and
-/// finalizes it.
+/// finalizes it. The failed assertions of an object are reported together,
+/// also when another error ends the evaluation.
 LogicalResult Evaluation::evaluateInstance(Instance *instance) {
-  for (Operation &op : *instance->plan->op.getBodyBlock()) {
+  SmallVector<PropertyAssertOp> failedAssertions;
+  auto evaluateOp = [&](Operation &op) -> LogicalResult {
     for (Value operand : op.getOperands())
       if (failed(require(instance, operand)))
         return failure();
     for (Value result : op.getResults())
       if (failed(require(instance, result)))
         return failure();
-    if (auto assertion = dyn_cast<PropertyAssertOp>(op))
-      checkAssertion(instance, assertion);
+    auto assertion = dyn_cast<PropertyAssertOp>(op);
+    if (assertion && !holds(instance, assertion))
+      failedAssertions.push_back(assertion);
+    return success();
+  };
+  for (Operation &op : *instance->plan->op.getBodyBlock()) {
+    if (failed(evaluateOp(op))) {
+      reportAssertions(instance, failedAssertions);
+      return failure();
+    }
   }
+  reportAssertions(instance, failedAssertions);
   finalize(instance);
   return success();
 }
 
-void Evaluation::checkAssertion(Instance *instance,
-                                PropertyAssertOp assertion) {
+/// Whether `assertion` holds in `instance`; an unknown condition does.
+bool Evaluation::holds(Instance *instance, PropertyAssertOp assertion) {
   ValueNode *condition =
       instance->slots[instance->plan->index.lookup(assertion.getCondition())];
   auto *integer = dyn_cast<IntegerValue>(condition);
-  if (!integer || integer->getValue().getBoolValue())
+  return !integer || integer->getValue().getBoolValue();
+}
+
+/// Reports the failed `assertions` of one object as one error, at the first,
+/// with the compared values of an `om.prop.eq` condition and a note for each
+/// further one.
+void Evaluation::reportAssertions(Instance *instance,
+                                  ArrayRef<PropertyAssertOp> assertions) {
+  if (assertions.empty())
     return;
-  assertion.emitError("assertion failed: ") << assertion.getMessage();
   assertionFailed = true;
+  current = instance->place;
+  PropertyAssertOp first = assertions.front();
+  InFlightDiagnostic diag = fail(first.getLoc(), /*backtrace=*/false);
+  diag << "assertion failed: " << first.getMessage();
+  if (auto eq = first.getCondition().getDefiningOp<PropEqOp>())
+    attachComparison(diag, instance, eq);
+  for (PropertyAssertOp other : assertions.drop_front())
+    diag.attachNote(other.getLoc())
+        << "assertion also failed: " << other.getMessage();
+  attachBacktrace(diag, instance->place);
 }
 
 void Evaluation::finalize(Instance *instance) {
@@ -577,6 +678,146 @@ void Evaluation::finalize(Instance *instance) {
   instance->done = true;
   instance->slots = {};
   instance->busy = {};
+}
+
+//===----------------------------------------------------------------------===//
+// Errors that name the object
+//===----------------------------------------------------------------------===//
+
+/// The path of `place` from the root, as a user writes it in Python:
+/// `Chip.cores[1].l1`. A path of many steps keeps its ends.
+static std::string pathOf(const ObjectPlace *place) {
+  constexpr size_t kKeptSteps = 8;
+  SmallVector<StringRef> steps;
+  for (; place; place = place->parent)
+    steps.push_back(place->step);
+  std::reverse(steps.begin(), steps.end());
+  std::string path;
+  size_t n = steps.size();
+  for (size_t i = 0; i != n; ++i) {
+    if (n > 2 * kKeptSteps + 2 && i == kKeptSteps + 1) {
+      path += "...(" + std::to_string(n - 2 * kKeptSteps - 2) + " more)";
+      i = n - kKeptSteps - 1;
+    }
+    path += steps[i];
+  }
+  return path;
+}
+
+/// The attribute name under which a location carries an object path.
+static constexpr llvm::StringLiteral kObjectPathKey = "om.object_path";
+
+/// `loc` carrying the path of `place`.
+static Location withObjectPath(Location loc, const ObjectPlace *place) {
+  MLIRContext *context = loc.getContext();
+  NamedAttribute entry(StringAttr::get(context, kObjectPathKey),
+                       StringAttr::get(context, pathOf(place)));
+  return FusedLoc::get({loc}, DictionaryAttr::get(context, {entry}), context);
+}
+
+std::optional<std::string> tessark::om::evaluator::getObjectPath(Location loc) {
+  auto fused = dyn_cast<FusedLoc>(loc);
+  auto metadata =
+      fused ? dyn_cast_or_null<DictionaryAttr>(fused.getMetadata()) : nullptr;
+  auto path = metadata ? metadata.getAs<StringAttr>(kObjectPathKey) : nullptr;
+  if (!path)
+    return std::nullopt;
+  return path.str();
+}
+
+/// An error at `loc` in the current object: its path starts the message, and
+/// notes name the objects that enclose it.
+InFlightDiagnostic Evaluation::fail(Location loc, bool backtrace) {
+  if (!current)
+    return emitError(loc);
+  InFlightDiagnostic diag = emitError(withObjectPath(loc, current));
+  diag << pathOf(current) << ": ";
+  if (backtrace)
+    attachBacktrace(diag, current);
+  return diag;
+}
+
+/// One note per object from `place` up, at the `om.object` that created it,
+/// innermost first: at most `kMaxNotes`, then how many more there are.
+void Evaluation::attachBacktrace(InFlightDiagnostic &diag,
+                                 const ObjectPlace *place) {
+  constexpr unsigned kMaxNotes = 8;
+  unsigned notes = 0;
+  for (; place && place->creator; place = place->parent) {
+    if (notes++ == kMaxNotes) {
+      diag.attachNote(place->creator->getLoc())
+          << "... and " << place->depth << " more";
+      return;
+    }
+    diag.attachNote(withObjectPath(place->creator->getLoc(), place))
+        << "in object " << pathOf(place) << " of class " << place->cls->name;
+  }
+}
+
+/// A value as a note shows it: integers in decimal, strings quoted; a long
+/// one is cut, with its size.
+static std::string describeValue(const ValueNode *value) {
+  constexpr size_t kMaxText = 64;
+  std::string text, size;
+  if (auto *integer = dyn_cast<IntegerValue>(value)) {
+    text = integer->isBool() ? (integer->getBool() ? "true" : "false")
+                             : integer->toString();
+    size = std::to_string(integer->getValue().getBitWidth()) + " bits";
+  } else if (auto *string = dyn_cast<StringValue>(value)) {
+    llvm::raw_string_ostream os(text);
+    os << '"';
+    for (char c : string->getValue()) {
+      if (c == '"' || c == '\\')
+        os << '\\' << c;
+      else if (c == '\n')
+        os << "\\n";
+      else if (static_cast<unsigned char>(c) < 0x20)
+        os << "\\x" << llvm::hexdigit((c >> 4) & 0xF)
+           << llvm::hexdigit(c & 0xF);
+      else
+        os << c;
+    }
+    os << '"';
+    size = std::to_string(string->getValue().size()) + " bytes";
+  } else {
+    return "unknown";
+  }
+  if (text.size() <= kMaxText)
+    return text;
+  return text.substr(0, kMaxText) + "... (" + size + ")";
+}
+
+void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
+                                  PropEqOp eq) {
+  ClassPlan *plan = instance->plan;
+  ValueNode *lhs = instance->slots[plan->index.lookup(eq.getLhs())];
+  ValueNode *rhs = instance->slots[plan->index.lookup(eq.getRhs())];
+  if (!lhs || !rhs)
+    return;
+  diag.attachNote(eq.getLoc()) << "compared values: " << describeValue(lhs)
+                               << " and " << describeValue(rhs);
+}
+
+/// The dialect's rule of `op`; its error is reported as the evaluation's
+/// own, naming the object.
+FailureOr<APSInt> Evaluation::applyIntegerRule(IntegerBinaryOp op,
+                                               const APSInt &lhs,
+                                               const APSInt &rhs) {
+  std::string message;
+  FailureOr<APSInt> result = failure();
+  {
+    ScopedDiagnosticHandler capture(op->getContext(), [&](Diagnostic &diag) {
+      if (message.empty())
+        message = diag.str();
+      return success();
+    });
+    result = op.evaluateIntegerOperation(lhs, rhs);
+  }
+  if (succeeded(result))
+    return result;
+  if (message.empty())
+    message = "cannot evaluate the operation";
+  return fail(op.getOperation()) << message;
 }
 
 //===----------------------------------------------------------------------===//
@@ -630,8 +871,8 @@ Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
         return evaluateFrozenPath(create, operands[0]);
       })
       .Default([&](Operation *other) -> Result {
-        return other->emitError("cannot evaluate operation '")
-               << other->getName() << "'";
+        return fail(other) << "cannot evaluate operation '" << other->getName()
+                           << "'";
       });
 }
 
@@ -639,17 +880,18 @@ FailureOr<ValueNode *> Evaluation::evaluateObject(Instance *instance,
                                                   ObjectOp op) {
   unsigned depth = instance->depth + 1;
   if (depth > options.maxDepth)
-    return op.emitError("instantiation depth exceeds the limit of ")
-           << options.maxDepth << " nested objects";
+    return fail(op) << "instantiation depth exceeds the limit of "
+                    << options.maxDepth << " nested objects";
   auto classOp = dyn_cast_or_null<ClassOp>(
       lookupClass(op.getClassNameAttr()).getOperation());
   if (!classOp)
-    return op.emitError("cannot instantiate external class '")
-           << op.getClassName() << "'";
+    return fail(op) << "cannot instantiate external class '"
+                    << op.getClassName() << "'";
   ClassPlan *plan = getPlan(classOp);
   // The instance and its slots, which are freed when it is finalized, and
   // the object, which stays.
-  if (failed(charge(op, sizeof(Instance) + 24 * plan->values.size() +
+  if (failed(charge(op, sizeof(Instance) + sizeof(ObjectPlace) +
+                            24 * plan->values.size() +
                             ValueCost::object(plan->desc->fields.size()))))
     return failure();
   return createInstance(plan, instance, op, depth)->object;
@@ -683,8 +925,8 @@ FailureOr<ValueNode *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
                                                 unsigned depth) {
   constexpr unsigned kMaxConstantDepth = 512;
   if (depth > kMaxConstantDepth)
-    return op->emitError("constant nested more than ")
-           << kMaxConstantDepth << " levels deep";
+    return fail(op) << "constant nested more than " << kMaxConstantDepth
+                    << " levels deep";
   if (auto integer = dyn_cast<tessark::om::IntegerAttr>(attr)) {
     mlir::IntegerAttr value = integer.getValue();
     if (failed(checkIntegerWidth(op, value.getValue().getBitWidth())))
@@ -712,8 +954,8 @@ FailureOr<ValueNode *> Evaluation::evaluateAttr(Operation *op, Attribute attr,
   if (auto ref = dyn_cast<tessark::om::SymbolRefAttr>(attr))
     return owner->createSymbolRef(ref.getRef().getValue());
   auto typed = dyn_cast<TypedAttr>(attr);
-  return op->emitError("cannot evaluate a constant of type ")
-         << (typed ? typed.getType() : Type());
+  return fail(op) << "cannot evaluate a constant of type "
+                  << (typed ? typed.getType() : Type());
 }
 
 FailureOr<ValueNode *>
@@ -740,7 +982,7 @@ FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
                       ValueCost::integer(lhs.getValue().getBitWidth()))))
       return failure();
     FailureOr<APSInt> result =
-        op.evaluateIntegerOperation(lhs.getValue(), rhs.getValue());
+        applyIntegerRule(op, lhs.getValue(), rhs.getValue());
     if (failed(result))
       return failure();
     APSInt value(result->extOrTrunc(lhs.getValue().getBitWidth()),
@@ -760,7 +1002,7 @@ FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
   if (failed(checkIntegerWidth(operation, resultWidth)) ||
       failed(charge(operation, ValueCost::integer(resultWidth))))
     return failure();
-  FailureOr<APSInt> result = op.evaluateIntegerOperation(left, right);
+  FailureOr<APSInt> result = applyIntegerRule(op, left, right);
   if (failed(result))
     return failure();
   return owner->createOMInteger(std::move(*result));
@@ -802,8 +1044,8 @@ FailureOr<ValueNode *> Evaluation::evaluateEquality(PropEqOp op, ValueNode *lhs,
     return failure();
   std::optional<bool> equal = valuesEqual(lhs, rhs);
   if (!equal)
-    return op.emitError("cannot compare values of type ")
-           << op.getLhs().getType();
+    return fail(op) << "cannot compare values of type "
+                    << op.getLhs().getType();
   return owner->createBool(*equal);
 }
 
@@ -861,7 +1103,7 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
   auto hierPath =
       symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
   if (!hierPath)
-    return op->emitError("invalid symbol reference");
+    return fail(op) << "invalid symbol reference";
   ArrayAttr namepath = hierPath.getNamepath();
   std::vector<PathStep> steps(base.getSteps().begin(), base.getSteps().end());
   uint64_t bytes = base.getText().size();
@@ -877,8 +1119,8 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
       continue;
     }
     if (!symbol || symbol.getNestedReferences().size() != 1)
-      return op->emitError("hierarchical path element ")
-             << element << " is not of the form @Module::@name";
+      return fail(op) << "hierarchical path element " << element
+                      << " is not of the form @Module::@name";
     StringRef moduleName = symbol.getRootReference().getValue();
     StringRef name = symbol.getLeafReference().getValue();
     bytes += moduleName.size() + name.size() + 2;
@@ -986,8 +1228,12 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals) {
   while (!pending.empty()) {
     std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();
+    size_t before = pending.size();
     if (failed(evaluateInstance(instance.get())))
       return failure();
+    // The objects it created are evaluated in the order of creation, so that
+    // their errors come in that order.
+    std::reverse(pending.begin() + before, pending.end());
   }
   if (assertionFailed)
     return failure();

@@ -282,38 +282,3 @@ void tessark::om::evaluator::writeClassesJSON(
   });
   out << '\n';
 }
-
-llvm::Expected<const ValueNode *>
-tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
-  const ValueNode *value = &root;
-  if (path.empty())
-    return value;
-  llvm::SmallVector<StringRef> segments;
-  path.split(segments, '.');
-  for (StringRef segment : segments) {
-    if (auto *object = dyn_cast<ObjectValue>(value)) {
-      value = object->getField(segment);
-      if (!value)
-        return llvm::createStringError(llvm::inconvertibleErrorCode(),
-                                       "class '" + object->getClassName() +
-                                           "' has no field '" + segment + "'");
-      continue;
-    }
-    if (auto *list = dyn_cast<ListValue>(value)) {
-      size_t index;
-      if (segment.getAsInteger(10, index) ||
-          index >= list->getElements().size())
-        return llvm::createStringError(
-            llvm::inconvertibleErrorCode(),
-            "'" + segment + "' is no index of a list of " +
-                llvm::Twine(list->getElements().size()) + " elements");
-      value = list->getElements()[index];
-      continue;
-    }
-    return llvm::createStringError(llvm::inconvertibleErrorCode(),
-                                   "cannot select '" + segment +
-                                       "' in a value of type " +
-                                       value->getType());
-  }
-  return value;
-}

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "om/Diagnostics.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
@@ -475,8 +476,11 @@ ev::readActualParams(const Evaluator &evaluator, StringRef className,
     return std::nullopt;
   };
   auto unknownParam = [&](StringRef name) {
+    SmallVector<StringRef> names;
+    for (auto &formal : formals)
+      names.push_back(formal.first);
     return makeError("class '" + className + "' has no parameter '" + name +
-                     "'");
+                     "'" + tessark::suggestName(name, names, "parameters"));
   };
 
   ValueReader reader;

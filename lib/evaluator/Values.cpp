@@ -1,6 +1,7 @@
 //===- Values.cpp - Evaluated values and their owner ----------------------===//
 
 #include "om/Evaluator/Values.h"
+#include "om/Diagnostics.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringSet.h"
@@ -179,4 +180,44 @@ ReferenceValue *ValueOwner::createReference(StringRef module, StringRef name) {
 SymbolRefValue *ValueOwner::createSymbolRef(StringRef name) {
   return new (storage->symbolRefs.Allocate())
       SymbolRefValue(save("!om.sym_ref"), name.str());
+}
+
+llvm::Expected<const ValueNode *>
+tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
+  const ValueNode *value = &root;
+  if (path.empty())
+    return value;
+  llvm::SmallVector<StringRef> segments;
+  path.split(segments, '.');
+  for (StringRef segment : segments) {
+    if (auto *object = dyn_cast<ObjectValue>(value)) {
+      value = object->getField(segment);
+      if (!value) {
+        std::vector<StringRef> names;
+        for (const NamedType &field : object->getClass().fields)
+          names.push_back(field.name);
+        return llvm::createStringError(
+            llvm::inconvertibleErrorCode(),
+            "class '" + object->getClassName() + "' has no field '" + segment +
+                "'" + tessark::suggestName(segment, names, "fields"));
+      }
+      continue;
+    }
+    if (auto *list = dyn_cast<ListValue>(value)) {
+      size_t index;
+      if (segment.getAsInteger(10, index) ||
+          index >= list->getElements().size())
+        return llvm::createStringError(
+            llvm::inconvertibleErrorCode(),
+            "'" + segment + "' is no index of a list of " +
+                llvm::Twine(list->getElements().size()) + " elements");
+      value = list->getElements()[index];
+      continue;
+    }
+    return llvm::createStringError(llvm::inconvertibleErrorCode(),
+                                   "cannot select '" + segment +
+                                       "' in a value of type " +
+                                       value->getType());
+  }
+  return value;
 }

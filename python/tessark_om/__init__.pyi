@@ -20,7 +20,9 @@ class Diagnostic:
     @property
     def message(self) -> str: ...
     @property
-    def location(self) -> str: ...  # "file:line:col", or "" when unknown
+    def location(self) -> str: ...  # "file:line:col", "file", or "" when unknown
+    @property
+    def object_path(self) -> Optional[str]: ...  # such as "Chip.cores[1]"
 
 class Error(Exception):
     diagnostics: list[Diagnostic]

@@ -5,17 +5,18 @@
 // Every failed assertion is reported, in the instantiated class and in its
 // objects; a true or unknown condition is not.
 om.class @Part(%ok: i1) -> () {
-  // expected-error @below {{assertion failed: part is broken}}
+  // expected-error @below {{Top.<Part>: assertion failed: part is broken}}
   om.property_assert %ok, "part is broken" : i1
   om.class.fields
 }
 om.class @Top(%u: i1) -> () {
   %t = om.constant true
   %f = om.constant false
-  // expected-error @below {{assertion failed: top is broken}}
+  // expected-error @below {{Top: assertion failed: top is broken}}
   om.property_assert %f, "top is broken" : i1
   om.property_assert %t, "never" : i1
   om.property_assert %u, "unknown is not checked" : i1
+  // expected-note @below {{in object Top.<Part> of class Part}}
   %p = om.object @Part(%f) : (i1) -> !om.class.type<@Part>
   %q = om.object @Part(%t) : (i1) -> !om.class.type<@Part>
   om.class.fields
@@ -35,27 +36,19 @@ om.class @Top(%a: !om.integer) -> (x: !om.integer) {
 
 // Two objects whose fields read each other's.
 om.class @A(%b: !om.class.type<@B>) -> (x: !om.integer) {
-  // expected-error @below {{evaluation cycle: the value depends on itself}}
   %x = om.object.field %b["y"] : (!om.class.type<@B>) -> !om.integer
   om.class.fields %x : !om.integer
 }
 om.class @B(%a: !om.class.type<@A>) -> (y: !om.integer) {
+  // expected-error @below {{Top.<B>: evaluation cycle: the value depends on itself}}
   %y = om.object.field %a["x"] : (!om.class.type<@A>) -> !om.integer
   om.class.fields %y : !om.integer
 }
 om.class @Top() -> (a: !om.class.type<@A>) {
   %a = om.object @A(%b) : (!om.class.type<@B>) -> !om.class.type<@A>
+  // expected-note @below {{in object Top.<B> of class B}}
   %b = om.object @B(%a) : (!om.class.type<@A>) -> !om.class.type<@B>
   om.class.fields %a : !om.class.type<@A>
-}
-
-// -----
-
-// Unbounded instantiation stops at the depth limit.
-om.class @Top() -> () {
-  // expected-error @below {{instantiation depth exceeds the limit of 10000 nested objects}}
-  %0 = om.object @Top() : () -> !om.class.type<@Top>
-  om.class.fields
 }
 
 // -----

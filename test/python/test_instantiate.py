@@ -169,17 +169,17 @@ def test_binding_errors(model):
                        match=r"missing 7 parameters: 'i' \(!om.integer\), "
                              r"'b' \(i1\), 's' \(!om.string\)"):
         model.instantiate("Params")
-    with pytest.raises(ValueError, match="no class named 'Nope'"):
+    with pytest.raises(ValueError, match="unknown class 'Nope'"):
         model.instantiate("Nope")
 
 
 def test_failed_assertions_are_all_reported(model):
     with pytest.raises(tessark_om.Error) as info:
         model.instantiate("Checked", 0)
-    messages = [d.message for d in info.value.diagnostics
-                if d.severity == "error"]
+    # One error per failing object; its further failed assertions are notes.
+    messages = [d.message for d in info.value.diagnostics]
     assert any("n must not be zero" in m for m in messages)
-    assert any("n must be one" in m for m in messages)
+    assert any("assertion also failed: n must be one" in m for m in messages)
     for diagnostic in info.value.diagnostics:
         if diagnostic.severity == "error":
             assert diagnostic.file == "params.mlir" and diagnostic.line > 0
@@ -263,3 +263,35 @@ def test_subclasses_are_read_by_value(model, leaf):
     params.update(i=Liar(2**100), l=Lister([Lister([Liar(-(2**80))])]))
     obj = model.instantiate("Params", **params)
     assert obj.i == 2**100 and obj.l == [[-(2**80)]]
+
+
+def test_errors_name_the_object():
+    from conftest import SOURCE_DIR
+    model = tessark_om.load(
+        SOURCE_DIR / "test" / "Evaluator" / "Inputs" / "memory-map.mlir")
+    with pytest.raises(tessark_om.Error) as info:
+        model.instantiate("MemoryMap", 2**31 + 4)
+    diagnostics = info.value.diagnostics
+    assert [(d.severity, d.object_path) for d in diagnostics] == [
+        ("error", "MemoryMap.regions[0]"),
+        ("note", None),
+        ("note", "MemoryMap.regions[0]"),
+        ("error", "MemoryMap.regions[1]"),
+        ("note", None),
+        ("note", "MemoryMap.regions[1]"),
+    ]
+    assert diagnostics[0].message == (
+        "MemoryMap.regions[0]: assertion failed: region base must be 4 KiB "
+        "aligned")
+    assert diagnostics[4].message == (
+        "compared values: 2147483648 and 2147483652")
+    assert diagnostics[5].message == (
+        "in object MemoryMap.regions[1] of class Region")
+    # The exception's text is the diagnostics, one per line.
+    assert str(info.value).splitlines() == [str(d) for d in diagnostics]
+    assert str(diagnostics[0]).startswith(
+        str(diagnostics[0].file) + ":8:3: error: MemoryMap.regions[0]: ")
+
+    with pytest.raises(ValueError, match=r"unknown class 'MemoryMp'; did you "
+                       r"mean 'MemoryMap'\? \(classes: Region, MemoryMap\)"):
+        model.instantiate("MemoryMp", 0)

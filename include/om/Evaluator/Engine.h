@@ -27,6 +27,8 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tessark::om::evaluator {
@@ -78,6 +80,11 @@ private:
   /// Resolves class names; shared with each evaluation.
   std::unique_ptr<mlir::SymbolTableCollection> symbolTables;
 };
+
+/// The path of the object an evaluation error or note is about, such as
+/// `Chip.cores[1].l1`, which its location carries; none for other
+/// diagnostics.
+std::optional<std::string> getObjectPath(mlir::Location loc);
 
 } // namespace tessark::om::evaluator
 
