@@ -25,6 +25,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -668,6 +670,29 @@ struct ClassSignature {
   std::vector<Type> paramTypes;
 };
 
+/// Whether this is the main thread, the one that runs Python's signal
+/// handlers. Needs the GIL.
+static bool onMainThread() {
+  py::object threading = py::module_::import("threading");
+  return threading.attr("current_thread")().is(
+      threading.attr("main_thread")());
+}
+
+/// The cancellation check of an evaluation on the main thread: runs Python's
+/// pending signal handlers, at most every 20 ms, and cancels when one raises
+/// (Ctrl-C raises KeyboardInterrupt), leaving the exception set.
+static std::function<bool()> signalCheck() {
+  using Clock = std::chrono::steady_clock;
+  return [last = Clock::now()]() mutable {
+    Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(20))
+      return false;
+    last = now;
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+  };
+}
+
 /// A parsed and verified module with the context that owns it.
 struct ModelState {
   std::unique_ptr<MLIRContext> context;
@@ -765,7 +790,9 @@ public:
                          py::kwargs kwargs) {
     ModelState &st = *state;
     // A copy: another thread may set the limits while this one evaluates.
-    const ev::EvaluatorOptions opts = options;
+    ev::EvaluatorOptions opts = options;
+    if (onMainThread())
+      opts.cancelRequested = signalCheck();
     auto it = st.signatures.find(className);
     if (it == st.signatures.end())
       throw py::value_error(unknownClass(className));
@@ -832,6 +859,9 @@ public:
     }
     if (!paramError.empty())
       throw py::value_error(paramError);
+    // What a signal handler raised, such as KeyboardInterrupt.
+    if (failed(result) && PyErr_Occurred())
+      throw py::error_already_set();
     if (failed(result))
       raiseError(std::move(records), "cannot instantiate " + className);
     for (const DiagnosticRecord &rec : records)

@@ -181,6 +181,42 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
             "(!om.integer)");
 }
 
+// The cancellation check runs when an evaluation starts and every few
+// thousand steps after; its answer true ends the evaluation.
+TEST_F(EvaluatorTest, Cancellation) {
+  constexpr unsigned kDepth = 5000;
+  std::string text;
+  for (unsigned i = 0; i != kDepth; ++i)
+    text += "om.class @C" + std::to_string(i) +
+            "() -> (next: !om.class.type<@C" + std::to_string(i + 1) +
+            ">) {\n  %o = om.object @C" + std::to_string(i + 1) +
+            "() : () -> !om.class.type<@C" + std::to_string(i + 1) +
+            ">\n  om.class.fields %o : !om.class.type<@C" +
+            std::to_string(i + 1) + ">\n}\n";
+  text += "om.class @C" + std::to_string(kDepth) +
+          "() -> () {\n  om.class.fields\n}\n";
+  OwningOpRef<ModuleOp> chain =
+      parseSourceString<ModuleOp>(text, context.get());
+  ASSERT_TRUE(chain);
+
+  unsigned calls = 0, cancelAt = 0;
+  ev::EvaluatorOptions options;
+  options.cancelRequested = [&] { return ++calls == cancelAt; };
+  ev::Evaluator evaluator(*chain, options);
+  ASSERT_TRUE(succeeded(evaluator.instantiate("C0", {})));
+  // A check for thousands of steps, not one for each.
+  EXPECT_GE(calls, 2u);
+  EXPECT_LE(calls, kDepth / 256);
+
+  errors.clear();
+  calls = 0;
+  cancelAt = 2;
+  EXPECT_TRUE(failed(evaluator.instantiate("C0", {})));
+  EXPECT_EQ(calls, 2u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "evaluation cancelled");
+}
+
 // Graphs built through the owner write like evaluated ones; the bytes of
 // $ref pointers are bounded.
 TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {

@@ -229,8 +229,9 @@ private:
   FailureOr<ValueNode *> evaluateElaborated(ElaboratedObjectOp op,
                                             Instance *instance);
 
-  // Sizes.
+  // Sizes and cancellation.
   LogicalResult charge(Operation *op, uint64_t bytes);
+  LogicalResult checkCancelled();
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
   LogicalResult checkStringSize(Operation *op, uint64_t bytes);
 
@@ -255,7 +256,11 @@ private:
   llvm::DenseMap<Type, StringRef> typeNames;
   llvm::DenseMap<Type, ValueNode *> unknowns;
   uint64_t used = 0;
+  /// Steps, and bytes charged by 64, since `cancelRequested` was last asked.
+  uint64_t workSinceCheck = kCancelCheckWork;
   bool assertionFailed = false;
+
+  static constexpr uint64_t kCancelCheckWork = 4096;
 };
 
 } // namespace
@@ -280,7 +285,17 @@ ValueNode *Evaluation::getUnknown(Type type) {
   return unknown;
 }
 
+LogicalResult Evaluation::checkCancelled() {
+  if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
+    return success();
+  workSinceCheck = 0;
+  if (!options.cancelRequested())
+    return success();
+  return emitError(module.getLoc()) << "evaluation cancelled";
+}
+
 LogicalResult Evaluation::charge(Operation *op, uint64_t bytes) {
+  workSinceCheck += bytes / 64;
   if (bytes <= options.maxTotalBytes && used <= options.maxTotalBytes - bytes) {
     used += bytes;
     return success();
@@ -434,6 +449,8 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
 /// Advances the computation of one slot: sets it, or names a slot to compute
 /// first.
 FailureOr<Step> Evaluation::step(Instance *instance, unsigned slot) {
+  if (failed(checkCancelled()))
+    return failure();
   current = instance->place;
   ClassPlan *plan = instance->plan;
   Value value = plan->values[slot];

@@ -3,6 +3,10 @@ Ctrl-C."""
 
 import gc
 import os
+import signal
+import subprocess
+import sys
+import time
 
 import pytest
 
@@ -44,3 +48,49 @@ def test_evaluations_leave_the_context_as_found():
     run(1000, 10000)
     grown = rss_bytes() - before
     assert grown < 4 << 20, f"{grown / 2**20:.1f} MB more after 10,000 runs"
+
+
+# Squares of 2^20-bit integers, each a tenth of a second or more: minutes in
+# all, with few values.
+SLOW = """
+om.class @Square(%n: !om.integer) -> (x: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %a = om.integer.shl %one, %n : !om.integer
+  %x = om.integer.mul %a, %a : !om.integer
+  om.class.fields %x : !om.integer
+}
+om.class @Slow(%n: !om.integer) -> () {
+""" + "".join(
+    f"  %s{i} = om.object @Square(%n)"
+    " : (!om.integer) -> !om.class.type<@Square>\n"
+    for i in range(1000)
+) + "  om.class.fields\n}\n"
+
+CHILD = f"""
+import tessark_om
+model = tessark_om.parse({SLOW!r})
+model.max_integer_bits = 1 << 22
+print("evaluating", flush=True)
+try:
+    model.instantiate("Slow", (1 << 20) - 1)
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted")
+"""
+
+
+def test_ctrl_c_interrupts_an_evaluation():
+    child = subprocess.Popen([sys.executable, "-c", CHILD],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "evaluating\n"
+        time.sleep(0.5)
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        # Far less than the whole evaluation takes.
+        out, _ = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert out == "interrupted\n"
+    print(f"KeyboardInterrupt {time.monotonic() - sent:.3f} s after SIGINT")

@@ -26,6 +26,7 @@
 #include "om/OMOpInterfaces.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ struct EvaluatorOptions {
   /// The most bytes all values of one evaluation may take, counting a list
   /// as large as its elements written out.
   uint64_t maxTotalBytes = uint64_t(1) << 30;
+  /// Asked on the evaluating thread when an evaluation starts and then every
+  /// few thousand steps (sooner after large values) whether to stop; when it
+  /// returns true, the evaluation fails with the error "evaluation
+  /// cancelled". Empty: never stops.
+  std::function<bool()> cancelRequested;
 };
 
 /// Evaluates the classes of one verified module. The module must outlive the
