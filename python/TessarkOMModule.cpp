@@ -11,8 +11,8 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
-#include "om/Evaluator.h"
 #include "om/Diagnostics.h"
+#include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
@@ -393,12 +393,7 @@ writeToString(llvm::function_ref<llvm::Error(llvm::raw_ostream &)> write) {
 // Actual parameters
 //===----------------------------------------------------------------------===//
 
-static std::string typeString(Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
+static std::string typeString(Type type) { return ev::typeToString(type); }
 
 /// An actual parameter taken from Python, before it becomes a value. Reading
 /// Python objects may run Python code, which must not happen while the
@@ -811,8 +806,12 @@ public:
       auto keyName = key.cast<std::string>();
       auto formal = llvm::find(formals, keyName);
       if (formal == formals.end())
-        throw py::type_error(className + "() got an unexpected parameter '" +
-                             keyName + "'");
+        throw py::type_error(
+            className + "() got an unexpected parameter '" + keyName + "'" +
+            tessark::suggestName(
+                keyName,
+                std::vector<llvm::StringRef>(formals.begin(), formals.end()),
+                "parameters"));
       size_t index = formal - formals.begin();
       if (given[index])
         throw py::type_error(className +

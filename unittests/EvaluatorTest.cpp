@@ -5,6 +5,7 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "om/Evaluator/EvalMain.h"
 #include "om/InitAllDialects.h"
 #include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
@@ -254,4 +255,28 @@ TEST(EvaluatorWriterTest, SharedObjectsAndPointerLimit) {
     EXPECT_TRUE(bool(parsed)) << limited;
     llvm::consumeError(parsed.takeError());
   }
+}
+
+// The om-eval entry point runs from a config, without a command line.
+TEST(EvalMainTest, RunsFromAConfig) {
+  DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  ev::EvalConfig config;
+  config.className = "Top";
+  config.params = {"name=x", "n=21"};
+  config.fieldPath = "twice";
+  std::string output;
+  llvm::raw_string_ostream os(output);
+  EXPECT_TRUE(succeeded(
+      ev::evalMain(os, llvm::MemoryBuffer::getMemBuffer(kModel, "model.mlir"),
+                   registry, config)));
+  EXPECT_EQ(output, "42\n");
+
+  // A request error fails without output.
+  config.className = "Tpo";
+  output.clear();
+  EXPECT_TRUE(failed(
+      ev::evalMain(os, llvm::MemoryBuffer::getMemBuffer(kModel, "model.mlir"),
+                   registry, config)));
+  EXPECT_EQ(output, "");
 }

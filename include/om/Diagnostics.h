@@ -9,8 +9,8 @@
 #ifndef TESSARK_OM_DIAGNOSTICS_H
 #define TESSARK_OM_DIAGNOSTICS_H
 
-#include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Location.h"
 #include "mlir/IR/MLIRContext.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -65,7 +65,9 @@ inline mlir::Location getFileLoc(mlir::MLIRContext *context,
 
 /// Reports diagnostics as `SourceMgrDiagnosticHandler` does, but one located
 /// at a file as a whole (line 0, as `getFileLoc` and the parser's module
-/// location give) as `file: error: message`, without a line and column.
+/// location give) as `file: error: message`, without a line and column, and
+/// one at a location that only wraps another with metadata (such as the
+/// object path of an evaluation error) at the wrapped location.
 class ToolDiagnosticHandler : public mlir::SourceMgrDiagnosticHandler {
 public:
   ToolDiagnosticHandler(llvm::SourceMgr &mgr, mlir::MLIRContext *context,
@@ -73,7 +75,11 @@ public:
       : SourceMgrDiagnosticHandler(mgr, context, os), os(os), context(context) {
     id = context->getDiagEngine().registerHandler(
         [this](mlir::Diagnostic &diag) {
-          if (!isWholeFile(diag.getLocation()))
+          auto isPlain = [](mlir::Diagnostic &d) {
+            return !isWholeFile(d.getLocation()) &&
+                   unwrap(d.getLocation()) == d.getLocation();
+          };
+          if (isPlain(diag) && llvm::all_of(diag.getNotes(), isPlain))
             return mlir::failure();
           report(diag.getLocation(), diag.str(), diag.getSeverity());
           for (mlir::Diagnostic &note : diag.getNotes())
@@ -91,12 +97,21 @@ private:
   static bool isWholeFile(mlir::Location loc) {
     return static_cast<bool>(wholeFile(loc));
   }
+  /// The location a fused location of one without a file location stands
+  /// for; `loc` itself otherwise.
+  static mlir::Location unwrap(mlir::Location loc) {
+    auto fused = llvm::dyn_cast<mlir::FusedLoc>(loc);
+    if (fused && fused.getLocations().size() == 1 &&
+        !loc->findInstanceOf<mlir::FileLineColLoc>())
+      return fused.getLocations().front();
+    return loc;
+  }
 
   void report(mlir::Location loc, llvm::StringRef message,
               mlir::DiagnosticSeverity severity) {
     mlir::FileLineColLoc file = wholeFile(loc);
     if (!file)
-      return emitDiagnostic(loc, message, severity);
+      return emitDiagnostic(unwrap(loc), message, severity);
     llvm::SourceMgr::DiagKind kind = llvm::SourceMgr::DK_Error;
     if (severity == mlir::DiagnosticSeverity::Note)
       kind = llvm::SourceMgr::DK_Note;

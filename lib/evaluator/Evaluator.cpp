@@ -20,6 +20,7 @@
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -101,7 +102,16 @@ struct ClassPlan {
   llvm::StringMap<unsigned> fieldIndex;
   /// The step from an object of this class to the object each `om.object`
   /// creates, as a path names it: `.field`, `.list[2]`.
-  llvm::DenseMap<Operation *, std::string> childSteps;
+  /// Sorted by operation; most classes create few objects, so a map's
+  /// buckets would cost more than the steps.
+  std::vector<std::pair<Operation *, std::string>> childSteps;
+
+  StringRef getChildStep(ObjectOp op) const {
+    auto it = llvm::lower_bound(
+        childSteps, op.getOperation(),
+        [](const auto &entry, Operation *key) { return entry.first < key; });
+    return it->second;
+  }
 };
 
 /// Where an object is in the graph: its parent and the `om.object` in the
@@ -331,33 +341,56 @@ const ClassDescription *Evaluation::getDescription(ClassLike cls) {
 
 /// Fills `plan.childSteps`: each object created in the class is named by the
 /// first place, in depth-first field order, where the class stores it; one
-/// stored nowhere by `.<Class>`.
+/// stored nowhere by `.<Class>`. The walk keeps each step as its last part
+/// and a link to the step it extends, so it costs what the class body does.
 static void nameChildren(ClassPlan &plan) {
-  // Deeper list nesting is not followed; its objects get the fallback name.
-  constexpr size_t kMaxStep = 512;
-  llvm::DenseSet<Value> seen;
-  std::vector<std::pair<Value, std::string>> work;
+  // Longer steps are not followed; their objects get the fallback name.
+  constexpr size_t kMaxStep = 128;
+  struct Part {
+    int parent;
+    std::string text;
+    size_t size;
+  };
+  std::vector<Part> parts;
+  auto join = [&](int part) {
+    std::string step;
+    for (; part >= 0; part = parts[part].parent)
+      step.insert(0, parts[part].text);
+    return step;
+  };
+  llvm::SmallDenseSet<Value, 16> seen;
+  llvm::SmallPtrSet<Operation *, 8> named;
+  std::vector<std::pair<Value, int>> work;
   for (auto [value, field] :
-       llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields)))
-    work.emplace_back(value, "." + field.name);
+       llvm::reverse(llvm::zip(plan.fieldsOp.getFields(), plan.desc->fields))) {
+    parts.push_back({-1, "." + field.name, field.name.size() + 1});
+    work.emplace_back(value, parts.size() - 1);
+  }
   while (!work.empty()) {
-    auto [value, step] = std::move(work.back());
+    auto [value, part] = work.back();
     work.pop_back();
     if (!seen.insert(value).second)
       continue;
     Operation *def = value.getDefiningOp();
-    if (isa_and_nonnull<ObjectOp>(def))
-      plan.childSteps.try_emplace(def, step);
+    if (isa_and_nonnull<ObjectOp>(def) && parts[part].size <= kMaxStep &&
+        named.insert(def).second)
+      plan.childSteps.emplace_back(def, join(part));
     else if (isa_and_nonnull<AnyCastOp>(def))
-      work.emplace_back(def->getOperand(0), step);
-    else if (isa_and_nonnull<ListCreateOp>(def) && step.size() < kMaxStep)
-      for (unsigned i = def->getNumOperands(); i-- > 0;)
-        work.emplace_back(def->getOperand(i),
-                          step + "[" + std::to_string(i) + "]");
+      work.emplace_back(def->getOperand(0), part);
+    else if (isa_and_nonnull<ListCreateOp>(def) && parts[part].size <= kMaxStep)
+      for (unsigned i = def->getNumOperands(); i-- > 0;) {
+        std::string index = "[" + std::to_string(i) + "]";
+        size_t size = parts[part].size + index.size();
+        parts.push_back({part, std::move(index), size});
+        work.emplace_back(def->getOperand(i), parts.size() - 1);
+      }
   }
   for (auto object : plan.op.getBodyBlock()->getOps<ObjectOp>())
-    plan.childSteps.try_emplace(object,
-                                ".<" + object.getClassName().str() + ">");
+    if (named.insert(object).second)
+      plan.childSteps.emplace_back(object,
+                                   ".<" + object.getClassName().str() + ">");
+  llvm::sort(plan.childSteps,
+             [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
 ClassPlan *Evaluation::getPlan(ClassOp op) {
@@ -396,9 +429,8 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.creator = creator;
   instance.depth = depth;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
-  StringRef step =
-      parent ? StringRef(parent->plan->childSteps.find(creator)->second)
-             : StringRef(plan->desc->name);
+  StringRef step = parent ? parent->plan->getChildStep(creator)
+                          : StringRef(plan->desc->name);
   places.push_back({parentPlace, creator, plan->desc, step,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();

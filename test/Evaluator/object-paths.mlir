@@ -89,3 +89,13 @@ om.class @Top() -> (next: !om.class.type<@Top>) {
 // CHECK-NEXT:   %0 = om.object
 // CHECK-NEXT:        ^
 // CHECK-NEXT: :5:8: note: ... and 9992 more
+
+// -----
+
+// Without a file location, the message still names the object.
+om.class @Top() -> () {
+  %f = om.constant false
+  om.property_assert %f, "broken" : i1 loc(unknown)
+  om.class.fields
+}
+// CHECK:      <unknown>:0: error: Top: assertion failed: broken

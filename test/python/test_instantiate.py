@@ -161,7 +161,8 @@ def test_object_of_another_class_is_a_type_error(model, leaf):
 def test_binding_errors(model):
     with pytest.raises(TypeError, match=r"Leaf\(\) takes 1 parameters but 2"):
         model.instantiate("Leaf", 1, 2)
-    with pytest.raises(TypeError, match=r"unexpected parameter 'm'"):
+    with pytest.raises(TypeError, match=r"unexpected parameter 'm'; did you "
+                       r"mean 'n'\? \(parameters: n\)"):
         model.instantiate("Leaf", m=1)
     with pytest.raises(TypeError, match=r"multiple values for parameter 'n'"):
         model.instantiate("Leaf", 1, n=1)

@@ -10,10 +10,12 @@
 // object in between is an "evaluation cycle" error. The evaluation runs on an
 // explicit work stack, so the depth of the object hierarchy does not consume
 // machine stack; nested instantiations beyond `maxDepth` are an error. Sizes
-// are checked before a value is built. Every failed `om.property_assert` is
-// reported; the other errors end the evaluation at once. Errors are emitted
-// as diagnostics through the module's context.
-//
+// are checked before a value is built. Every object with a failed
+// `om.property_assert` is reported; the other errors end the evaluation at
+// once. Errors are emitted as diagnostics through the module's context; an
+// error found while evaluating starts with the path of its object
+// (`Chip.cores[1].l1`), which its location also carries (`getObjectPath`),
+// and has a note at the `om.object` that created each enclosing object.
 //
 //===----------------------------------------------------------------------===//
 
@@ -52,7 +54,8 @@ struct EvaluatorOptions {
 };
 
 /// Evaluates the classes of one verified module. The module must outlive the
-/// evaluator, not the values it returns.
+/// evaluator, not the values it returns, and must not change while the
+/// evaluator lives; one thread at a time uses an evaluator.
 class Evaluator {
 public:
   explicit Evaluator(mlir::ModuleOp module, EvaluatorOptions options = {});
