@@ -669,8 +669,7 @@ struct ClassSignature {
 /// handlers. Needs the GIL.
 static bool onMainThread() {
   py::object threading = py::module_::import("threading");
-  return threading.attr("current_thread")().is(
-      threading.attr("main_thread")());
+  return threading.attr("current_thread")().is(threading.attr("main_thread")());
 }
 
 /// The cancellation check of an evaluation on the main thread: runs Python's

@@ -11,6 +11,7 @@ import time
 import pytest
 
 import tessark_om
+from conftest import TOOLS_DIR, tool_env
 
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
@@ -94,3 +95,26 @@ def test_ctrl_c_interrupts_an_evaluation():
         child.wait()
     assert out == "interrupted\n"
     print(f"KeyboardInterrupt {time.monotonic() - sent:.3f} s after SIGINT")
+
+
+def test_ctrl_c_stops_om_eval(tmp_path):
+    model = tmp_path / "slow.mlir"
+    model.write_text(SLOW)
+    output = tmp_path / "out.json"
+    child = subprocess.Popen(
+        [str(TOOLS_DIR / "om-eval"), str(model), "--class=Slow",
+         f"--param=n={(1 << 20) - 1}", "--max-integer-bits=4194304",
+         "-o", str(output)],
+        stderr=subprocess.PIPE, text=True, env=tool_env())
+    try:
+        # Past the parse, into the evaluation.
+        time.sleep(1)
+        child.send_signal(signal.SIGINT)
+        _, err = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    # Ended by the signal, as without a handler, after a message.
+    assert child.returncode == -signal.SIGINT
+    assert err.endswith(f"{model}: error: evaluation cancelled\n")
+    assert not output.exists()
