@@ -54,7 +54,7 @@ sanitize: deps $(SANITIZE_DIR)/build.ninja
 # Each fuzz target for SECONDS seconds, seeded from the lit tests.
 SECONDS ?= 60
 fuzz: deps $(SANITIZE_DIR)/build.ninja
-	cmake --build $(SANITIZE_DIR) --target om-opt om-text-fuzzer om-bytecode-fuzzer -j $(JOBS)
+	cmake --build $(SANITIZE_DIR) --target om-opt om-text-fuzzer om-bytecode-fuzzer om-params-fuzzer -j $(JOBS)
 	./scripts/run-fuzzers.sh $(SANITIZE_DIR) $(SECONDS)
 
 # The thread stress test under ThreadSanitizer.

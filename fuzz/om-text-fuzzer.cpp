@@ -31,13 +31,13 @@ static void evaluateClasses(llvm::StringRef text) {
   for (const ev::ClassDescription &cls : evaluator.getClasses()) {
     if (cls.isExtern)
       continue;
-    auto actuals = ev::readActualParams(evaluator, cls.name, {}, "",
-                                        /*allowUnknown=*/true);
-    if (!actuals) {
-      llvm::consumeError(actuals.takeError());
+    ev::FormalParameters formals(evaluator.lookupClass(cls.name));
+    ev::ParameterBuilder builder(formals, options, module->getLoc());
+    auto actuals = builder.finish(/*allowUnknown=*/true);
+    if (failed(actuals))
       continue;
-    }
-    auto object = evaluator.instantiate(cls.name, *actuals);
+    auto object =
+        evaluator.instantiate(cls.name, actuals->values, actuals->bytes);
     if (failed(object))
       continue;
     llvm::consumeError(ev::writeJSON(llvm::nulls(), **object));

@@ -18,6 +18,7 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/Endian.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -393,277 +394,261 @@ writeToString(llvm::function_ref<llvm::Error(llvm::raw_ostream &)> write) {
 // Actual parameters
 //===----------------------------------------------------------------------===//
 
-static std::string typeString(Type type) { return ev::typeToString(type); }
+/// Whether `value` is a `T` of this module. A C-level check: it runs no
+/// Python code (as `isinstance` may, through `__class__`).
+template <typename T> static bool isInstance(py::handle value) {
+  auto *type = reinterpret_cast<PyTypeObject *>(py::type::of<T>().ptr());
+  return PyObject_TypeCheck(value.ptr(), type);
+}
 
-/// An actual parameter taken from Python, before it becomes a value. Reading
-/// Python objects may run Python code, which must not happen while the
-/// model's context is in use; building values needs the context. So the
-/// first step only reads Python and the second only builds values.
-struct Actual {
-  enum class Kind { Unknown, Text, Bool, Integer, String, Object, List };
-  Kind kind = Kind::Unknown;
-  /// The declared type; for Bool, Integer and String under `!om.any`, the
-  /// type is implied by the kind.
-  Type type;
-  std::string name;
-  std::string text;
-  std::shared_ptr<ev::ValueNode> object;
-  std::vector<Actual> elements;
+/// Converts Python values into actual parameters through the library's
+/// parameter layer. Reads Python objects only through C API calls that run
+/// no Python code, so nothing can change them meanwhile, and needs no MLIR
+/// context: it runs with the GIL and without the model's lock. A Python type
+/// that does not fit is a TypeError; a value the layer refuses returns null
+/// with its diagnostic recorded by the builder's sink.
+class PythonParameters {
+public:
+  explicit PythonParameters(ev::ParameterBuilder &builder) : builder(builder) {}
+
+  ev::ValueNode *convert(py::handle value, const ev::ParameterType &type);
+
+private:
+  using Kind = ev::ParameterType::Kind;
+
+  [[noreturn]] void badType(const ev::ParameterType &type,
+                            const std::string &expected, py::handle value);
+  std::string utf8(py::handle value);
+  ev::ValueNode *integer(py::handle value, const ev::ParameterType &type);
+  ev::ValueNode *list(py::handle value, const ev::ParameterType &type);
+  ev::ValueNode *object(py::handle value, const ev::ParameterType &type);
+  ev::ValueNode *any(py::handle value, const ev::ParameterType &type);
+  ev::ValueNode *pathLike(py::handle value, const ev::ParameterType &type);
+
+  ev::ParameterBuilder &builder;
 };
 
-static std::string typeName(py::handle value) {
-  return py::str(py::type::handle_of(value).attr("__name__"));
+void PythonParameters::badType(const ev::ParameterType &type,
+                               const std::string &expected, py::handle value) {
+  throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
+                       type.name + ") expects " + expected + ", got " +
+                       _PyType_Name(Py_TYPE(value.ptr())));
 }
 
-[[noreturn]] static void badType(const std::string &name, Type type,
-                                 const std::string &expected,
-                                 py::handle value) {
-  throw py::type_error("parameter '" + name + "' (" + typeString(type) +
-                       ") expects " + expected + ", got " + typeName(value));
-}
-
-static bool isPathType(Type type) {
-  return isa<om::BasePathType, om::FrozenBasePathType, om::PathType,
-             om::FrozenPathType>(type);
-}
-
-static std::string utf8(py::handle value, const std::string &name) {
+std::string PythonParameters::utf8(py::handle value) {
   Py_ssize_t size;
   const char *data = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
   if (!data) {
     PyErr_Clear();
-    throw py::value_error("parameter '" + name + "' is not valid Unicode");
+    throw py::value_error("parameter '" + builder.getPositionName() +
+                          "' is not valid Unicode");
   }
   return std::string(data, size);
 }
 
-/// The decimal text of a Python int, at most `maxBits` wide. Uses the
-/// methods of `int` itself, which subclasses cannot change.
-static std::string decimalText(py::handle value, const std::string &name,
-                               uint64_t maxBits) {
+/// Reads the int `value` as it is, without calling methods that a subclass
+/// could override.
+ev::ValueNode *PythonParameters::integer(py::handle value,
+                                         const ev::ParameterType &type) {
   int overflow = 0;
   long long small = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
   if (!overflow) {
     if (small == -1 && PyErr_Occurred())
       throw py::error_already_set();
-    return std::to_string(small);
+    return builder.integer(type, llvm::APSInt(llvm::APInt(64, small, true),
+                                              /*isUnsigned=*/false));
   }
-  py::handle intType(reinterpret_cast<PyObject *>(&PyLong_Type));
-  auto bits = intType.attr("bit_length")(value).cast<uint64_t>();
-  if (bits >= maxBits)
-    throw py::value_error(
-        "parameter '" + name + "': an integer of " + std::to_string(bits + 1) +
-        " bits exceeds the limit of " + std::to_string(maxBits) + " bits");
-  // Through hexadecimal: Python limits the length of decimal integer text.
-  auto hex = intType.attr("__format__")(value, "x").cast<std::string>();
-  llvm::APInt integer(bits + 1, hex, 16);
-  llvm::SmallString<64> text;
-  integer.toString(text, 10, /*Signed=*/true);
-  return std::string(text);
+  size_t bits = _PyLong_NumBits(value.ptr());
+  if (bits == size_t(-1))
+    throw py::error_already_set();
+  // Copied exactly, unless wider than any integer can be.
+  if (bits >= (size_t(1) << 30)) {
+    (void)builder.checkIntegerBits(
+        std::max<uint64_t>(bits, builder.getOptions().maxIntegerBits + 1));
+    return nullptr;
+  }
+  size_t numWords = (bits + 1 + 63) / 64;
+  std::vector<uint8_t> bytes(numWords * 8);
+  if (_PyLong_AsByteArray(reinterpret_cast<PyLongObject *>(value.ptr()),
+                          bytes.data(), bytes.size(), /*little_endian=*/1,
+                          /*is_signed=*/1
+#if PY_VERSION_HEX >= 0x030D0000
+                          ,
+                          /*with_exceptions=*/1
+#endif
+                          ) < 0)
+    throw py::error_already_set();
+  llvm::SmallVector<uint64_t> words(numWords);
+  for (size_t i = 0; i != numWords; ++i)
+    words[i] = llvm::support::endian::read64le(bytes.data() + 8 * i);
+  return builder.integer(
+      type, llvm::APSInt(llvm::APInt(numWords * 64, words), false));
 }
 
-static Actual textActual(Type type, std::string name, std::string text) {
-  Actual actual;
-  actual.kind = Actual::Kind::Text;
-  actual.type = type;
-  actual.name = std::move(name);
-  actual.text = std::move(text);
-  return actual;
+ev::ValueNode *PythonParameters::list(py::handle value,
+                                      const ev::ParameterType &type) {
+  PyObject *items = value.ptr();
+  if (!PyList_Check(items) && !PyTuple_Check(items))
+    badType(type, "a list", value);
+  // The items directly, so that no Python code runs in between.
+  Py_ssize_t size = PySequence_Fast_GET_SIZE(items);
+  std::vector<ev::ValueNode *> elements;
+  elements.reserve(size);
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    ev::ParameterBuilder::ElementScope scope(builder, i);
+    ev::ValueNode *element =
+        convert(PySequence_Fast_GET_ITEM(items, i), *type.element);
+    if (!element)
+      return nullptr;
+    elements.push_back(element);
+  }
+  return builder.list(type, std::move(elements));
 }
 
-static Actual objectActual(Type type, std::string name, const ObjectRef &ref) {
-  Actual actual;
-  actual.kind = Actual::Kind::Object;
-  actual.type = type;
-  actual.name = std::move(name);
-  actual.object = std::shared_ptr<ev::ValueNode>(
-      ref.keeper, const_cast<ev::ObjectValue *>(ref.object));
-  return actual;
+ev::ValueNode *PythonParameters::object(py::handle value,
+                                        const ev::ParameterType &type) {
+  const auto &ref = value.cast<const ObjectRef &>();
+  if (type.kind == Kind::Object && ref.object->getClassName() != type.className)
+    throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
+                         type.name + ") expects an object of class " +
+                         type.className + ", got one of class " +
+                         ref.object->getClassName().str());
+  return builder.object(
+      type, std::shared_ptr<const ev::ObjectValue>(ref.keeper, ref.object));
 }
 
-/// Reads the actual parameter `name` of type `type` from Python, checking
-/// its Python type. Needs the GIL; reads types but creates nothing in the
-/// context.
-static Actual readActual(py::handle value, Type type, const std::string &name,
-                         const ev::EvaluatorOptions &options) {
+ev::ValueNode *PythonParameters::any(py::handle value,
+                                     const ev::ParameterType &type) {
   PyObject *object = value.ptr();
-  if (value.is_none()) {
-    Actual actual;
-    actual.type = type;
-    actual.name = name;
-    return actual;
-  }
+  if (isInstance<ObjectRef>(value))
+    return this->object(value, type);
+  if (PyBool_Check(object))
+    return builder.boolean(type, object == Py_True);
+  if (PyLong_Check(object))
+    return integer(value, type);
+  if (PyUnicode_Check(object))
+    return builder.string(type, utf8(value));
+  badType(type, "an Object, int, bool, str or None", value);
+}
 
-  if (isa<om::AnyType>(type)) {
-    if (py::isinstance<ObjectRef>(value))
-      return objectActual(type, name, value.cast<const ObjectRef &>());
-    Actual actual;
-    if (PyBool_Check(object)) {
-      actual = textActual(type, name, object == Py_True ? "true" : "false");
-      actual.kind = Actual::Kind::Bool;
-    } else if (PyLong_Check(object)) {
-      actual = textActual(type, name,
-                          decimalText(value, name, options.maxIntegerBits));
-      actual.kind = Actual::Kind::Integer;
-    } else if (PyUnicode_Check(object)) {
-      actual = textActual(type, name, utf8(value, name));
-      actual.kind = Actual::Kind::String;
-    } else {
-      badType(name, type, "an Object, int, bool, str or None", value);
-    }
-    return actual;
-  }
+static std::vector<ev::PathStep> toSteps(const PathSteps &steps) {
+  std::vector<ev::PathStep> result;
+  for (const auto &[module, instance] : steps)
+    result.push_back({module, instance});
+  return result;
+}
 
-  if (auto classType = dyn_cast<om::ClassType>(type)) {
-    if (!py::isinstance<ObjectRef>(value))
-      badType(name, type, "an Object", value);
-    const auto &ref = value.cast<const ObjectRef &>();
-    if (ref.object->getClassName() != classType.getClassName().getValue())
-      throw py::type_error("parameter '" + name + "' (" + typeString(type) +
-                           ") expects an object of class " +
-                           classType.getClassName().getValue().str() +
-                           ", got one of class " +
-                           ref.object->getClassName().str());
-    return objectActual(type, name, ref);
+/// Base paths, paths, references and symbols: the objects this module hands
+/// out, taken by their parts, or their text.
+ev::ValueNode *PythonParameters::pathLike(py::handle value,
+                                          const ev::ParameterType &type) {
+  if (type.kind == Kind::BasePath && isInstance<BasePath>(value))
+    return builder.basePath(type,
+                            toSteps(value.cast<const BasePath &>().steps));
+  if (type.kind == Kind::Path && isInstance<Path>(value)) {
+    const auto &path = value.cast<const Path &>();
+    std::optional<om::TargetKind> kind;
+    if (path.kind)
+      kind = om::symbolizeTargetKind(*path.kind);
+    return builder.path(type, kind, toSteps(path.steps), path.module, path.ref,
+                        path.field);
   }
+  if (type.kind == Kind::Reference && isInstance<Reference>(value)) {
+    const auto &ref = value.cast<const Reference &>();
+    return builder.reference(type, ref.module, ref.name);
+  }
+  if (type.kind == Kind::SymbolRef && isInstance<SymbolRef>(value))
+    return builder.symbol(type, value.cast<const SymbolRef &>().name);
+  if (!PyUnicode_Check(value.ptr())) {
+    static const char *const expected[] = {
+        "a base path string", "a path string (KIND PATH)",
+        "a reference string (@Module::@name)", "a symbol name"};
+    badType(type, expected[int(type.kind) - int(Kind::BasePath)], value);
+  }
+  return builder.fromText(type, utf8(value));
+}
 
-  if (isa<om::OMIntegerType, IntegerType>(type)) {
-    if (type.isSignlessInteger(1)) {
-      if (!PyBool_Check(object))
-        badType(name, type, "a bool", value);
-      return textActual(type, name, object == Py_True ? "true" : "false");
-    }
+ev::ValueNode *PythonParameters::convert(py::handle value,
+                                         const ev::ParameterType &type) {
+  PyObject *object = value.ptr();
+  if (value.is_none())
+    return builder.unknown(type);
+  switch (type.kind) {
+  case Kind::Any:
+    return any(value, type);
+  case Kind::Object:
+    if (!isInstance<ObjectRef>(value))
+      badType(type, "an Object", value);
+    return this->object(value, type);
+  case Kind::Bool:
+    if (!PyBool_Check(object))
+      badType(type, "a bool", value);
+    return builder.boolean(type, object == Py_True);
+  case Kind::OMInteger:
+  case Kind::Integer:
     if (!PyLong_Check(object) || PyBool_Check(object))
-      badType(name, type, "an int", value);
-    return textActual(type, name,
-                      decimalText(value, name, options.maxIntegerBits));
-  }
-
-  if (isa<om::StringType>(type)) {
+      badType(type, "an int", value);
+    return integer(value, type);
+  case Kind::String:
     if (!PyUnicode_Check(object))
-      badType(name, type, "a str", value);
-    return textActual(type, name, utf8(value, name));
+      badType(type, "a str", value);
+    return builder.string(type, utf8(value));
+  case Kind::List:
+    return list(value, type);
+  case Kind::BasePath:
+  case Kind::Path:
+  case Kind::Reference:
+  case Kind::SymbolRef:
+    return pathLike(value, type);
+  case Kind::Other:
+    break;
   }
-
-  if (isa<om::BasePathType, om::FrozenBasePathType>(type)) {
-    if (py::isinstance<BasePath>(value))
-      return textActual(type, name, value.cast<const BasePath &>().text);
-    if (!PyUnicode_Check(object))
-      badType(name, type, "a base path string", value);
-    return textActual(type, name, utf8(value, name));
-  }
-
-  if (isa<om::PathType, om::FrozenPathType>(type)) {
-    if (py::isinstance<Path>(value)) {
-      const auto &path = value.cast<const Path &>();
-      return textActual(type, name,
-                        path.kind ? *path.kind + " " + path.text : "");
-    }
-    if (!PyUnicode_Check(object))
-      badType(name, type, "a path string (KIND PATH)", value);
-    return textActual(type, name, utf8(value, name));
-  }
-
-  if (isa<om::SymbolRefType>(type)) {
-    if (py::isinstance<SymbolRef>(value))
-      return textActual(type, name, value.cast<const SymbolRef &>().name);
-    if (!PyUnicode_Check(object))
-      badType(name, type, "a symbol name", value);
-    return textActual(type, name, utf8(value, name));
-  }
-
-  if (isa<om::ReferenceType>(type)) {
-    if (py::isinstance<Reference>(value)) {
-      const auto &ref = value.cast<const Reference &>();
-      return textActual(type, name, "@" + ref.module + "::@" + ref.name);
-    }
-    if (!PyUnicode_Check(object))
-      badType(name, type, "a reference string (@Module::@name)", value);
-    return textActual(type, name, utf8(value, name));
-  }
-
-  if (auto listType = dyn_cast<om::ListType>(type)) {
-    if (!PyList_Check(object) && !PyTuple_Check(object))
-      badType(name, type, "a list", value);
-    // Reads the items directly, so that no Python code runs in between.
-    Actual actual;
-    actual.kind = Actual::Kind::List;
-    actual.type = type;
-    actual.name = name;
-    auto items = py::reinterpret_borrow<py::object>(value);
-    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.ptr()); ++i)
-      actual.elements.push_back(readActual(
-          PySequence_Fast_GET_ITEM(items.ptr(), i), listType.getElementType(),
-          name + "[" + std::to_string(i) + "]", options));
-    return actual;
-  }
-
-  throw py::type_error("parameter '" + name + "' (" + typeString(type) +
+  throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
+                       type.name +
                        ") cannot be given from Python; pass None for unknown");
 }
 
-/// Keeps `value` alive with `owner` unless `owner` owns it already.
-static ev::ValueNode *adopt(ev::ValueOwner &owner,
-                            const std::shared_ptr<ev::ValueNode> &value) {
-  std::shared_ptr<ev::ValueOwner> self = owner.shared_from_this();
-  if (value.owner_before(self) || self.owner_before(value))
-    owner.retain(value);
-  return value.get();
-}
-
-/// Builds the value of `actual`, reading text as om-eval reads `--param`.
-/// Needs the model's context, not the GIL. On failure returns null and sets
-/// `error`.
-static std::shared_ptr<ev::ValueNode>
-buildActual(const Actual &actual, ev::ValueOwner &owner, std::string &error) {
-  MLIRContext *context = actual.type.getContext();
-  Type type = actual.type;
-  switch (actual.kind) {
-  case Actual::Kind::Unknown:
-    return owner.share<ev::ValueNode>(owner.createUnknown(typeString(type)));
-  case Actual::Kind::Object:
-    return actual.object;
-  case Actual::Kind::List: {
-    std::vector<ev::ValueNode *> elements;
-    for (const Actual &element : actual.elements) {
-      std::shared_ptr<ev::ValueNode> value = buildActual(element, owner, error);
-      if (!value)
-        return nullptr;
-      elements.push_back(adopt(owner, value));
-    }
-    Type elementType = cast<om::ListType>(type).getElementType();
-    return owner.share<ev::ValueNode>(
-        owner.createList(typeString(elementType), std::move(elements)));
+/// The actual parameters `given` (null where not given: the formal must be
+/// a path, empty by default) of `formals`. Raises ValueError for a value the
+/// layer refuses, MemoryError when the parameters exceed the size limit.
+/// Needs the GIL, not the model's lock.
+static ev::ActualParameters
+convertActuals(const ev::FormalParameters &formals,
+               llvm::ArrayRef<py::handle> given,
+               const ev::EvaluatorOptions &options) {
+  std::vector<DiagnosticRecord> records;
+  ev::ParameterBuilder builder(
+      formals, options, formals.getLoc(),
+      [&](Diagnostic &diag) { record(diag, records); });
+  PythonParameters converter(builder);
+  bool converted = true;
+  for (size_t i = 0; i != given.size() && converted; ++i) {
+    if (!given[i])
+      continue;
+    ev::ParameterBuilder::ParamScope scope(builder, i);
+    ev::ValueNode *value =
+        converter.convert(given[i], *formals.getParams()[i].type);
+    converted = value != nullptr;
+    if (converted)
+      builder.set(i, value);
   }
-  case Actual::Kind::Bool:
-    type = IntegerType::get(context, 1);
-    break;
-  case Actual::Kind::Integer:
-    type = om::OMIntegerType::get(context);
-    break;
-  case Actual::Kind::String:
-    type = om::StringType::get(context);
-    break;
-  case Actual::Kind::Text:
-    break;
+  FailureOr<ev::ActualParameters> actuals = failure();
+  if (converted)
+    actuals = builder.finish(/*allowUnknown=*/false);
+  if (succeeded(actuals))
+    return std::move(*actuals);
+  std::string message =
+      records.empty() ? "invalid parameters" : records.front().message;
+  if (builder.exceededSizeLimit()) {
+    PyErr_SetString(PyExc_MemoryError, message.c_str());
+    throw py::error_already_set();
   }
-  auto value = ev::parseValue(type, actual.text);
-  if (!value) {
-    error =
-        "parameter '" + actual.name + "': " + llvm::toString(value.takeError());
-    return nullptr;
-  }
-  return std::move(*value);
+  throw py::value_error(message);
 }
 
 //===----------------------------------------------------------------------===//
 // Models
 //===----------------------------------------------------------------------===//
-
-struct ClassSignature {
-  std::vector<std::string> paramNames;
-  std::vector<Type> paramTypes;
-};
 
 /// Whether this is the main thread, the one that runs Python's signal
 /// handlers. Needs the GIL.
@@ -692,9 +677,9 @@ struct ModelState {
   std::unique_ptr<MLIRContext> context;
   OwningOpRef<ModuleOp> module;
   std::string name;
-  /// The formal parameters of each class, read once so that binding actual
-  /// parameters needs no lookup in the context.
-  llvm::StringMap<ClassSignature> signatures;
+  /// The formal parameters of each class, read once so that converting
+  /// actual parameters needs no lookup in the context.
+  llvm::StringMap<std::unique_ptr<ev::FormalParameters>> signatures;
   // Guards the context, which is single-threaded: one instantiation at a
   // time, which also keeps each call's diagnostics its own. Taken without the
   // GIL.
@@ -750,15 +735,9 @@ public:
       records = std::move(collector.records);
       if (state->module) {
         classes = ev::Evaluator(*state->module).getClasses();
-        for (auto cls : state->module->getOps<om::ClassLike>()) {
-          ClassSignature &signature = state->signatures[cls.getSymName()];
-          for (auto [param, arg] : llvm::zip(
-                   cls.getFormalParamNames().getAsValueRange<StringAttr>(),
-                   cls.getBodyBlock()->getArguments())) {
-            signature.paramNames.push_back(param.str());
-            signature.paramTypes.push_back(arg.getType());
-          }
-        }
+        for (auto cls : state->module->getOps<om::ClassLike>())
+          state->signatures[cls.getSymName()] =
+              std::make_unique<ev::FormalParameters>(cls);
       }
     }
     if (!state->module)
@@ -782,81 +761,27 @@ public:
 
   py::object instantiate(const std::string &className, py::args args,
                          py::kwargs kwargs) {
-    ModelState &st = *state;
     // A copy: another thread may set the limits while this one evaluates.
     ev::EvaluatorOptions opts = options;
     if (onMainThread())
       opts.cancelRequested = signalCheck();
-    auto it = st.signatures.find(className);
-    if (it == st.signatures.end())
+    auto it = state->signatures.find(className);
+    if (it == state->signatures.end())
       throw py::value_error(unknownClass(className));
-    const ClassSignature &signature = it->second;
-    const std::vector<std::string> &formals = signature.paramNames;
-
-    // Bind the actuals to the formal parameters as Python binds arguments.
-    if (args.size() > formals.size())
-      throw py::type_error(className + "() takes " +
-                           std::to_string(formals.size()) + " parameters but " +
-                           std::to_string(args.size()) + " were given");
-    std::vector<py::handle> given(formals.size());
-    for (size_t i = 0; i != args.size(); ++i)
-      given[i] = args[i];
-    for (auto [key, value] : kwargs) {
-      auto keyName = key.cast<std::string>();
-      auto formal = llvm::find(formals, keyName);
-      if (formal == formals.end())
-        throw py::type_error(
-            className + "() got an unexpected parameter '" + keyName + "'" +
-            tessark::suggestName(
-                keyName,
-                std::vector<llvm::StringRef>(formals.begin(), formals.end()),
-                "parameters"));
-      size_t index = formal - formals.begin();
-      if (given[index])
-        throw py::type_error(className +
-                             "() got multiple values for parameter '" +
-                             keyName + "'");
-      given[index] = value;
-    }
-    std::vector<Actual> actuals;
-    std::vector<std::string> missing;
-    for (size_t i = 0; i != formals.size(); ++i) {
-      Type type = signature.paramTypes[i];
-      if (given[i])
-        actuals.push_back(readActual(given[i], type, formals[i], opts));
-      else if (isPathType(type))
-        // Path parameters default to the empty path, as in om-eval.
-        actuals.push_back(textActual(type, formals[i], ""));
-      else
-        missing.push_back("'" + formals[i] + "' (" + typeString(type) + ")");
-    }
-    if (!missing.empty())
-      throw py::type_error(className + "() missing " +
-                           std::to_string(missing.size()) + " parameter" +
-                           (missing.size() == 1 ? "" : "s") + ": " +
-                           llvm::join(missing, ", "));
+    const ev::FormalParameters &formals = *it->second;
+    std::vector<py::handle> given = bindArguments(formals, args, kwargs);
+    ev::ActualParameters actuals = convertActuals(formals, given, opts);
 
     mlir::FailureOr<std::shared_ptr<ev::ObjectValue>> result = failure();
     std::vector<DiagnosticRecord> records;
-    std::string paramError;
     {
       py::gil_scoped_release release;
-      std::lock_guard<std::mutex> lock(st.mutex);
-      std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
-      std::vector<std::shared_ptr<ev::ValueNode>> values;
-      for (const Actual &actual : actuals) {
-        values.push_back(buildActual(actual, *owner, paramError));
-        if (!values.back())
-          break;
-      }
-      if (paramError.empty()) {
-        DiagnosticCollector collector(*st.context);
-        result = ev::Evaluator(*st.module, opts).instantiate(className, values);
-        records = std::move(collector.records);
-      }
+      std::lock_guard<std::mutex> lock(state->mutex);
+      DiagnosticCollector collector(*state->context);
+      result = ev::Evaluator(*state->module, opts)
+                   .instantiate(className, actuals.values, actuals.bytes);
+      records = std::move(collector.records);
     }
-    if (!paramError.empty())
-      throw py::value_error(paramError);
     // What a signal handler raised, such as KeyboardInterrupt.
     if (failed(result) && PyErr_Occurred())
       throw py::error_already_set();
@@ -866,6 +791,58 @@ public:
       if (PyErr_WarnEx(PyExc_RuntimeWarning, rec.str().c_str(), 1) < 0)
         throw py::error_already_set();
     return wrapObject(result->get(), Keeper(*result));
+  }
+
+  /// The actual given for each formal parameter, bound as Python binds
+  /// arguments; null for a path not given, which is empty by default.
+  static std::vector<py::handle>
+  bindArguments(const ev::FormalParameters &formals, py::args args,
+                py::kwargs kwargs) {
+    llvm::StringRef className = formals.getClassName();
+    llvm::ArrayRef<ev::FormalParameter> params = formals.getParams();
+    if (args.size() > params.size())
+      throw py::type_error(className.str() + "() takes " +
+                           std::to_string(params.size()) + " parameters but " +
+                           std::to_string(args.size()) + " were given");
+    std::vector<py::handle> given(params.size());
+    for (size_t i = 0; i != args.size(); ++i)
+      given[i] = args[i];
+    for (auto [key, value] : kwargs) {
+      Py_ssize_t size;
+      const char *data = PyUnicode_AsUTF8AndSize(key.ptr(), &size);
+      if (!data) {
+        PyErr_Clear();
+        throw py::type_error(className.str() +
+                             "() got a parameter name that is not valid "
+                             "Unicode");
+      }
+      llvm::StringRef name(data, size);
+      std::optional<size_t> index = formals.lookup(name);
+      if (!index) {
+        std::vector<llvm::StringRef> names;
+        for (const ev::FormalParameter &param : params)
+          names.push_back(param.name);
+        throw py::type_error(
+            className.str() + "() got an unexpected parameter '" + name.str() +
+            "'" + tessark::suggestName(name, names, "parameters"));
+      }
+      if (given[*index])
+        throw py::type_error(className.str() +
+                             "() got multiple values for parameter '" +
+                             name.str() + "'");
+      given[*index] = value;
+    }
+    std::vector<std::string> missing;
+    for (auto [param, actual] : llvm::zip(params, given))
+      if (!actual && param.type->kind != ev::ParameterType::Kind::BasePath &&
+          param.type->kind != ev::ParameterType::Kind::Path)
+        missing.push_back("'" + param.name + "' (" + param.type->name + ")");
+    if (!missing.empty())
+      throw py::type_error(className.str() + "() missing " +
+                           std::to_string(missing.size()) + " parameter" +
+                           (missing.size() == 1 ? "" : "s") + ": " +
+                           llvm::join(missing, ", "));
+    return given;
   }
 
   std::shared_ptr<ModelState> state;
@@ -1102,6 +1079,12 @@ static void defineModel(py::module_ &m) {
           [](const Model &model) { return model.options.maxStringBytes; },
           [](Model &model, uint64_t value) {
             model.options.maxStringBytes = value;
+          })
+      .def_property(
+          "max_total_bytes",
+          [](const Model &model) { return model.options.maxTotalBytes; },
+          [](Model &model, uint64_t value) {
+            model.options.maxTotalBytes = value;
           })
       .def("__repr__", [](const Model &model) {
         return "<Model " + model.state->name + ": " +

@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
 seeds=$build/fuzz-seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/text" "$seeds/bytecode"
+mkdir -p "$seeds/text" "$seeds/bytecode" "$seeds/params"
 
 # Text seeds: every chunk of every lit test. Bytecode seeds: what om-opt
 # writes for the chunks that parse and verify.
@@ -27,6 +27,12 @@ for chunk in "$seeds"/text/*.mlir; do
   "$build/bin/om-opt" --emit-bytecode "$chunk" -o "$seeds/bytecode/$(basename "$chunk" .mlir).mlirbc" \
     2>/dev/null || rm -f "$seeds/bytecode/$(basename "$chunk" .mlir).mlirbc"
 done
+
+# Params seeds: the JSON files of the tests, and each --params case of the
+# parameter tests.
+find "$root/test" "$root/examples" -name '*.json' -exec cp -t "$seeds/params" {} +
+sed -n 's/^# PFILE[-A-Z]*: *\[[01]\] \(.*\) -> .*$/\1/p' "$root/test/Evaluator/params.test" |
+  split -l 1 - "$seeds/params/case-"
 
 export ASAN_OPTIONS=detect_leaks=1
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=4096 -max_len=65536)
@@ -70,7 +76,7 @@ rm -rf "$check"
 # sanitized code here, whose faults reproduce: it is memory corrupted earlier
 # in the process by MLIR's uninstrumented bytecode reader (which writes past
 # its buffers on some corrupt inputs), and it is counted, not failed.
-for kind in text bytecode; do
+for kind in text bytecode params; do
   fuzzer=$build/bin/om-$kind-fuzzer
   corpus=$build/fuzz-corpus/$kind
   artifacts=$build/fuzz-artifacts/$kind

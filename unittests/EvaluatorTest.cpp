@@ -46,16 +46,15 @@ protected:
     module = parseSourceString<ModuleOp>(kModel, context.get());
   }
 
-  Type paramType(StringRef cls, unsigned i) {
-    ev::Evaluator evaluator(*module);
-    return evaluator.lookupClass(cls).getBodyBlock()->getArgument(i).getType();
-  }
-
+  /// Parameter `i` of `cls` read from `text`.
   std::shared_ptr<ev::ValueNode> parse(StringRef cls, unsigned i,
                                        StringRef text) {
-    auto value = ev::parseValue(paramType(cls, i), text);
-    EXPECT_TRUE(bool(value)) << llvm::toString(value.takeError());
-    return *value;
+    ev::FormalParameters formals(ev::Evaluator(*module).lookupClass(cls));
+    ev::ParameterBuilder builder(formals, {}, module->getLoc());
+    EXPECT_TRUE(succeeded(builder.setText(formals.getParams()[i].name, text)));
+    auto actuals = builder.finish(/*allowUnknown=*/true);
+    EXPECT_TRUE(succeeded(actuals));
+    return actuals->values[i];
   }
 
   std::unique_ptr<MLIRContext> context;
@@ -164,20 +163,24 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
   EXPECT_EQ(classes[1].params[2].type, "!om.frozenbasepath");
   EXPECT_EQ(classes[1].fields[0].type, "!om.class.type<@Leaf>");
 
-  auto actuals =
-      ev::readActualParams(evaluator, "Top", {{"name", "a"}},
-                           R"({"n": 123456789012345678901234567890})",
-                           /*allowUnknown=*/false);
-  ASSERT_TRUE(bool(actuals)) << llvm::toString(actuals.takeError());
-  ASSERT_EQ(actuals->size(), 3u);
-  EXPECT_EQ(cast<ev::IntegerValue>((*actuals)[1].get())->toString(),
+  ev::FormalParameters formals(evaluator.lookupClass("Top"));
+  ev::ParameterBuilder builder(formals, {}, module->getLoc());
+  ASSERT_TRUE(succeeded(builder.setText("name", "a")));
+  ASSERT_TRUE(
+      succeeded(builder.readJSON(R"({"n": 123456789012345678901234567890})")));
+  auto actuals = builder.finish(/*allowUnknown=*/false);
+  ASSERT_TRUE(succeeded(actuals));
+  ASSERT_EQ(actuals->values.size(), 3u);
+  EXPECT_EQ(cast<ev::IntegerValue>(actuals->values[1].get())->toString(),
             "123456789012345678901234567890");
-  EXPECT_EQ(cast<ev::BasePathValue>((*actuals)[2].get())->getText(), "");
-  EXPECT_TRUE(succeeded(evaluator.instantiate("Top", *actuals)));
+  EXPECT_EQ(cast<ev::BasePathValue>(actuals->values[2].get())->getText(), "");
+  EXPECT_TRUE(
+      succeeded(evaluator.instantiate("Top", actuals->values, actuals->bytes)));
 
-  auto missing = ev::readActualParams(evaluator, "Top", {}, "", false);
-  ASSERT_FALSE(bool(missing));
-  EXPECT_EQ(llvm::toString(missing.takeError()),
+  ev::ParameterBuilder none(formals, {}, module->getLoc());
+  EXPECT_TRUE(failed(none.finish(/*allowUnknown=*/false)));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
             "missing actual parameters of class 'Top': name (!om.string), n "
             "(!om.integer)");
 }
@@ -216,6 +219,121 @@ TEST_F(EvaluatorTest, Cancellation) {
   EXPECT_EQ(calls, 2u);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "evaluation cancelled");
+}
+
+// The typed builders a client such as the Python module uses: integers by
+// their signedness, errors naming list elements through the client's
+// scopes, objects of other evaluations kept alive, paths by their parts,
+// the size limit, and a sink of the client's own.
+TEST_F(EvaluatorTest, TypedParameterBuilders) {
+  constexpr const char *kParams = R"mlir(
+om.class @Leaf(%n: !om.integer) -> (n: !om.integer) {
+  om.class.fields %n : !om.integer
+}
+om.class @Params(%i: !om.integer, %u: ui8, %l: !om.list<!om.list<si8>>,
+                 %o: !om.class.type<@Leaf>, %p: !om.frozenpath)
+    -> (o: !om.class.type<@Leaf>, p: !om.frozenpath) {
+  om.class.fields %o, %p : !om.class.type<@Leaf>, !om.frozenpath
+}
+)mlir";
+  module = parseSourceString<ModuleOp>(kParams, context.get());
+  ASSERT_TRUE(module);
+  ev::Evaluator evaluator(*module);
+  ev::FormalParameters leafFormals(evaluator.lookupClass("Leaf"));
+  ev::FormalParameters formals(evaluator.lookupClass("Params"));
+  auto type = [&](size_t i) -> const ev::ParameterType & {
+    return *formals.getParams()[i].type;
+  };
+  std::vector<std::string> sunk;
+  ev::EvaluatorOptions options;
+  options.maxTotalBytes = 4096;
+  ev::ParameterBuilder builder(
+      formals, options, module->getLoc(),
+      [&](Diagnostic &diag) { sunk.push_back(diag.str()); });
+  using Scope = ev::ParameterBuilder::ParamScope;
+  using Element = ev::ParameterBuilder::ElementScope;
+
+  // 2^64 - 1, unsigned, is a positive !om.integer; -1 is no ui8.
+  llvm::APSInt max(llvm::APInt::getAllOnes(64), /*isUnsigned=*/true);
+  {
+    Scope scope(builder, 0);
+    auto *i = dyn_cast_or_null<ev::IntegerValue>(builder.integer(type(0), max));
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->toString(), "18446744073709551615");
+    builder.set(0, i);
+  }
+  {
+    Scope scope(builder, 1);
+    EXPECT_FALSE(builder.integer(type(1), llvm::APSInt::get(-1)));
+  }
+  {
+    Scope scope(builder, 2);
+    Element outer(builder, 1);
+    Element inner(builder, 0);
+    EXPECT_FALSE(
+        builder.integer(*type(2).element->element, llvm::APSInt::get(300)));
+  }
+
+  // An object of another evaluation, which the parameters keep alive.
+  std::shared_ptr<ev::ObjectValue> leaf;
+  {
+    ev::ParameterBuilder leafBuilder(leafFormals, {}, module->getLoc());
+    ASSERT_TRUE(succeeded(leafBuilder.setText("n", "7")));
+    auto leafActuals = leafBuilder.finish(false);
+    ASSERT_TRUE(succeeded(leafActuals));
+    auto result = evaluator.instantiate("Leaf", leafActuals->values);
+    ASSERT_TRUE(succeeded(result));
+    leaf = *result;
+  }
+  {
+    Scope scope(builder, 3);
+    builder.set(3, builder.object(type(3), leaf));
+  }
+  std::weak_ptr<ev::ObjectValue> weakLeaf = leaf;
+  leaf.reset();
+  {
+    Scope scope(builder, 4);
+    builder.set(4, builder.path(type(4), TargetKind::instance,
+                                {{"SoC", "cpu0"}}, "", "", ""));
+    EXPECT_FALSE(builder.string(type(4), "x"));
+  }
+  {
+    Scope scope(builder, 1);
+    EXPECT_FALSE(builder.boolean(type(1), true));
+  }
+  auto actuals = builder.finish(/*allowUnknown=*/true);
+  ASSERT_TRUE(succeeded(actuals));
+  auto result =
+      evaluator.instantiate("Params", actuals->values, actuals->bytes);
+  ASSERT_TRUE(succeeded(result));
+  actuals = failure();
+  EXPECT_FALSE(weakLeaf.expired());
+  auto *path = cast<ev::PathValue>((*result)->getField("p"));
+  EXPECT_EQ(path->getText(), "SoC/cpu0:");
+  EXPECT_TRUE(path->isFrozen());
+  EXPECT_EQ(cast<ev::ObjectValue>((*result)->getField("o"))->getClassName(),
+            "Leaf");
+
+  // The bytes of all values count against the limit.
+  {
+    Scope scope(builder, 0);
+    EXPECT_FALSE(builder.exceededSizeLimit());
+    EXPECT_FALSE(builder.integer(
+        type(0), llvm::APSInt(llvm::APInt::getAllOnes(40000), true)));
+    EXPECT_TRUE(builder.exceededSizeLimit());
+  }
+
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(sunk, (std::vector<std::string>{
+                      "parameter 'u': integer -1 does not fit in ui8",
+                      "parameter 'l[1][0]': integer 300 does not fit in si8",
+                      "parameter 'p': expected a value of type "
+                      "!om.frozenpath, but got a string",
+                      "parameter 'u': expected a value of type ui8, but got "
+                      "a boolean",
+                      "parameter 'i': the parameters exceed the size limit "
+                      "of 4096 bytes",
+                  }));
 }
 
 // Graphs built through the owner write like evaluated ones; the bytes of

@@ -8,6 +8,9 @@
 
 namespace tessark::om {
 
+/// One instance step of a path string, (module, instance), as views into it.
+using PathStepRef = std::pair<llvm::StringRef, llvm::StringRef>;
+
 /// Parses a base path string: empty, or `Module/instance` steps joined by
 /// `:`, such as `Top/core:Core/alu`. On success sets `path`. Emits no
 /// diagnostic.
@@ -23,6 +26,18 @@ mlir::ParseResult parsePath(mlir::MLIRContext *context,
                             llvm::StringRef spelling, PathAttr &path,
                             mlir::StringAttr &module, mlir::StringAttr &ref,
                             mlir::StringAttr &field);
+
+/// The same two parsers without a context: the parts are views into
+/// `spelling`, and nothing is created. With `allowEmptyModule`, the path may
+/// also leave out the module holding the target, as the path printer writes
+/// a path whose module is not known: `Top/core:Core/alu:`, or nothing at all.
+mlir::ParseResult parseBasePath(llvm::StringRef spelling,
+                                llvm::SmallVectorImpl<PathStepRef> &steps);
+mlir::ParseResult parsePath(llvm::StringRef spelling,
+                            llvm::SmallVectorImpl<PathStepRef> &steps,
+                            llvm::StringRef &module, llvm::StringRef &ref,
+                            llvm::StringRef &field,
+                            bool allowEmptyModule = false);
 
 /// Writes the base path string of `path` (`Top/core:Core/alu`) to `os`, with
 /// names verbatim and no quotes.

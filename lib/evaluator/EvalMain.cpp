@@ -151,8 +151,7 @@ public:
 
 private:
   ClassLike resolveClass();
-  LogicalResult checkParamName(ClassLike cls, StringRef name);
-  FailureOr<std::vector<std::shared_ptr<ValueNode>>> readParams(ClassLike cls);
+  FailureOr<ActualParameters> readParams(ClassLike cls);
   LogicalResult write(llvm::raw_ostream &os, const ObjectValue &object);
 
   ModuleOp module;
@@ -178,47 +177,28 @@ ClassLike EvalRun::resolveClass() {
   return cls;
 }
 
-LogicalResult EvalRun::checkParamName(ClassLike cls, StringRef name) {
-  ArrayAttr formals = cls.getFormalParamNames();
-  SmallVector<StringRef> names;
-  if (formals)
-    for (StringRef formal : formals.getAsValueRange<StringAttr>())
-      names.push_back(formal);
-  if (llvm::is_contained(names, name))
-    return success();
-  return emitError(fileLoc)
-         << "class '" << cls.getSymName() << "' has no parameter '" << name
-         << "'" << tessark::suggestName(name, names, "parameters");
-}
-
-FailureOr<std::vector<std::shared_ptr<ValueNode>>>
-EvalRun::readParams(ClassLike cls) {
-  std::vector<std::pair<std::string, std::string>> textParams;
+FailureOr<ActualParameters> EvalRun::readParams(ClassLike cls) {
+  // --param entries first, so that they replace params-file entries unread.
+  FormalParameters formals(cls);
+  ParameterBuilder builder(formals, config.evaluatorOptions, fileLoc);
   for (const std::string &param : config.params) {
     auto [name, value] = StringRef(param).split('=');
     if (name.size() == param.size())
       return emitError(fileLoc)
              << "--param '" << param << "' is not of the form NAME=VALUE";
-    if (failed(checkParamName(cls, name)))
+    if (failed(builder.setText(name, value)))
       return failure();
-    textParams.emplace_back(name.str(), value.str());
   }
-  std::string json;
   if (!config.paramsFile.empty()) {
     std::string message;
     std::unique_ptr<llvm::MemoryBuffer> buffer =
         openInputFile(config.paramsFile, &message);
     if (!buffer)
       return emitError(fileLoc) << message;
-    json = buffer->getBuffer().str();
-    if (StringRef(json).trim().empty())
-      json = "{}";
+    if (failed(builder.readJSON(buffer->getBuffer(), config.paramsFile)))
+      return failure();
   }
-  auto actuals = readActualParams(evaluator, config.className, textParams, json,
-                                  config.allowUnknown);
-  if (!actuals)
-    return cls.emitError(llvm::toString(actuals.takeError()));
-  return std::move(*actuals);
+  return builder.finish(config.allowUnknown);
 }
 
 LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
@@ -258,7 +238,7 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
   TimingScope evaluateTiming = timing.nest("Evaluate");
   evaluating = true;
   FailureOr<std::shared_ptr<ObjectValue>> object =
-      evaluator.instantiate(cls, *actuals);
+      evaluator.instantiate(cls, actuals->values, actuals->bytes);
   evaluating = false;
   if (failed(object))
     return failure();

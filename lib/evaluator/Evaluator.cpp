@@ -171,7 +171,8 @@ public:
         owner(ValueOwner::create()) {}
 
   FailureOr<std::shared_ptr<ObjectValue>>
-  run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals);
+  run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
+      uint64_t actualBytes);
 
 private:
   // Setup.
@@ -1260,12 +1261,14 @@ Evaluation::checkActuals(ClassOp cls,
 }
 
 FailureOr<std::shared_ptr<ObjectValue>>
-Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals) {
+Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
+                uint64_t actualBytes) {
   auto classOp = dyn_cast<ClassOp>(cls.getOperation());
   if (!classOp)
     return cls.emitError("cannot instantiate external class '")
            << cls.getSymName() << "'";
-  if (failed(checkActuals(classOp, actuals)))
+  if (failed(checkActuals(classOp, actuals)) ||
+      failed(charge(cls.getOperation(), actualBytes)))
     return failure();
 
   Instance *top = createInstance(getPlan(classOp), nullptr, ObjectOp(), 0);
@@ -1291,19 +1294,21 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals) {
 
 FailureOr<std::shared_ptr<ObjectValue>>
 Evaluator::instantiate(ClassLike cls,
-                       ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+                       uint64_t actualBytes) {
   Evaluation evaluation(module, *symbolTables, options);
-  return evaluation.run(cls, actualParams);
+  return evaluation.run(cls, actualParams, actualBytes);
 }
 
 FailureOr<std::shared_ptr<ObjectValue>>
 Evaluator::instantiate(StringRef className,
-                       ArrayRef<std::shared_ptr<ValueNode>> actualParams) {
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+                       uint64_t actualBytes) {
   ClassLike cls = lookupClass(className);
   if (!cls) {
     ModuleOp moduleOp = module;
     return emitError(moduleOp.getLoc())
            << "unknown class '" << className << "'";
   }
-  return instantiate(cls, actualParams);
+  return instantiate(cls, actualParams, actualBytes);
 }

@@ -27,15 +27,16 @@ enum class TokenKind {
 };
 
 /// Parses path strings by consuming the input from the front. The blank
-/// separates identifiers but is no token, so no parse gets past it.
+/// separates identifiers but is no token, so no parse gets past it. The parts
+/// are views into the spelling; nothing is created in a context.
 class PathParser {
 public:
-  PathParser(MLIRContext *context, StringRef spelling)
-      : context(context), spelling(spelling) {}
+  explicit PathParser(StringRef spelling) : spelling(spelling) {}
 
-  ParseResult parseBasePath(PathAttr &path);
-  ParseResult parsePath(PathAttr &path, StringAttr &module, StringAttr &ref,
-                        StringAttr &field);
+  ParseResult parseBasePath(SmallVectorImpl<PathStepRef> &steps);
+  ParseResult parsePath(SmallVectorImpl<PathStepRef> &steps, StringRef &module,
+                        StringRef &ref, StringRef &field,
+                        bool allowEmptyModule);
 
 private:
   /// Consumes the next token if it has kind `kind` and sets `text` to it.
@@ -44,9 +45,7 @@ private:
     StringRef text;
     return parseToken(kind, text);
   }
-  ParseResult parseIdentifier(StringAttr &name);
 
-  MLIRContext *context;
   StringRef spelling;
 };
 
@@ -97,93 +96,112 @@ ParseResult PathParser::parseToken(TokenKind kind, StringRef &text) {
   return success();
 }
 
-ParseResult PathParser::parseIdentifier(StringAttr &name) {
-  StringRef text;
-  if (parseToken(TokenKind::Identifier, text))
-    return failure();
-  name = StringAttr::get(context, text);
-  return success();
-}
-
-ParseResult PathParser::parseBasePath(PathAttr &path) {
-  if (succeeded(parseToken(TokenKind::EndOfFile))) {
-    path = PathAttr::get(context, {});
+ParseResult PathParser::parseBasePath(SmallVectorImpl<PathStepRef> &steps) {
+  if (succeeded(parseToken(TokenKind::EndOfFile)))
     return success();
-  }
-  SmallVector<PathElement> elements;
-  StringAttr module, instance;
-  if (parseIdentifier(module))
+  StringRef module, instance;
+  if (parseToken(TokenKind::Identifier, module))
     return failure();
   while (true) {
-    if (parseToken(TokenKind::Slash) || parseIdentifier(instance))
+    if (parseToken(TokenKind::Slash) ||
+        parseToken(TokenKind::Identifier, instance))
       return failure();
-    elements.emplace_back(module, instance);
+    steps.emplace_back(module, instance);
     if (failed(parseToken(TokenKind::Colon)))
       break;
-    if (parseIdentifier(module))
+    if (parseToken(TokenKind::Identifier, module))
       return failure();
   }
-  path = PathAttr::get(context, elements);
   return parseToken(TokenKind::EndOfFile);
 }
 
-ParseResult PathParser::parsePath(PathAttr &path, StringAttr &module,
-                                  StringAttr &ref, StringAttr &field) {
-  SmallVector<PathElement> elements;
-  StringAttr current;
-  if (parseIdentifier(current))
+ParseResult PathParser::parsePath(SmallVectorImpl<PathStepRef> &steps,
+                                  StringRef &module, StringRef &ref,
+                                  StringRef &field, bool allowEmptyModule) {
+  module = ref = field = StringRef();
+  StringRef current;
+  bool named = succeeded(parseToken(TokenKind::Identifier, current));
+  if (!named && !allowEmptyModule)
     return failure();
-  while (succeeded(parseToken(TokenKind::Slash))) {
-    StringAttr instance;
-    if (parseIdentifier(instance) || parseToken(TokenKind::Colon))
+  while (named && succeeded(parseToken(TokenKind::Slash))) {
+    StringRef instance;
+    if (parseToken(TokenKind::Identifier, instance) ||
+        parseToken(TokenKind::Colon))
       return failure();
-    elements.emplace_back(current, instance);
-    if (parseIdentifier(current))
+    steps.emplace_back(current, instance);
+    current = StringRef();
+    named = succeeded(parseToken(TokenKind::Identifier, current));
+    if (!named && !allowEmptyModule)
       return failure();
   }
-  path = PathAttr::get(context, elements);
   module = current;
 
-  if (failed(parseToken(TokenKind::Greater))) {
-    ref = StringAttr::get(context);
-    field = StringAttr::get(context);
+  if (failed(parseToken(TokenKind::Greater)))
     return parseToken(TokenKind::EndOfFile);
-  }
-  if (parseIdentifier(ref))
+  if (parseToken(TokenKind::Identifier, ref))
     return failure();
 
-  SmallString<64> selectors;
+  // The selectors are the rest of the spelling, checked token by token.
+  StringRef selectors = spelling;
   while (true) {
     StringRef text;
     if (succeeded(parseToken(TokenKind::LBracket))) {
       if (parseToken(TokenKind::Identifier, text) ||
           parseToken(TokenKind::RBracket))
         return failure();
-      selectors += '[';
-      selectors += text;
-      selectors += ']';
     } else if (succeeded(parseToken(TokenKind::Period))) {
       if (parseToken(TokenKind::Identifier, text))
         return failure();
-      selectors += '.';
-      selectors += text;
     } else {
       break;
     }
   }
-  field = StringAttr::get(context, selectors);
+  field = selectors.drop_back(spelling.size());
   return parseToken(TokenKind::EndOfFile);
+}
+
+static PathAttr getPathAttr(MLIRContext *context, ArrayRef<PathStepRef> steps) {
+  SmallVector<PathElement> elements;
+  for (auto [module, instance] : steps)
+    elements.emplace_back(StringAttr::get(context, module),
+                          StringAttr::get(context, instance));
+  return PathAttr::get(context, elements);
+}
+
+ParseResult tessark::om::parseBasePath(StringRef spelling,
+                                       SmallVectorImpl<PathStepRef> &steps) {
+  return PathParser(spelling).parseBasePath(steps);
+}
+
+ParseResult tessark::om::parsePath(StringRef spelling,
+                                   SmallVectorImpl<PathStepRef> &steps,
+                                   StringRef &module, StringRef &ref,
+                                   StringRef &field, bool allowEmptyModule) {
+  return PathParser(spelling).parsePath(steps, module, ref, field,
+                                        allowEmptyModule);
 }
 
 ParseResult tessark::om::parseBasePath(MLIRContext *context, StringRef spelling,
                                        PathAttr &path) {
-  return PathParser(context, spelling).parseBasePath(path);
+  SmallVector<PathStepRef> steps;
+  if (parseBasePath(spelling, steps))
+    return failure();
+  path = getPathAttr(context, steps);
+  return success();
 }
 
 ParseResult tessark::om::parsePath(MLIRContext *context, StringRef spelling,
                                    PathAttr &path, StringAttr &module,
                                    StringAttr &ref, StringAttr &field) {
-  return PathParser(context, spelling).parsePath(path, module, ref, field);
+  SmallVector<PathStepRef> steps;
+  StringRef moduleName, refName, fieldName;
+  if (parsePath(spelling, steps, moduleName, refName, fieldName))
+    return failure();
+  path = getPathAttr(context, steps);
+  module = StringAttr::get(context, moduleName);
+  ref = StringAttr::get(context, refName);
+  field = StringAttr::get(context, fieldName);
+  return success();
 }
 
 //===----------------------------------------------------------------------===//

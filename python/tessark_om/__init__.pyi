@@ -108,6 +108,7 @@ class Model:
     max_depth: int
     max_integer_bits: int
     max_string_bytes: int
+    max_total_bytes: int  # counts the parameters too
     def instantiate(
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...

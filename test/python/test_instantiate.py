@@ -3,7 +3,7 @@
 import pytest
 
 import tessark_om
-from conftest import CYCLE, VALUES, VALUES_PARAMS
+from conftest import CYCLE, SOURCE_DIR, VALUES, VALUES_PARAMS
 
 PARAMS = """
 om.class @Leaf(%n: !om.integer) -> (n: !om.integer) {
@@ -264,6 +264,70 @@ def test_subclasses_are_read_by_value(model, leaf):
     params.update(i=Liar(2**100), l=Lister([Lister([Liar(-(2**80))])]))
     obj = model.instantiate("Params", **params)
     assert obj.i == 2**100 and obj.l == [[-(2**80)]]
+
+
+@pytest.fixture(scope="module")
+def round_trip():
+    path = SOURCE_DIR / "test" / "Evaluator" / "Inputs" / "roundtrip.mlir"
+    return tessark_om.load(path)
+
+
+def test_every_value_goes_back_in(round_trip):
+    """Each field of Make, as the object it is and as its text, is a
+    parameter of Echo that means the same."""
+    made = round_trip.instantiate("Make", "", "")
+    fields = dict(made.fields)
+    assert str(fields["p"]) == "SoC/cpu0:Core/alu:"
+    assert fields["q"].name == "n::@o"
+    assert round_trip.instantiate("Echo", **fields).fields == made.fields
+
+    def text(value):
+        if isinstance(value, tessark_om.Path):
+            return f"{value.kind} {value}" if value.kind else ""
+        if isinstance(value, (tessark_om.BasePath, tessark_om.Reference,
+                              tessark_om.SymbolRef)):
+            return str(value)
+        return value
+
+    texts = {name: text(value) for name, value in fields.items()}
+    # A reference whose name holds "::@" has no text form.
+    del texts["q"]
+    with pytest.raises(ValueError, match=r"'q': expected @Module::@name"):
+        round_trip.instantiate("Echo", q="@SoC::@n::@o", **texts)
+    echo = round_trip.instantiate("Echo", q=fields["q"], **texts)
+    assert echo.fields == made.fields
+
+
+def test_oversized_parameters_are_a_memory_error(model):
+    big = tessark_om.parse(
+        "om.class @Top(%l: !om.list<!om.list<!om.integer>>)"
+        " -> (n: !om.integer) {\n"
+        "  %n = om.constant #om.integer<1 : si64> : !om.integer\n"
+        "  om.class.fields %n : !om.integer\n}")
+    big.max_total_bytes = 1_000_000
+    with pytest.raises(MemoryError, match=r"'l\[\d+\]\[\d+\]'.*size limit of "
+                                          r"1000000 bytes"):
+        big.instantiate("Top", [[1] * 1000] * 1000)
+    big.max_total_bytes = 2**30
+    assert big.instantiate("Top", [[1] * 1000] * 1000).n == 1
+
+
+def test_limits_apply_to_every_parameter(model):
+    narrow = tessark_om.parse(PARAMS)
+    narrow.max_integer_bits = 16
+    with pytest.raises(ValueError, match="'n'.*limit of 16 bits"):
+        narrow.instantiate("Leaf", 2**20)
+    with pytest.raises(ValueError, match=r"'n'.*integer of 65 bits"):
+        narrow.instantiate("Leaf", -(2**64))
+    narrow.max_string_bytes = 3
+    with pytest.raises(ValueError, match="'any'.*string of 4 bytes"):
+        narrow.instantiate("Params", **dict(good(None), i=1, any="four",
+                                            leaf=None))
+
+
+def test_parameter_names_must_be_unicode(model):
+    with pytest.raises(TypeError, match="not valid Unicode"):
+        model.instantiate("Leaf", **{"\udc80": 1})
 
 
 def test_errors_name_the_object():

@@ -75,13 +75,17 @@ public:
   /// in order, and evaluates the whole object graph. On failure emits the
   /// errors as diagnostics and returns failure. An actual is accepted when
   /// its type is that of the formal parameter (any type for `!om.any`).
+  /// `actualBytes`, the bytes the actuals take (`ActualParameters::bytes`),
+  /// count against `maxTotalBytes`.
   mlir::FailureOr<std::shared_ptr<ObjectValue>>
   instantiate(llvm::StringRef className,
-              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
+              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+              uint64_t actualBytes = 0);
   /// Instantiates `cls`, a class of the module, as above.
   mlir::FailureOr<std::shared_ptr<ObjectValue>>
   instantiate(ClassLike cls,
-              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams);
+              llvm::ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+              uint64_t actualBytes = 0);
 
 private:
   mlir::ModuleOp module;

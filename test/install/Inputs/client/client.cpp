@@ -4,6 +4,7 @@
 #include "hw/HWOps.h"
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
 #include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/Evaluator/Engine.h"
@@ -32,9 +33,18 @@ int main() {
       tessark::om::linkModules(&context, {});
   if (!linked)
     return 1;
-  auto value = tessark::om::evaluator::parseValue(type, "[\"a\"]");
+  namespace ev = tessark::om::evaluator;
+  mlir::OwningOpRef<mlir::ModuleOp> module =
+      mlir::parseSourceString<mlir::ModuleOp>(
+          "om.class @C(%l: !om.list<!om.string>) -> () { om.class.fields }",
+          &context);
+  if (!module)
+    return 1;
+  ev::FormalParameters formals(*module->getOps<tessark::om::ClassOp>().begin());
+  ev::ParameterBuilder builder(formals, {}, module->getLoc());
+  ev::ValueNode *value =
+      builder.fromText(*formals.getParams()[0].type, "[\"a\"]");
   if (!value)
     return 1;
-  return llvm::errorToBool(
-      tessark::om::evaluator::writeJSON(llvm::outs(), **value, {/*indent=*/0}));
+  return llvm::errorToBool(ev::writeJSON(llvm::outs(), *value, {/*indent=*/0}));
 }
