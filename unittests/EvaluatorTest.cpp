@@ -221,6 +221,26 @@ TEST_F(EvaluatorTest, Cancellation) {
   EXPECT_EQ(errors[0], "evaluation cancelled");
 }
 
+// A 0-bit integer is 0, as an `!om.integer` and as an `si0`.
+TEST_F(EvaluatorTest, ZeroBitIntegerParameters) {
+  module = parseSourceString<ModuleOp>(
+      "om.class @Z(%i: !om.integer, %z: si0) -> () {\n"
+      "  om.class.fields\n}\n",
+      context.get());
+  ASSERT_TRUE(module);
+  ev::FormalParameters formals(ev::Evaluator(*module).lookupClass("Z"));
+  ev::ParameterBuilder builder(formals, {}, module->getLoc());
+  llvm::APSInt zero(llvm::APInt(0u, uint64_t(0)), /*isUnsigned=*/false);
+  for (size_t i : {0, 1}) {
+    ev::ParameterBuilder::ParamScope scope(builder, i);
+    auto *value = dyn_cast_or_null<ev::IntegerValue>(
+        builder.integer(*formals.getParams()[i].type, zero));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toString(), "0");
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 // The typed builders a client such as the Python module uses: integers by
 // their signedness, errors naming list elements through the client's
 // scopes, objects of other evaluations kept alive, paths by their parts,
