@@ -31,10 +31,22 @@ inline std::string suggestName(llvm::StringRef name,
                                llvm::ArrayRef<llvm::StringRef> names,
                                llvm::StringRef kind) {
   constexpr size_t kMaxListed = 10;
-  unsigned maxDistance = std::max<unsigned>(1, (name.size() + 2) / 3);
+  // Bounds the cost: a long name gets no suggestion, and a candidate whose
+  // length is too far off is not compared.
+  constexpr size_t kMaxNameSize = 256;
+  constexpr unsigned kMaxDistance = 8;
+  unsigned maxDistance =
+      std::clamp<unsigned>((name.size() + 2) / 3, 1, kMaxDistance);
+  if (name.size() > kMaxNameSize)
+    maxDistance = 0;
   llvm::StringRef best;
   unsigned bestDistance = maxDistance + 1;
   for (llvm::StringRef candidate : names) {
+    size_t lengthGap = candidate.size() > name.size()
+                           ? candidate.size() - name.size()
+                           : name.size() - candidate.size();
+    if (maxDistance == 0 || lengthGap > maxDistance)
+      continue;
     unsigned distance =
         name.edit_distance(candidate, /*AllowReplacements=*/true,
                            /*MaxEditDistance=*/maxDistance);

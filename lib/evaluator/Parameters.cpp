@@ -553,6 +553,9 @@ ValueNode *ParameterReader::integerText(const ParameterType &type,
                         Twine(builder.options.maxIntegerBits) + " bits");
   llvm::SmallVector<uint64_t> words;
   readMagnitude(*integer, words);
+  // Zero has no significant digit, and so no word.
+  if (words.empty())
+    words.push_back(0);
   // One more bit for the sign.
   APInt value(words.size() * 64 + 1, words);
   if (integer->negative)
