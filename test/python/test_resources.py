@@ -107,8 +107,8 @@ def test_ctrl_c_stops_om_eval(tmp_path):
          "-o", str(output)],
         stderr=subprocess.PIPE, text=True, env=tool_env())
     try:
-        # Past the parse, into the evaluation.
-        time.sleep(1)
+        # Past the parse, well into the evaluation.
+        time.sleep(2)
         child.send_signal(signal.SIGINT)
         _, err = child.communicate(timeout=20)
     finally:
