@@ -1,10 +1,14 @@
 //===- om-text-fuzzer.cpp - Text parse/verify/print round trip ------------===//
 //
 // Whatever parses and verifies must print to text that parses and verifies
-// and prints the same again, and every class of it must evaluate with unknown
-// parameters (to objects or to errors) and write as JSON and DOT without a
-// crash or a hang. The parallel loader must give what the serial parse
-// gives: the same module with its locations, or the same diagnostics.
+// and prints the same again, and every class of it must evaluate (to objects
+// or to errors) and write as JSON and DOT without a crash or a hang. The
+// actual parameters go through the parameter layer: `// param: NAME=VALUE`
+// lines of the input in the text notation, the others random values of
+// their types drawn from a generator seeded by the input, sometimes unknown.
+// A random budget sometimes cancels an evaluation midway. The parallel
+// loader must give what the serial parse gives: the same module with its
+// locations, or the same diagnostics.
 //
 //===----------------------------------------------------------------------===//
 
@@ -13,11 +17,159 @@
 #include "om/Loader.h"
 #include "om/OMOps.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/ADT/StringMap.h"
+#include "llvm/Support/xxhash.h"
+#include <random>
 
 using namespace tessark::fuzz;
 namespace ev = tessark::om::evaluator;
 
-/// Evaluates every class of `text`, within limits that keep one input fast.
+namespace {
+/// Random actual parameters of the types of a class's formal parameters.
+class RandomParameters {
+public:
+  RandomParameters(
+      uint64_t seed, ev::ParameterBuilder &builder,
+      const llvm::StringMap<std::shared_ptr<ev::ObjectValue>> &objects)
+      : random(seed), builder(builder), objects(objects) {}
+
+  ev::ValueNode *build(const ev::ParameterType &type, unsigned depth = 0) {
+    using Kind = ev::ParameterType::Kind;
+    if (pick(8) == 0)
+      return builder.unknown(type);
+    switch (type.kind) {
+    case Kind::OMInteger: {
+      // Mostly narrow, sometimes past the width limit.
+      unsigned width = pick(4) ? pick(130) : pick(5000);
+      return builder.integer(type, integer(width, pick(2)));
+    }
+    case Kind::Integer:
+      return builder.integer(type, integer(type.width, !type.isUnsigned));
+    case Kind::Bool:
+      return builder.boolean(type, pick(2));
+    case Kind::String:
+      return builder.string(type, text());
+    case Kind::List: {
+      std::vector<ev::ValueNode *> elements;
+      for (unsigned i = 0, e = depth < 3 ? pick(5) : 0; i != e; ++i) {
+        ev::ParameterBuilder::ElementScope scope(builder, i);
+        if (ev::ValueNode *element = build(*type.element, depth + 1))
+          elements.push_back(element);
+      }
+      return builder.list(type, std::move(elements));
+    }
+    case Kind::BasePath:
+      return builder.basePath(type, steps());
+    case Kind::Path: {
+      if (pick(4) == 0)
+        return builder.path(type, std::nullopt, {}, "", "", "");
+      auto kind = static_cast<tessark::om::TargetKind>(pick(5));
+      return builder.path(type, kind, steps(), name(), pick(2) ? name() : "",
+                          pick(2) ? "" : ".f[" + std::to_string(pick(4)) + "]");
+    }
+    case Kind::Reference:
+      return builder.reference(type, name(), name());
+    case Kind::SymbolRef:
+      return builder.symbol(type, name());
+    case Kind::Object: {
+      auto it = objects.find(type.className);
+      if (it == objects.end())
+        return builder.unknown(type);
+      return builder.object(type, it->second);
+    }
+    case Kind::Any:
+      return pick(2) ? builder.integer(type, integer(pick(130), pick(2)))
+                     : builder.string(type, text());
+    case Kind::Other:
+      break;
+    }
+    return builder.unknown(type);
+  }
+
+  unsigned pick(unsigned n) { return n ? random() % n : 0; }
+
+private:
+  llvm::APSInt integer(unsigned width, bool isSigned) {
+    llvm::APInt value(width, 0);
+    if (!width)
+      return llvm::APSInt(value, !isSigned);
+    switch (pick(4)) {
+    case 0:
+      value = llvm::APInt(width, pick(3), /*isSigned=*/false,
+                          /*implicitTrunc=*/true);
+      break;
+    case 1:
+      value = isSigned ? llvm::APInt::getSignedMaxValue(width)
+                       : llvm::APInt::getMaxValue(width);
+      break;
+    case 2:
+      value = isSigned ? llvm::APInt::getSignedMinValue(width)
+                       : llvm::APInt::getMinValue(width);
+      break;
+    default: {
+      llvm::SmallVector<uint64_t> words((width + 63) / 64);
+      for (uint64_t &word : words)
+        word = random();
+      value = llvm::APInt(width, words);
+    }
+    }
+    return llvm::APSInt(value, !isSigned);
+  }
+
+  std::string text() {
+    switch (pick(4)) {
+    case 0:
+      return "";
+    case 1:
+      return name();
+    case 2:
+      return std::string(pick(3000), 'x');
+    default: {
+      // Any bytes: NUL, control characters, bytes that are not UTF-8.
+      std::string bytes(pick(40), '\0');
+      for (char &c : bytes)
+        c = static_cast<char>(random());
+      return bytes;
+    }
+    }
+  }
+
+  std::string name() {
+    static const char *const names[] = {"", "a", "Top", "x", "@", "Core"};
+    return names[pick(std::size(names))];
+  }
+
+  std::vector<ev::PathStep> steps() {
+    std::vector<ev::PathStep> result(pick(4));
+    for (ev::PathStep &step : result)
+      step = {name(), name()};
+    return result;
+  }
+
+  std::mt19937_64 random;
+  ev::ParameterBuilder &builder;
+  const llvm::StringMap<std::shared_ptr<ev::ObjectValue>> &objects;
+};
+} // namespace
+
+/// The `// param: NAME=VALUE` lines of `text`.
+static std::vector<std::pair<llvm::StringRef, llvm::StringRef>>
+textParams(llvm::StringRef text) {
+  std::vector<std::pair<llvm::StringRef, llvm::StringRef>> params;
+  llvm::SmallVector<llvm::StringRef> lines;
+  text.split(lines, '\n');
+  for (llvm::StringRef line : lines) {
+    line = line.trim();
+    if (!line.consume_front("// param: "))
+      continue;
+    auto [name, value] = line.split('=');
+    params.emplace_back(name, value);
+  }
+  return params;
+}
+
+/// Evaluates every class of `text`, within limits that keep one input fast,
+/// with parameters from its `// param:` lines or random ones.
 static void evaluateClasses(llvm::StringRef text) {
   std::string source = text.str();
   mlir::ParserConfig config(&getContext());
@@ -30,19 +182,38 @@ static void evaluateClasses(llvm::StringRef text) {
   options.maxIntegerBits = 4096;
   options.maxStringBytes = 1 << 16;
   options.maxTotalBytes = 16 << 20;
+  // Objects evaluated so far, by class, for parameters of their types.
+  llvm::StringMap<std::shared_ptr<ev::ObjectValue>> objects;
+  auto given = textParams(text);
   ev::Evaluator evaluator(*module, options);
   for (const ev::ClassDescription &cls : evaluator.getClasses()) {
     if (cls.isExtern)
       continue;
     ev::FormalParameters formals(evaluator.lookupClass(cls.name));
-    ev::ParameterBuilder builder(formals, options, module->getLoc());
+    ev::ParameterBuilder builder(formals, options, module->getLoc(),
+                                 [](mlir::Diagnostic &) {});
+    RandomParameters random(llvm::xxHash64(text) ^ llvm::xxHash64(cls.name),
+                            builder, objects);
+    for (auto [i, formal] : llvm::enumerate(formals.getParams())) {
+      ev::ParameterBuilder::ParamScope scope(builder, i);
+      if (ev::ValueNode *value = random.build(*formal.type))
+        builder.set(i, value);
+    }
+    for (auto [name, value] : given)
+      (void)builder.setText(name, value);
     auto actuals = builder.finish(/*allowUnknown=*/true);
     if (failed(actuals))
       continue;
-    auto object =
-        evaluator.instantiate(cls.name, actuals->values, actuals->bytes);
+    // Now and then a budget of cancellation checks runs out.
+    unsigned checks = random.pick(4) ? 0 : 1 + random.pick(8);
+    ev::EvaluatorOptions evalOptions = options;
+    if (checks)
+      evalOptions.cancelRequested = [&checks] { return --checks == 0; };
+    auto object = ev::Evaluator(*module, evalOptions)
+                      .instantiate(cls.name, actuals->values, actuals->bytes);
     if (failed(object))
       continue;
+    objects[cls.name] = *object;
     llvm::consumeError(ev::writeJSON(llvm::nulls(), **object));
     llvm::consumeError(ev::writeDOT(llvm::nulls(), **object));
   }

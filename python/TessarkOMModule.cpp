@@ -31,6 +31,8 @@
 
 #include <cstring>
 #include <exception>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -771,6 +773,28 @@ convertActuals(const ev::FormalParameters &formals,
 // Models
 //===----------------------------------------------------------------------===//
 
+/// Whether this is the main thread, the one that runs Python's signal
+/// handlers. Needs the GIL.
+static bool onMainThread() {
+  py::object threading = py::module_::import("threading");
+  return threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+/// The cancellation check of an evaluation on the main thread: runs Python's
+/// pending signal handlers, at most every 20 ms, and cancels when one raises
+/// (Ctrl-C raises KeyboardInterrupt), leaving the exception set.
+static std::function<bool()> signalCheck() {
+  using Clock = std::chrono::steady_clock;
+  return [last = Clock::now()]() mutable {
+    Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(20))
+      return false;
+    last = now;
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+  };
+}
+
 /// A parsed and verified module with the context that owns it.
 struct ModelState {
   std::unique_ptr<MLIRContext> context;
@@ -852,14 +876,16 @@ public:
     state->name = name;
     std::vector<DiagnosticRecord> records;
     std::vector<ev::ClassDescription> classes;
+    // `data` is the caller's buffer, which another thread may resize once
+    // the GIL is released: copy it first.
+    std::unique_ptr<llvm::MemoryBuffer> buffer =
+        llvm::MemoryBuffer::getMemBufferCopy(
+            llvm::StringRef(data.data(), data.size()), name);
     {
       py::gil_scoped_release release;
       state->context = createContext();
       auto sourceMgr = std::make_shared<llvm::SourceMgr>();
-      sourceMgr->AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBufferCopy(
-              llvm::StringRef(data.data(), data.size()), name),
-          llvm::SMLoc());
+      sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
       // Threads only while loading: a model keeps no thread pool.
       if (threads) {
         DiagnosticCollector collector(*state->context);
@@ -956,7 +982,9 @@ public:
   py::object instantiate(const std::string &className, py::args args,
                          py::kwargs kwargs) {
     // A copy: another thread may set the limits while this one evaluates.
-    const ev::EvaluatorOptions opts = options;
+    ev::EvaluatorOptions opts = options;
+    if (onMainThread())
+      opts.cancelRequested = signalCheck();
     auto it = state->signatures.find(className);
     if (it == state->signatures.end())
       throw py::value_error(unknownClass(className));
@@ -974,6 +1002,9 @@ public:
                    .instantiate(className, actuals.values, actuals.bytes);
       records = std::move(collector.records);
     }
+    // What a signal handler raised, such as KeyboardInterrupt.
+    if (failed(result) && PyErr_Occurred())
+      throw py::error_already_set();
     if (failed(result))
       raiseError(std::move(records), "cannot instantiate " + className);
     for (const DiagnosticRecord &rec : records)

@@ -185,6 +185,62 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
             "(!om.integer)");
 }
 
+// The cancellation check runs when an evaluation starts and every few
+// thousand steps after; its answer true ends the evaluation.
+TEST_F(EvaluatorTest, Cancellation) {
+  constexpr unsigned kDepth = 5000;
+  std::string text;
+  for (unsigned i = 0; i != kDepth; ++i)
+    text += "om.class @C" + std::to_string(i) +
+            "() -> (next: !om.class.type<@C" + std::to_string(i + 1) +
+            ">) {\n  %o = om.object @C" + std::to_string(i + 1) +
+            "() : () -> !om.class.type<@C" + std::to_string(i + 1) +
+            ">\n  om.class.fields %o : !om.class.type<@C" +
+            std::to_string(i + 1) + ">\n}\n";
+  text += "om.class @C" + std::to_string(kDepth) +
+          "() -> () {\n  om.class.fields\n}\n";
+  OwningOpRef<ModuleOp> chain =
+      parseSourceString<ModuleOp>(text, context.get());
+  ASSERT_TRUE(chain);
+
+  unsigned calls = 0, cancelAt = 0;
+  ev::EvaluatorOptions options;
+  options.cancelRequested = [&] { return ++calls == cancelAt; };
+  ev::Evaluator evaluator(*chain, options);
+  ASSERT_TRUE(succeeded(evaluator.instantiate("C0", {})));
+  // A check for thousands of steps, not one for each.
+  EXPECT_GE(calls, 2u);
+  EXPECT_LE(calls, kDepth / 256);
+
+  errors.clear();
+  calls = 0;
+  cancelAt = 2;
+  EXPECT_TRUE(failed(evaluator.instantiate("C0", {})));
+  EXPECT_EQ(calls, 2u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "evaluation cancelled");
+}
+
+// A 0-bit integer is 0, as an `!om.integer` and as an `si0`.
+TEST_F(EvaluatorTest, ZeroBitIntegerParameters) {
+  module = parseSourceString<ModuleOp>(
+      "om.class @Z(%i: !om.integer, %z: si0) -> () {\n"
+      "  om.class.fields\n}\n",
+      context.get());
+  ASSERT_TRUE(module);
+  ev::FormalParameters formals(ev::Evaluator(*module).lookupClass("Z"));
+  ev::ParameterBuilder builder(formals, {}, module->getLoc());
+  llvm::APSInt zero(llvm::APInt(0u, uint64_t(0)), /*isUnsigned=*/false);
+  for (size_t i : {0, 1}) {
+    ev::ParameterBuilder::ParamScope scope(builder, i);
+    auto *value = dyn_cast_or_null<ev::IntegerValue>(
+        builder.integer(*formals.getParams()[i].type, zero));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toString(), "0");
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 // The typed builders a client such as the Python module uses: integers by
 // their signedness, errors naming list elements through the client's
 // scopes, objects of other evaluations kept alive, paths by their parts,

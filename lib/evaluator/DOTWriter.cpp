@@ -2,6 +2,7 @@
 
 #include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/ConvertUTF.h"
 
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
@@ -13,9 +14,13 @@ using llvm::StringRef;
 /// The longest text of one field in a node label.
 static constexpr size_t kMaxFieldText = 80;
 
-/// Writes `text` inside a double-quoted DOT string as literal text.
+/// Writes `text` inside a double-quoted DOT string as literal text. Control
+/// characters other than newline and bytes that are not UTF-8, which `dot`
+/// rejects or passes on into its output, are shown as `\u00XX` and `\xXX`.
 static void writeEscaped(llvm::raw_ostream &os, StringRef text) {
-  for (char c : text) {
+  const char *digits = "0123456789ABCDEF";
+  for (size_t i = 0, e = text.size(); i != e; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
     case '"':
     case '\\':
@@ -25,15 +30,27 @@ static void writeEscaped(llvm::raw_ostream &os, StringRef text) {
     case '<':
     case '>':
       os << '\\' << c;
-      break;
+      continue;
     case '\n':
       os << "\\n";
-      break;
-    case '\r':
-      break;
-    default:
-      os << c;
+      continue;
     }
+    if (c < 0x20 || c == 0x7f) {
+      os << "\\\\u00" << digits[c >> 4] << digits[c & 15];
+      continue;
+    }
+    if (c < 0x80) {
+      os << c;
+      continue;
+    }
+    unsigned length = llvm::getNumBytesForUTF8(c);
+    auto *start = reinterpret_cast<const llvm::UTF8 *>(text.data() + i);
+    if (length <= e - i && llvm::isLegalUTF8Sequence(start, start + length)) {
+      os << text.substr(i, length);
+      i += length - 1;
+      continue;
+    }
+    os << "\\\\x" << digits[c >> 4] << digits[c & 15];
   }
 }
 
@@ -205,7 +222,11 @@ std::string DOTWriter::describe(const ValueNode *value, unsigned from,
     emit(element, label);
   }
   if (text.size() > kMaxFieldText) {
-    text.resize(kMaxFieldText);
+    // Cut before a character, not inside one.
+    size_t cut = kMaxFieldText;
+    while (cut && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+      --cut;
+    text.resize(cut);
     text += "...";
   }
   return text;

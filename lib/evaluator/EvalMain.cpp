@@ -14,8 +14,11 @@
 #include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ManagedStatic.h"
+#include "llvm/Support/Signals.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
+#include <atomic>
+#include <csignal>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -122,6 +125,27 @@ EvalConfig EvalConfig::createFromCLOptions() {
   config.verifyDiagnostics = clOptions->verifyDiagnostics;
   config.lazyLoading = clOptions->lazyLoading;
   return config;
+}
+
+//===----------------------------------------------------------------------===//
+// Ctrl-C
+//===----------------------------------------------------------------------===//
+
+// In the tool, Ctrl-C during an evaluation asks it to stop at its next
+// cancellation check, so that it ends with an error rather than silently;
+// the tool then ends by the signal. Elsewhere, and on a second Ctrl-C, the
+// signal ends the process at once, as without a handler.
+static std::atomic<bool> evaluating{false};
+static std::atomic<bool> interrupted{false};
+
+/// Called by LLVM's signal handler, which has removed the files to remove
+/// and restored the default actions.
+static void onInterrupt() {
+  if (!evaluating) {
+    std::raise(SIGINT);
+    return;
+  }
+  interrupted = true;
 }
 
 //===----------------------------------------------------------------------===//
@@ -259,8 +283,10 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
     return failure();
 
   TimingScope evaluateTiming = timing.nest("Evaluate");
+  evaluating = true;
   FailureOr<std::shared_ptr<ObjectValue>> object =
       evaluator.instantiate(cls, actuals->values, actuals->bytes);
+  evaluating = false;
   if (failed(object))
     return failure();
   evaluateTiming.stop();
@@ -364,6 +390,8 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
   EvalConfig config = EvalConfig::createFromCLOptions();
   config.keepAtExit = !config.splitInputFile;
+  config.evaluatorOptions.cancelRequested = [] { return interrupted.load(); };
+  llvm::sys::SetInterruptFunction(onInterrupt);
 
   std::string message;
   std::unique_ptr<llvm::MemoryBuffer> input =
@@ -378,7 +406,13 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
     llvm::errs() << message << "\n";
     return failure();
   }
-  if (failed(evalMain(output->os(), std::move(input), registry, config)))
+  LogicalResult result =
+      evalMain(output->os(), std::move(input), registry, config);
+  if (interrupted) {
+    llvm::errs().flush();
+    std::raise(SIGINT);
+  }
+  if (failed(result))
     return failure();
   output->keep();
   return success();

@@ -278,8 +278,9 @@ private:
   FailureOr<ValueNode *> evaluateElaborated(ElaboratedObjectOp op,
                                             Instance *instance);
 
-  // Sizes.
+  // Sizes and cancellation.
   LogicalResult charge(Operation *op, uint64_t bytes);
+  LogicalResult checkCancelled();
   LogicalResult checkIntegerWidth(Operation *op, uint64_t width);
   LogicalResult checkStringSize(Operation *op, uint64_t bytes);
   LogicalResult checkListSize(Operation *op, uint64_t size);
@@ -306,7 +307,11 @@ private:
   TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
   uint64_t used = 0;
+  /// Steps, and bytes charged by 64, since `cancelRequested` was last asked.
+  uint64_t workSinceCheck = kCancelCheckWork;
   bool assertionFailed = false;
+
+  static constexpr uint64_t kCancelCheckWork = 4096;
 };
 
 } // namespace
@@ -331,7 +336,17 @@ ValueNode *Evaluation::getUnknown(Type type) {
   return unknown;
 }
 
+LogicalResult Evaluation::checkCancelled() {
+  if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
+    return success();
+  workSinceCheck = 0;
+  if (!options.cancelRequested())
+    return success();
+  return emitError(module.getLoc()) << "evaluation cancelled";
+}
+
 LogicalResult Evaluation::charge(Operation *op, uint64_t bytes) {
+  workSinceCheck += bytes / 64;
   if (bytes <= options.maxTotalBytes && used <= options.maxTotalBytes - bytes) {
     used += bytes;
     return success();
@@ -521,6 +536,8 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
 FailureOr<Step> Evaluation::step(Frame &frame) {
   Instance *instance = frame.instance;
   unsigned slot = frame.slot;
+  if (failed(checkCancelled()))
+    return failure();
   current = instance->place;
   ClassPlan *plan = instance->plan;
   Value value = plan->values[slot];
@@ -1124,46 +1141,46 @@ FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
   return owner->createOMInteger(std::move(*result));
 }
 
-/// `value` as the attribute that the equality rule of the dialect compares,
-/// or null for values it does not compare.
-static Attribute toEqualityAttr(const ValueNode *value, Type type) {
-  if (auto *string = dyn_cast<StringValue>(value))
-    return StringAttr::get(string->getValue(), type);
-  auto *integer = dyn_cast<IntegerValue>(value);
-  if (!integer)
-    return {};
-  const APSInt &bits = integer->getValue();
-  if (!integer->isOMInteger())
-    return mlir::IntegerAttr::get(type, bits);
-  MLIRContext *context = type.getContext();
-  auto builtin = IntegerType::get(context, bits.getBitWidth(),
-                                  bits.isUnsigned() ? IntegerType::Unsigned
-                                                    : IntegerType::Signed);
-  return tessark::om::IntegerAttr::get(context,
-                                       mlir::IntegerAttr::get(builtin, bits));
+/// Whether `lhs` equals `rhs` by the equality rule of the dialect: strings by
+/// their bytes, `!om.integer`s by their bits after extending the narrower to
+/// the wider width, booleans by their value. None for values it does not
+/// compare. Compares the values themselves: building attributes of them
+/// would keep every operand in the context.
+static std::optional<bool> valuesEqual(const ValueNode *lhs,
+                                       const ValueNode *rhs) {
+  if (auto *lhsString = dyn_cast<StringValue>(lhs)) {
+    auto *rhsString = dyn_cast<StringValue>(rhs);
+    if (!rhsString)
+      return std::nullopt;
+    return lhsString->getSize() == rhsString->getSize() &&
+           lhsString->getValue() == rhsString->getValue();
+  }
+  auto *lhsInteger = dyn_cast<IntegerValue>(lhs);
+  auto *rhsInteger = dyn_cast<IntegerValue>(rhs);
+  if (!lhsInteger || !rhsInteger ||
+      lhsInteger->isOMInteger() != rhsInteger->isOMInteger())
+    return std::nullopt;
+  const APSInt &left = lhsInteger->getValue();
+  const APSInt &right = rhsInteger->getValue();
+  if (!lhsInteger->isOMInteger())
+    return APInt::isSameValue(left, right);
+  unsigned width = std::max(left.getBitWidth(), right.getBitWidth());
+  // A 0-bit value is 0 and has no sign bit to extend.
+  auto extend = [&](const APSInt &value) -> APInt {
+    return value.getBitWidth() ? value.extend(width) : APInt(width, 0);
+  };
+  return extend(left) == extend(right);
 }
 
 FailureOr<ValueNode *> Evaluation::evaluateEquality(PropEqOp op, ValueNode *lhs,
                                                     ValueNode *rhs) {
-  Type type = op.getLhs().getType();
   if (failed(charge(op, ValueCost::integer(1))))
     return failure();
-  // Strings are compared as they are, rather than copied into attributes of
-  // the context.
-  auto *left = dyn_cast<StringValue>(lhs);
-  auto *right = dyn_cast<StringValue>(rhs);
-  if (left && right)
-    return owner->createBool(left->getSize() == right->getSize() &&
-                             left->getValue() == right->getValue());
-  FailureOr<Attribute> result =
-      cast<BinaryEqualityOp>(op.getOperation())
-          .evaluateBinaryEquality(toEqualityAttr(lhs, type),
-                                  toEqualityAttr(rhs, type));
-  auto boolean = succeeded(result) ? dyn_cast<mlir::IntegerAttr>(*result)
-                                   : mlir::IntegerAttr();
-  if (!boolean)
-    return fail(op) << "cannot compare values of type " << type;
-  return owner->createBool(boolean.getValue().getBoolValue());
+  std::optional<bool> equal = valuesEqual(lhs, rhs);
+  if (!equal)
+    return fail(op) << "cannot compare values of type "
+                    << op.getLhs().getType();
+  return owner->createBool(*equal);
 }
 
 /// Concatenations up to this many bytes or elements are copied; longer ones

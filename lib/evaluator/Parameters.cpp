@@ -220,6 +220,9 @@ static std::string describeInteger(const APSInt &value) {
 
 /// Whether `value` is one of the integers of the builtin type `type`.
 static bool fitsIn(const ParameterType &type, const APSInt &value) {
+  // Even in 0 bits.
+  if (value.isZero())
+    return true;
   bool negative = value.isSigned() && value.isNegative();
   if (type.isUnsigned)
     return !negative && value.getActiveBits() <= type.width;
@@ -229,7 +232,10 @@ static bool fitsIn(const ParameterType &type, const APSInt &value) {
 }
 
 ValueNode *ParameterBuilder::integer(const ParameterType &type,
-                                     const APSInt &value) {
+                                     const APSInt &given) {
+  // A 0-bit value is 0, and has no sign bit to test.
+  APSInt zero(llvm::APInt(1u, uint64_t(0)), given.isUnsigned());
+  const APSInt &value = given.getBitWidth() ? given : zero;
   if (type.kind != Kind::Integer &&
       mismatch(type, Kind::OMInteger, "an integer"))
     return nullptr;

@@ -7,6 +7,7 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/DialectImplementation.h"
 #include "mlir/IR/SymbolTable.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/TypeSwitch.h"
 
 using namespace mlir;
@@ -17,6 +18,207 @@ using namespace tessark::om;
 #define GET_ATTRDEF_CLASSES
 #include "om/OMAttributes.cpp.inc"
 
+//===----------------------------------------------------------------------===//
+// Integer literals
+//===----------------------------------------------------------------------===//
+
+// MLIR reads a decimal literal by multiplying a full-width APInt once per
+// digit, which costs seconds for a literal of tens of thousands of bits.
+// `#om.integer<...>` bodies of the usual form (an optional minus, a decimal or
+// hexadecimal literal, an optional integer type spelled out) are read here
+// with a word at a time instead, with MLIR's results and diagnostics. Any
+// other form (type aliases, floats, stray tokens) is left to MLIR.
+
+namespace {
+/// Reads the full text of an `integer<...>` attribute as MLIR's lexer would.
+class IntegerLiteralReader {
+public:
+  explicit IntegerLiteralReader(StringRef text)
+      : cur(text.begin()), end(text.end()) {}
+
+  /// Skips white space and `//` comments.
+  void skipTrivia() {
+    while (cur != end) {
+      if (*cur == ' ' || *cur == '\t' || *cur == '\n' || *cur == '\r') {
+        ++cur;
+      } else if (*cur == '/' && cur + 1 != end && cur[1] == '/') {
+        while (cur != end && *cur != '\n' && *cur != '\r')
+          ++cur;
+      } else {
+        return;
+      }
+    }
+  }
+  bool consume(char c) {
+    if (cur == end || *cur != c)
+      return false;
+    ++cur;
+    return true;
+  }
+  /// A bare identifier, or empty.
+  StringRef identifier() {
+    const char *start = cur;
+    if (cur == end || !(llvm::isAlpha(*cur) || *cur == '_'))
+      return {};
+    while (cur != end &&
+           (llvm::isAlnum(*cur) || *cur == '_' || *cur == '$' || *cur == '.'))
+      ++cur;
+    return StringRef(start, cur - start);
+  }
+  /// An integer literal: its digits after any `0x`, or empty.
+  StringRef integer(bool &hex) {
+    const char *start = cur;
+    if (cur == end || !llvm::isDigit(*cur))
+      return {};
+    hex = *cur == '0' && cur + 2 < end && cur[1] == 'x' &&
+          llvm::isHexDigit(cur[2]);
+    if (hex) {
+      cur += 2;
+      start = cur;
+      while (cur != end && llvm::isHexDigit(*cur))
+        ++cur;
+    } else {
+      while (cur != end && llvm::isDigit(*cur))
+        ++cur;
+      // A float literal.
+      if (cur != end && *cur == '.')
+        return {};
+    }
+    return StringRef(start, cur - start);
+  }
+  SMLoc loc() const { return SMLoc::getFromPointer(cur); }
+  bool atEnd() const { return cur == end; }
+
+private:
+  const char *cur, *end;
+};
+} // namespace
+
+/// The value of the digits `digits`, hexadecimal or decimal, without leading
+/// zeros, in `width` bits; none if it needs more.
+static std::optional<APInt> readDigits(StringRef digits, bool hex,
+                                       unsigned width) {
+  digits = digits.ltrim('0');
+  if (digits.empty())
+    return APInt(width, 0);
+  // Too many digits for the width: a decimal number of n digits is at least
+  // 10^(n-1) > 2^(3.3219 * (n-1)).
+  uint64_t numDigits = digits.size();
+  if (hex ? 4 * (numDigits - 1) >= width
+          : (numDigits - 1) * 33219 >= uint64_t(width) * 10000)
+    return std::nullopt;
+  SmallVector<uint64_t> words;
+  if (hex) {
+    words.assign((numDigits + 15) / 16, 0);
+    for (uint64_t i = 0; i != numDigits; ++i) {
+      uint64_t digit = llvm::hexDigitValue(digits[numDigits - 1 - i]);
+      words[i / 16] |= digit << (4 * (i % 16));
+    }
+  } else {
+    // Chunks of up to 19 digits: words = words * 10^k + chunk.
+    words.reserve(numDigits * 34 / 640 + 2);
+    for (size_t pos = 0; pos != numDigits;) {
+      size_t chunk = std::min<size_t>(19, numDigits - pos);
+      uint64_t scale = 1, add = 0;
+      for (size_t i = 0; i != chunk; ++i) {
+        scale *= 10;
+        add = add * 10 + (digits[pos + i] - '0');
+      }
+      pos += chunk;
+      for (uint64_t &word : words) {
+        unsigned __int128 product = (unsigned __int128)word * scale + add;
+        word = static_cast<uint64_t>(product);
+        add = static_cast<uint64_t>(product >> 64);
+      }
+      if (add)
+        words.push_back(add);
+    }
+  }
+  APInt value(words.size() * 64, words);
+  if (value.getActiveBits() > width)
+    return std::nullopt;
+  return value.zextOrTrunc(width);
+}
+
+/// Reads the body of `#om.integer<...>` when it has the usual form; returns
+/// the attribute, or null after a diagnostic, or none for MLIR to read.
+static std::optional<Attribute> readIntegerLiteral(DialectAsmParser &parser) {
+  IntegerLiteralReader reader(parser.getFullSymbolSpec());
+  if (reader.identifier() != tessark::om::IntegerAttr::getMnemonic())
+    return std::nullopt;
+  reader.skipTrivia();
+  SMLoc lessLoc = reader.loc();
+  if (!reader.consume('<'))
+    return std::nullopt;
+  reader.skipTrivia();
+  bool negative = reader.consume('-');
+  reader.skipTrivia();
+  SMLoc literalLoc = reader.loc();
+  bool hex = false;
+  StringRef digits = reader.integer(hex);
+  if (digits.empty())
+    return std::nullopt;
+  reader.skipTrivia();
+
+  // The type: a number without one is an i64.
+  MLIRContext *context = parser.getContext();
+  Type type;
+  if (reader.consume(':')) {
+    reader.skipTrivia();
+    StringRef spelling = reader.identifier();
+    if (spelling == "index") {
+      type = IndexType::get(context);
+    } else {
+      IntegerType::SignednessSemantics signedness = IntegerType::Signless;
+      if (spelling.consume_front("si"))
+        signedness = IntegerType::Signed;
+      else if (spelling.consume_front("ui"))
+        signedness = IntegerType::Unsigned;
+      else if (!spelling.consume_front("i"))
+        return std::nullopt;
+      // Bad widths are MLIR's to report.
+      unsigned width;
+      if (spelling.empty() || !llvm::all_of(spelling, llvm::isDigit) ||
+          spelling.getAsInteger(10, width) || width > IntegerType::kMaxWidth)
+        return std::nullopt;
+      type = IntegerType::get(context, width, signedness);
+    }
+    reader.skipTrivia();
+  } else {
+    type = IntegerType::get(context, 64);
+  }
+  SMLoc greaterLoc = reader.loc();
+  if (!reader.consume('>') || !reader.atEnd())
+    return std::nullopt;
+
+  auto fail = [&](StringRef message) -> Attribute {
+    parser.emitError(literalLoc, message);
+    parser.emitError(greaterLoc,
+                     "failed to parse OMIntegerAttr parameter 'value' which "
+                     "is to be a `mlir::IntegerAttr`");
+    return {};
+  };
+  if (negative && type.isUnsignedInteger())
+    return fail("negative integer literal not valid for unsigned integer type");
+  unsigned width = type.isIndex() ? IndexType::kInternalStorageBitWidth
+                                  : type.getIntOrFloatBitWidth();
+  std::optional<APInt> value = readDigits(digits, hex, width);
+  bool inRange = value.has_value();
+  if (inRange && width == 0) {
+    inRange = !negative;
+  } else if (inRange && negative) {
+    value->negate();
+    inRange = value->isSignBitSet();
+  } else if (inRange && (type.isSignedInteger() || type.isIndex())) {
+    inRange = !value->isSignBitSet();
+  }
+  if (!inRange)
+    return fail("integer constant out of range for attribute");
+  return tessark::om::IntegerAttr::getChecked(
+      [&] { return parser.emitError(lessLoc); }, context,
+      mlir::IntegerAttr::get(type, *value));
+}
+
 Attribute OMDialect::parseAttribute(DialectAsmParser &parser, Type type) const {
   SMLoc typeLoc = parser.getCurrentLocation();
   NestingGuard guard;
@@ -24,8 +226,13 @@ Attribute OMDialect::parseAttribute(DialectAsmParser &parser, Type type) const {
     return {};
   StringRef attrTag;
   Attribute attr;
-  OptionalParseResult parseResult =
-      generatedAttributeParser(parser, &attrTag, type, attr);
+  OptionalParseResult parseResult = std::nullopt;
+  if (std::optional<Attribute> literal = readIntegerLiteral(parser)) {
+    attr = *literal;
+    parseResult = success(static_cast<bool>(attr));
+  } else {
+    parseResult = generatedAttributeParser(parser, &attrTag, type, attr);
+  }
   if (parseResult.has_value()) {
     // A typed attribute reports its own type; a different one written after
     // it (or expected by the caller) would be dropped.

@@ -127,3 +127,25 @@ def test_parsing_releases_the_gil():
     worker.join()
     # With the GIL held, this thread would stall for the whole call.
     assert longest < timing["busy"] / 2, (longest, timing["busy"])
+
+
+def test_parse_copies_a_buffer_another_thread_resizes():
+    model = CYCLE.encode()
+    # Larger than the allocator's mmap threshold: a resize may unmap it.
+    data = bytearray(model + b"//" + b"x" * (1 << 20) + b"\n")
+    stop = threading.Event()
+
+    def resize():
+        while not stop.is_set():
+            data.extend(b"// pad\n" * 4096)
+            del data[len(model):]
+            data.extend(b"//" + b"y" * (1 << 20) + b"\n")
+
+    thread = threading.Thread(target=resize)
+    thread.start()
+    try:
+        for _ in range(50):
+            assert "Pair" in tessark_om.parse(data).classes
+    finally:
+        stop.set()
+        thread.join()

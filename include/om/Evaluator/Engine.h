@@ -28,6 +28,7 @@
 #include "om/OMOpInterfaces.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ struct EvaluatorOptions {
   /// they are built from (a concatenation its operands, a list its
   /// elements), and each is counted once.
   uint64_t maxTotalBytes = uint64_t(1) << 30;
+  /// Asked on the evaluating thread when an evaluation starts and then every
+  /// few thousand steps (sooner after large values) whether to stop; when it
+  /// returns true, the evaluation fails with the error "evaluation
+  /// cancelled". Empty: never stops.
+  std::function<bool()> cancelRequested;
 };
 
 /// Evaluates the classes of one verified module. The module must outlive the
