@@ -379,6 +379,28 @@ private:
 };
 } // namespace
 
+/// Whether MLIR's reader built an integer attribute whose value does not fit
+/// its width. It reads a value of 8 bits or fewer as a whole byte, unchecked,
+/// so an `i0` can carry a nonzero payload that prints as nothing; such a
+/// module says nothing about this library.
+static bool hasMalformedInteger(ModuleOp module) {
+  bool malformed = false;
+  auto check = [&](Attribute attr) {
+    attr.walk([&](mlir::IntegerAttr integer) {
+      const llvm::APInt &value = integer.getValue();
+      if (value.getBitWidth() < 64 &&
+          (value.getRawData()[0] >> value.getBitWidth()) != 0)
+        malformed = true;
+    });
+  };
+  module->walk([&](Operation *op) {
+    check(op->getAttrDictionary());
+    if (Attribute properties = op->getPropertiesAsAttribute())
+      check(properties);
+  });
+  return malformed;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // A child that dies while being written to must not kill the fuzzer.
   std::signal(SIGPIPE, SIG_IGN);
@@ -395,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Each input gets a context of its own, as each file read by a tool does.
   std::unique_ptr<MLIRContext> context = makeContext();
   OwningOpRef<ModuleOp> module = readModule(*context, input);
-  if (!module)
+  if (!module || hasMalformedInteger(*module))
     return 0;
   std::string text = printOp(*module);
 
