@@ -79,11 +79,12 @@ static ClassDescription describe(ClassLike cls, TypeNames &types) {
     for (auto [arg, name] : llvm::zip(body->getArguments(), names))
       desc.params.push_back({cast<StringAttr>(name).getValue().str(),
                              types.get(arg.getType()).str()});
+  DictionaryAttr fieldTypes = cls.getFieldTypes();
   for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
-    std::optional<Type> type = cls.getFieldType(fieldName);
-    desc.fields.push_back(
-        {fieldName.getValue().str(), type ? types.get(*type).str() : ""});
+    auto type = fieldTypes ? fieldTypes.getAs<TypeAttr>(fieldName) : nullptr;
+    desc.fields.push_back({fieldName.getValue().str(),
+                           type ? types.get(type.getValue()).str() : ""});
   }
   return desc;
 }
@@ -135,17 +136,14 @@ struct ClassPlan {
   ClassFieldsOp fieldsOp;
   llvm::StringMap<unsigned> fieldIndex;
   /// The step from an object of this class to the object each `om.object`
-  /// creates, as a path names it: `.field`, `.list[2]`.
+  /// creates, as a path names it: `.field`, `.list[2]`; only errors name
+  /// objects, so the steps are found on first use.
   /// Sorted by operation; most classes create few objects, so a map's
   /// buckets would cost more than the steps.
   std::vector<std::pair<Operation *, std::string>> childSteps;
+  bool childrenNamed = false;
 
-  StringRef getChildStep(ObjectOp op) const {
-    auto it = llvm::lower_bound(
-        childSteps, op.getOperation(),
-        [](const auto &entry, Operation *key) { return entry.first < key; });
-    return it->second;
-  }
+  StringRef getChildStep(ObjectOp op);
 };
 
 /// Where an object is in the graph: its parent and the `om.object` in the
@@ -155,10 +153,16 @@ struct ObjectPlace {
   const ObjectPlace *parent;
   ObjectOp creator;
   const ClassDescription *cls;
-  /// The root's class name, or a step such as `.cores[1]`.
-  StringRef step;
+  /// The plan of the parent's class, which names the step from the parent;
+  /// null for the root.
+  ClassPlan *parentPlan;
   /// The number of `om.object`s from the root.
   unsigned depth;
+
+  /// The root's class name, or a step such as `.cores[1]`.
+  StringRef getStep() const {
+    return parentPlan ? parentPlan->getChildStep(creator) : StringRef(cls->name);
+  }
 };
 
 struct Instance {
@@ -426,6 +430,17 @@ static void nameChildren(ClassPlan &plan) {
              [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
+StringRef ClassPlan::getChildStep(ObjectOp op) {
+  if (!childrenNamed) {
+    nameChildren(*this);
+    childrenNamed = true;
+  }
+  auto it = llvm::lower_bound(
+      childSteps, op.getOperation(),
+      [](const auto &entry, Operation *key) { return entry.first < key; });
+  return it->second;
+}
+
 ClassPlan *Evaluation::getPlan(ClassOp op) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (plan)
@@ -453,7 +468,6 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->fieldsOp = cast<ClassFieldsOp>(body->getTerminator());
   for (auto [i, name] : llvm::enumerate(plan->desc->fields))
     plan->fieldIndex.try_emplace(name.name, i);
-  nameChildren(*plan);
   return plan.get();
 }
 
@@ -467,9 +481,8 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.creator = creator;
   instance.depth = depth;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
-  StringRef step = parent ? parent->plan->getChildStep(creator)
-                          : StringRef(plan->desc->name);
-  places.push_back({parentPlace, creator, plan->desc, step,
+  places.push_back({parentPlace, creator, plan->desc,
+                    parent ? parent->plan : nullptr,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
   instance.slots.assign(plan->values.size(), nullptr);
@@ -788,7 +801,7 @@ static std::string pathOf(const ObjectPlace *place) {
   constexpr size_t kKeptSteps = 8;
   SmallVector<StringRef> steps;
   for (; place; place = place->parent)
-    steps.push_back(place->step);
+    steps.push_back(place->getStep());
   std::reverse(steps.begin(), steps.end());
   std::string path;
   size_t n = steps.size();
