@@ -161,7 +161,8 @@ struct ObjectPlace {
 
   /// The root's class name, or a step such as `.cores[1]`.
   StringRef getStep() const {
-    return parentPlan ? parentPlan->getChildStep(creator) : StringRef(cls->name);
+    return parentPlan ? parentPlan->getChildStep(creator)
+                      : StringRef(cls->name);
   }
 };
 
@@ -306,6 +307,9 @@ private:
   std::vector<Frame> stack;
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ValueNode *> constants;
+  /// The symbol each path operation names, looked up once per name: the
+  /// nearest symbol table of every operation of a class body is the module.
+  llvm::DenseMap<Attribute, Operation *> hierPaths;
   llvm::DenseMap<Type, StringRef> typeNames;
   TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
@@ -914,9 +918,16 @@ void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
 FailureOr<APSInt> Evaluation::applyIntegerRule(IntegerBinaryOp op,
                                                const APSInt &lhs,
                                                const APSInt &rhs) {
-  // Only the shifts report why they fail; the handler costs more than the
-  // other rules.
-  if (!isa<IntegerShlOp, IntegerShrOp>(op.getOperation())) {
+  // Only the shifts report why they fail, and only for an amount that is
+  // negative or wider than 32 bits, or a result wider than an integer type
+  // can be; the handler costs more than the rule.
+  bool reports =
+      isa<IntegerShlOp, IntegerShrOp>(op.getOperation()) &&
+      rhs.getBitWidth() != 0 &&
+      ((rhs.isSigned() && rhs.isNegative()) || rhs.getActiveBits() > 32 ||
+       (isa<IntegerShlOp>(op.getOperation()) &&
+        lhs.getBitWidth() + rhs.getZExtValue() > IntegerType::kMaxWidth));
+  if (!reports) {
     FailureOr<APSInt> result = op.evaluateIntegerOperation(lhs, rhs);
     if (succeeded(result))
       return result;
@@ -957,10 +968,6 @@ Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
       .Case([&](ListConcatOp concat) {
         return evaluateListConcat(concat, operands);
       })
-      .Case([&](IntegerBinaryOp integer) {
-        return evaluateInteger(integer, *cast<IntegerValue>(operands[0]),
-                               *cast<IntegerValue>(operands[1]));
-      })
       .Case([&](StringConcatOp concat) {
         return evaluateConcat(concat, operands);
       })
@@ -988,6 +995,11 @@ Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
       })
       .Case([&](FrozenPathCreateOp create) {
         return evaluateFrozenPath(create, operands[0]);
+      })
+      // An interface, found by a lookup that the cases above do not need.
+      .Case([&](IntegerBinaryOp integer) {
+        return evaluateInteger(integer, *cast<IntegerValue>(operands[0]),
+                               *cast<IntegerValue>(operands[1]));
       })
       .Default([&](Operation *other) -> Result {
         return fail(other) << "cannot evaluate operation '" << other->getName()
@@ -1100,6 +1112,11 @@ Evaluation::evaluateListAttr(Operation *op, ListAttr list, unsigned depth) {
                            std::move(elements));
 }
 
+/// `value` extended to `width` bits; most operands have that width already.
+static APSInt widen(const APSInt &value, unsigned width) {
+  return value.getBitWidth() == width ? value : value.extend(width);
+}
+
 FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
                                                    const IntegerValue &lhs,
                                                    const IntegerValue &rhs) {
@@ -1121,8 +1138,8 @@ FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
   }
   unsigned width =
       std::max(lhs.getValue().getBitWidth(), rhs.getValue().getBitWidth());
-  APSInt left = lhs.getValue().extend(width);
-  APSInt right = rhs.getValue().extend(width);
+  APSInt left = widen(lhs.getValue(), width);
+  APSInt right = widen(rhs.getValue(), width);
   uint64_t resultWidth = width;
   // A 0-bit amount has no sign bit to test.
   if (isa<IntegerShlOp>(operation) && right.getBitWidth() != 0 &&
@@ -1264,8 +1281,10 @@ FailureOr<ValueNode *>
 Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                                  std::optional<TargetKind> kind,
                                  const BasePathValue &base) {
-  auto hierPath =
-      symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
+  Operation *&found = hierPaths[target];
+  if (!found)
+    found = symbolTables.lookupNearestSymbolFrom(op, target.getAttr());
+  auto hierPath = dyn_cast_or_null<tessark::hw::HierPathOp>(found);
   if (!hierPath)
     return fail(op) << "invalid symbol reference";
   ArrayAttr namepath = hierPath.getNamepath();
