@@ -126,11 +126,13 @@ ClassLike Evaluator::lookupClass(StringRef name) const {
 
 namespace {
 
-/// The numbering of the values of one class body, shared by its instances.
+/// The numbering of the values of one class body, shared by its instances:
+/// block arguments first, then the results of each operation in order.
 struct ClassPlan {
   ClassOp op;
   const ClassDescription *desc = nullptr;
-  llvm::DenseMap<Value, unsigned> index;
+  /// The slot of the first result of each operation that has results.
+  llvm::DenseMap<Operation *, unsigned> firstResult;
   std::vector<Value> values;
   unsigned numArgs = 0;
   ClassFieldsOp fieldsOp;
@@ -144,6 +146,14 @@ struct ClassPlan {
   bool childrenNamed = false;
 
   StringRef getChildStep(ObjectOp op);
+
+  /// The slot of `value`, a value of the class body.
+  unsigned slotOf(Value value) const {
+    if (auto arg = dyn_cast<BlockArgument>(value))
+      return arg.getArgNumber();
+    auto result = cast<OpResult>(value);
+    return firstResult.lookup(result.getOwner()) + result.getResultNumber();
+  }
 };
 
 /// Where an object is in the graph: its parent and the `om.object` in the
@@ -453,21 +463,20 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->op = op;
   plan->desc = getDescription(op);
   Block *body = op.getBodyBlock();
-  size_t numValues = body->getNumArguments();
-  for (Operation &inner : *body)
+  size_t numValues = body->getNumArguments(), numDefining = 0;
+  for (Operation &inner : *body) {
     numValues += inner.getNumResults();
-  plan->index.reserve(numValues);
-  plan->values.reserve(numValues);
-  for (BlockArgument arg : body->getArguments()) {
-    plan->index[arg] = plan->values.size();
-    plan->values.push_back(arg);
+    numDefining += inner.getNumResults() != 0;
   }
+  plan->firstResult.reserve(numDefining);
+  plan->values.reserve(numValues);
+  llvm::append_range(plan->values, body->getArguments());
   plan->numArgs = body->getNumArguments();
   for (Operation &inner : *body) {
-    for (Value result : inner.getResults()) {
-      plan->index[result] = plan->values.size();
-      plan->values.push_back(result);
-    }
+    if (inner.getNumResults() == 0)
+      continue;
+    plan->firstResult[&inner] = plan->values.size();
+    llvm::append_range(plan->values, inner.getResults());
   }
   plan->fieldsOp = cast<ClassFieldsOp>(body->getTerminator());
   for (auto [i, name] : llvm::enumerate(plan->desc->fields))
@@ -512,7 +521,7 @@ LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
 }
 
 FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
-  unsigned slot = instance->plan->index.lookup(value);
+  unsigned slot = instance->plan->slotOf(value);
   if (ValueNode *done = instance->slots[slot])
     return done;
   if (failed(push(instance, slot)))
@@ -546,7 +555,7 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     // parameters of the instantiated class are set before evaluation.
     Instance *parent = instance->parent;
     Value actual = instance->creator->getOperand(slot);
-    unsigned actualSlot = parent->plan->index.lookup(actual);
+    unsigned actualSlot = parent->plan->slotOf(actual);
     if (ValueNode *done = parent->slots[actualSlot]) {
       instance->slots[slot] = done;
       return Step::ready();
@@ -611,7 +620,7 @@ Evaluation::gatherOperands(Instance *instance, Operation *op, unsigned &ready,
   // Usually every operand is known at the first scan, which collects them.
   bool collect = ready == 0;
   for (unsigned e = op->getNumOperands(); ready < e; ++ready) {
-    unsigned slot = plan->index.lookup(op->getOperand(ready));
+    unsigned slot = plan->slotOf(op->getOperand(ready));
     ValueNode *value = instance->slots[slot];
     if (!value)
       return Step::need(instance, slot);
@@ -620,7 +629,7 @@ Evaluation::gatherOperands(Instance *instance, Operation *op, unsigned &ready,
   }
   if (!collect)
     for (Value operand : op->getOperands())
-      operands.push_back(instance->slots[plan->index.lookup(operand)]);
+      operands.push_back(instance->slots[plan->slotOf(operand)]);
   return std::nullopt;
 }
 
@@ -697,10 +706,10 @@ FailureOr<Step> Evaluation::stepFieldRead(Instance *instance, ObjectFieldOp op,
     for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
       if (cast<StringAttr>(name).getValue() == op.getField())
         index = i;
-    slot = target->plan->index.lookup(source.elaborated.getOperand(index));
+    slot = target->plan->slotOf(source.elaborated.getOperand(index));
   } else {
     unsigned index = target->plan->fieldIndex.lookup(op.getField());
-    slot = target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
+    slot = target->plan->slotOf(target->plan->fieldsOp.getOperand(index));
   }
   if (ValueNode *value = target->slots[slot]) {
     result = value;
@@ -740,7 +749,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
 /// Whether `assertion` holds in `instance`; an unknown condition does.
 bool Evaluation::holds(Instance *instance, PropertyAssertOp assertion) {
   ValueNode *condition =
-      instance->slots[instance->plan->index.lookup(assertion.getCondition())];
+      instance->slots[instance->plan->slotOf(assertion.getCondition())];
   auto *integer = dyn_cast<IntegerValue>(condition);
   return !integer || integer->getValue().getBoolValue();
 }
@@ -768,7 +777,7 @@ void Evaluation::reportAssertions(Instance *instance,
 void Evaluation::finalize(Instance *instance) {
   ClassPlan *plan = instance->plan;
   auto slotOf = [&](Value value) {
-    return instance->slots[plan->index.lookup(value)];
+    return instance->slots[plan->slotOf(value)];
   };
   for (Operation &op : *plan->op.getBodyBlock()) {
     if (auto object = dyn_cast<ObjectOp>(op)) {
@@ -905,8 +914,8 @@ static std::string describeValue(const ValueNode *value) {
 void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
                                   PropEqOp eq) {
   ClassPlan *plan = instance->plan;
-  ValueNode *lhs = instance->slots[plan->index.lookup(eq.getLhs())];
-  ValueNode *rhs = instance->slots[plan->index.lookup(eq.getRhs())];
+  ValueNode *lhs = instance->slots[plan->slotOf(eq.getLhs())];
+  ValueNode *rhs = instance->slots[plan->slotOf(eq.getRhs())];
   if (!lhs || !rhs)
     return;
   diag.attachNote(eq.getLoc()) << "compared values: " << describeValue(lhs)
