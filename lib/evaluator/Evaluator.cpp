@@ -1300,7 +1300,7 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
   // The steps of `base` are shared, not copied.
   std::vector<PathStep> steps;
   steps.reserve(namepath.size());
-  uint64_t bytes = base.getText().size();
+  uint64_t bytes = base.getTextSize();
   std::string module, ref;
   bool named = kind && (*kind == TargetKind::reference ||
                         *kind == TargetKind::member_reference ||
@@ -1341,7 +1341,7 @@ static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
   auto &prefix = *cast<BasePathValue>(base);
   std::vector<PathStep> steps;
   steps.reserve(path.getPath().size());
-  bytes += prefix.getText().size();
+  bytes += prefix.getTextSize();
   for (const PathElement &element : path.getPath()) {
     steps.push_back(
         {element.module.getValue().str(), element.instance.getValue().str()});

@@ -252,14 +252,26 @@ class BasePathValue;
 /// it shares, then steps of its own.
 class PathSteps {
 public:
-  PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps)
-      : prefix(prefix), own(std::move(steps)) {}
+  PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps);
   /// All the steps; those of an extended base path are copied on first use.
   llvm::ArrayRef<PathStep> get() const;
+  /// The number of all the steps.
+  uint64_t size() const { return count; }
+  /// The length of the text of all the steps: `module/instance` joined by
+  /// ":".
+  uint64_t getTextSize() const { return count ? bytes + count - 1 : 0; }
+  /// Appends that text to `text`.
+  void appendText(std::string &text) const;
 
 private:
+  /// The chain of steps from the first base path to this one.
+  llvm::SmallVector<const PathSteps *> getChain() const;
+
   const BasePathValue *prefix;
   std::vector<PathStep> own;
+  /// The number of all the steps, and the bytes of their modules and
+  /// instances with one "/" each.
+  uint64_t count, bytes;
   mutable std::vector<PathStep> all;
   mutable std::once_flag joined;
 };
@@ -268,14 +280,16 @@ private:
 class BasePathValue : public ValueNode {
 public:
   BasePathValue(llvm::StringRef type, bool frozen, const BasePathValue *prefix,
-                std::vector<PathStep> steps, std::string text)
+                std::vector<PathStep> steps)
       : ValueNode(Kind::BasePath, type), frozen(frozen),
-        steps(prefix, std::move(steps)), text(std::move(text)) {}
+        steps(prefix, std::move(steps)) {}
 
   bool isFrozen() const { return frozen; }
   llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
-  /// The base path string, such as `Top/core:Core/alu`.
-  llvm::StringRef getText() const { return text; }
+  /// The base path string, such as `Top/core:Core/alu`; built on first use.
+  llvm::StringRef getText() const;
+  /// The length of the base path string, known without building it.
+  uint64_t getTextSize() const { return steps.getTextSize(); }
 
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::BasePath;
@@ -285,7 +299,8 @@ private:
   friend class PathSteps;
   bool frozen;
   PathSteps steps;
-  std::string text;
+  mutable std::string text;
+  mutable std::once_flag built;
 };
 
 /// An `!om.path` (symbolic) or `!om.frozenpath` (frozen).
@@ -294,10 +309,10 @@ public:
   PathValue(llvm::StringRef type, bool frozen,
             std::optional<TargetKind> targetKind, const BasePathValue *prefix,
             std::vector<PathStep> steps, std::string module, std::string ref,
-            std::string field, std::string text)
+            std::string field)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
         steps(prefix, std::move(steps)), module(std::move(module)),
-        ref(std::move(ref)), field(std::move(field)), text(std::move(text)) {}
+        ref(std::move(ref)), field(std::move(field)) {}
 
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
@@ -310,8 +325,11 @@ public:
   llvm::StringRef getRef() const { return ref; }
   /// The field selectors below the target, possibly empty.
   llvm::StringRef getFieldSelectors() const { return field; }
-  /// The path string, such as `Top/core:Core/alu:ALU>regs[3].valid`.
-  llvm::StringRef getText() const { return text; }
+  /// The path string, such as `Top/core:Core/alu:ALU>regs[3].valid`; built
+  /// on first use.
+  llvm::StringRef getText() const;
+  /// The length of the path string, known without building it.
+  uint64_t getTextSize() const;
 
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::Path;
@@ -321,7 +339,9 @@ private:
   bool frozen;
   std::optional<TargetKind> targetKind;
   PathSteps steps;
-  std::string module, ref, field, text;
+  std::string module, ref, field;
+  mutable std::string text;
+  mutable std::once_flag built;
 };
 
 /// An `!om.ref`: the inner symbol `name` of module `module`.
