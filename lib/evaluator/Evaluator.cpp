@@ -214,6 +214,15 @@ struct Step {
   }
 };
 
+/// The instance steps of a path operation's target, saved in the owner for
+/// the paths to share, and the target's module and name.
+struct ResolvedPath {
+  SavedSteps steps;
+  std::string module, ref;
+  /// The bytes of the text of the elements that give them.
+  uint64_t bytes = 0;
+};
+
 class Evaluation {
 public:
   Evaluation(ModuleOp module, SymbolTableCollection &symbolTables,
@@ -282,9 +291,14 @@ private:
                                             ArrayRef<ValueNode *> operands);
   FailureOr<ValueNode *> evaluateList(ListCreateOp op,
                                       ArrayRef<ValueNode *> operands);
+  FailureOr<const ResolvedPath *>
+  resolveHierPath(Operation *op, FlatSymbolRefAttr target,
+                  std::optional<TargetKind> kind);
   FailureOr<ValueNode *> evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
                                               std::optional<TargetKind> kind,
                                               const BasePathValue &base);
+  SavedSteps getFrozenSteps(const BasePathValue &base, PathAttr path,
+                            uint64_t &bytes);
   FailureOr<ValueNode *> evaluateFrozenBasePath(FrozenBasePathCreateOp op,
                                                 const ValueNode *base);
   FailureOr<ValueNode *> evaluateFrozenPath(FrozenPathCreateOp op,
@@ -317,9 +331,11 @@ private:
   std::vector<Frame> stack;
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ValueNode *> constants;
-  /// The symbol each path operation names, looked up once per name: the
-  /// nearest symbol table of every operation of a class body is the module.
-  llvm::DenseMap<Attribute, Operation *> hierPaths;
+  /// The target of each symbolic path operation by target and kind of path
+  /// (base path, path to an instance or module, path to a name), and the
+  /// steps of each frozen path.
+  llvm::DenseMap<std::pair<Attribute, unsigned>, ResolvedPath> hierPaths;
+  llvm::DenseMap<Attribute, ResolvedPath> frozenSteps;
   llvm::DenseMap<Type, StringRef> typeNames;
   TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
@@ -1282,34 +1298,33 @@ Evaluation::evaluateListConcat(ListConcatOp op,
                            std::move(elements));
 }
 
-/// Appends the steps of the `hw.hierpath` `target` to `base`. Each element
-/// `@M::@s` is the step (M, s); for a target kind that refers to a name in a
-/// module the last element gives the module and the name, and a flat last
-/// element `@M` gives the target module.
-FailureOr<ValueNode *>
-Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
-                                 std::optional<TargetKind> kind,
-                                 const BasePathValue &base) {
-  Operation *&found = hierPaths[target];
-  if (!found)
-    found = symbolTables.lookupNearestSymbolFrom(op, target.getAttr());
-  auto hierPath = dyn_cast_or_null<tessark::hw::HierPathOp>(found);
-  if (!hierPath)
-    return fail(op) << "invalid symbol reference";
-  ArrayAttr namepath = hierPath.getNamepath();
-  // The steps of `base` are shared, not copied.
-  std::vector<PathStep> steps;
-  steps.reserve(namepath.size());
-  uint64_t bytes = base.getTextSize();
-  std::string module, ref;
+/// Resolves the `hw.hierpath` `target` of `op`, once per target and kind of
+/// path. Each element `@M::@s` is the step (M, s); for a target kind that
+/// refers to a name in a module the last element gives the module and the
+/// name, and a flat last element `@M` gives the target module.
+FailureOr<const ResolvedPath *>
+Evaluation::resolveHierPath(Operation *op, FlatSymbolRefAttr target,
+                            std::optional<TargetKind> kind) {
   bool named = kind && (*kind == TargetKind::reference ||
                         *kind == TargetKind::member_reference ||
                         *kind == TargetKind::dont_touch);
+  std::pair<Attribute, unsigned> key(target, kind ? 1 + named : 0);
+  auto it = hierPaths.find(key);
+  if (it != hierPaths.end())
+    return &it->second;
+  auto hierPath =
+      symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
+  if (!hierPath)
+    return fail(op) << "invalid symbol reference";
+  ArrayAttr namepath = hierPath.getNamepath();
+  ResolvedPath resolved;
+  std::vector<PathStep> steps;
+  steps.reserve(namepath.size());
   for (auto [i, element] : llvm::enumerate(namepath)) {
     auto symbol = dyn_cast<mlir::SymbolRefAttr>(element);
     bool last = i + 1 == namepath.size();
     if (symbol && symbol.getNestedReferences().empty() && last && kind) {
-      module = symbol.getRootReference().getValue().str();
+      resolved.module = symbol.getRootReference().getValue().str();
       continue;
     }
     if (!symbol || symbol.getNestedReferences().size() != 1)
@@ -1317,59 +1332,77 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                       << " is not of the form @Module::@name";
     StringRef moduleName = symbol.getRootReference().getValue();
     StringRef name = symbol.getLeafReference().getValue();
-    bytes += moduleName.size() + name.size() + 2;
+    resolved.bytes += moduleName.size() + name.size() + 2;
     if (last && named) {
-      module = moduleName.str();
-      ref = name.str();
+      resolved.module = moduleName.str();
+      resolved.ref = name.str();
       continue;
     }
     steps.push_back({moduleName.str(), name.str()});
   }
-  if (failed(charge(
-          op, ValueCost::pathCreation(bytes + module.size() + ref.size()))))
-    return failure();
-  if (!kind)
-    return owner->createBasePath(/*frozen=*/false, base, std::move(steps));
-  return owner->createPath(/*frozen=*/false, kind, base, std::move(steps),
-                           std::move(module), std::move(ref), "");
+  resolved.steps = owner->saveSteps(std::move(steps));
+  return &hierPaths.try_emplace(key, std::move(resolved)).first->second;
 }
 
-/// The steps of `path`, which follow those of the base path `base`; adds the
-/// size of the text of both to `bytes`.
-static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
-                                       uint64_t &bytes) {
-  auto &prefix = *cast<BasePathValue>(base);
-  std::vector<PathStep> steps;
-  steps.reserve(path.getPath().size());
-  bytes += prefix.getTextSize();
-  for (const PathElement &element : path.getPath()) {
-    steps.push_back(
-        {element.module.getValue().str(), element.instance.getValue().str()});
-    bytes += element.module.size() + element.instance.size() + 2;
+/// Appends the steps of the `hw.hierpath` `target` to `base`, sharing both.
+FailureOr<ValueNode *>
+Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
+                                 std::optional<TargetKind> kind,
+                                 const BasePathValue &base) {
+  FailureOr<const ResolvedPath *> resolved = resolveHierPath(op, target, kind);
+  if (failed(resolved))
+    return failure();
+  const ResolvedPath &path = **resolved;
+  uint64_t bytes = base.getTextSize() + path.bytes;
+  if (failed(charge(op, ValueCost::pathCreation(bytes + path.module.size() +
+                                                path.ref.size()))))
+    return failure();
+  if (!kind)
+    return owner->createBasePath(/*frozen=*/false, base, path.steps);
+  return owner->createPath(/*frozen=*/false, kind, base, path.steps,
+                           path.module, path.ref, "");
+}
+
+/// The steps of `path`, saved once per path; adds the size of their text and
+/// of the base path `base` they follow to `bytes`.
+SavedSteps Evaluation::getFrozenSteps(const BasePathValue &base, PathAttr path,
+                                      uint64_t &bytes) {
+  auto [it, inserted] = frozenSteps.try_emplace(path);
+  ResolvedPath &resolved = it->second;
+  if (inserted) {
+    std::vector<PathStep> steps;
+    steps.reserve(path.getPath().size());
+    for (const PathElement &element : path.getPath()) {
+      steps.push_back(
+          {element.module.getValue().str(), element.instance.getValue().str()});
+      resolved.bytes += element.module.size() + element.instance.size() + 2;
+    }
+    resolved.steps = owner->saveSteps(std::move(steps));
   }
-  return steps;
+  bytes += base.getTextSize() + resolved.bytes;
+  return resolved.steps;
 }
 
 FailureOr<ValueNode *>
 Evaluation::evaluateFrozenBasePath(FrozenBasePathCreateOp op,
                                    const ValueNode *base) {
+  auto &prefix = *cast<BasePathValue>(base);
   uint64_t bytes = 0;
-  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  SavedSteps steps = getFrozenSteps(prefix, op.getPath(), bytes);
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
-  return owner->createBasePath(/*frozen=*/true, *cast<BasePathValue>(base),
-                               std::move(steps));
+  return owner->createBasePath(/*frozen=*/true, prefix, steps);
 }
 
 FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
                                                       const ValueNode *base) {
+  auto &prefix = *cast<BasePathValue>(base);
   uint64_t bytes =
       op.getModule().size() + op.getRef().size() + op.getField().size();
-  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  SavedSteps steps = getFrozenSteps(prefix, op.getPath(), bytes);
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
-  return owner->createPath(/*frozen=*/true, op.getTargetKind(),
-                           *cast<BasePathValue>(base), std::move(steps),
+  return owner->createPath(/*frozen=*/true, op.getTargetKind(), prefix, steps,
                            op.getModule().str(), op.getRef().str(),
                            op.getField().str());
 }

@@ -124,6 +124,7 @@ struct ValueOwner::Storage {
   llvm::SpecificBumpPtrAllocator<ReferenceValue> references;
   llvm::SpecificBumpPtrAllocator<SymbolRefValue> symbolRefs;
   std::deque<ClassDescription> classes;
+  std::deque<std::vector<PathStep>> steps;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
   /// The types of most values, saved once.
   StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
@@ -156,6 +157,13 @@ std::shared_ptr<ValueOwner> ValueOwner::create() {
 
 StringRef ValueOwner::save(StringRef string) {
   return storage->names.insert(string).first->getKey();
+}
+
+SavedSteps ValueOwner::saveSteps(std::vector<PathStep> steps) {
+  if (steps.empty())
+    return SavedSteps();
+  storage->steps.push_back(std::move(steps));
+  return SavedSteps(storage->steps.back());
 }
 
 const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
@@ -218,9 +226,8 @@ ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
   return new (storage->objects.Allocate()) ObjectValue(type, cls);
 }
 
-PathSteps::PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps)
-    : prefix(prefix), own(std::move(steps)),
-      count(prefix ? prefix->steps.count : 0),
+PathSteps::PathSteps(const BasePathValue *prefix, SavedSteps steps)
+    : prefix(prefix), own(steps.get()), count(prefix ? prefix->steps.count : 0),
       bytes(prefix ? prefix->steps.bytes : 0) {
   count += own.size();
   for (const PathStep &step : own)
@@ -298,15 +305,15 @@ BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           std::vector<PathStep> steps) {
   return new (storage->basePaths.Allocate())
       BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, nullptr, std::move(steps));
+                    frozen, nullptr, saveSteps(std::move(steps)));
 }
 
 BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           const BasePathValue &prefix,
-                                          std::vector<PathStep> steps) {
+                                          SavedSteps steps) {
   return new (storage->basePaths.Allocate())
       BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, &prefix, std::move(steps));
+                    frozen, &prefix, steps);
 }
 
 PathValue *ValueOwner::createPath(bool frozen,
@@ -314,18 +321,20 @@ PathValue *ValueOwner::createPath(bool frozen,
                                   std::vector<PathStep> steps,
                                   std::string module, std::string ref,
                                   std::string field) {
-  return new (storage->paths.Allocate()) PathValue(
-      frozen ? storage->frozenPath : storage->path, frozen, targetKind, nullptr,
-      std::move(steps), std::move(module), std::move(ref), std::move(field));
+  return new (storage->paths.Allocate())
+      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
+                targetKind, nullptr, saveSteps(std::move(steps)),
+                std::move(module), std::move(ref), std::move(field));
 }
 
-PathValue *
-ValueOwner::createPath(bool frozen, std::optional<TargetKind> targetKind,
-                       const BasePathValue &prefix, std::vector<PathStep> steps,
-                       std::string module, std::string ref, std::string field) {
+PathValue *ValueOwner::createPath(bool frozen,
+                                  std::optional<TargetKind> targetKind,
+                                  const BasePathValue &prefix, SavedSteps steps,
+                                  std::string module, std::string ref,
+                                  std::string field) {
   return new (storage->paths.Allocate()) PathValue(
       frozen ? storage->frozenPath : storage->path, frozen, targetKind, &prefix,
-      std::move(steps), std::move(module), std::move(ref), std::move(field));
+      steps, std::move(module), std::move(ref), std::move(field));
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {

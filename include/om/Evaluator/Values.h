@@ -248,11 +248,24 @@ struct PathStep {
 
 class BasePathValue;
 
+/// Steps that a `ValueOwner` keeps (`ValueOwner::saveSteps`), which the paths
+/// of that owner share.
+class SavedSteps {
+public:
+  SavedSteps() = default;
+  llvm::ArrayRef<PathStep> get() const { return steps; }
+
+private:
+  friend class ValueOwner;
+  explicit SavedSteps(llvm::ArrayRef<PathStep> steps) : steps(steps) {}
+  llvm::ArrayRef<PathStep> steps;
+};
+
 /// The instance steps of a path: the steps of a base path it extends, which
-/// it shares, then steps of its own.
+/// it shares, then steps of its own, which other paths may share.
 class PathSteps {
 public:
-  PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps);
+  PathSteps(const BasePathValue *prefix, SavedSteps steps);
   /// All the steps; those of an extended base path are copied on first use.
   llvm::ArrayRef<PathStep> get() const;
   /// The number of all the steps.
@@ -268,7 +281,7 @@ private:
   llvm::SmallVector<const PathSteps *> getChain() const;
 
   const BasePathValue *prefix;
-  std::vector<PathStep> own;
+  llvm::ArrayRef<PathStep> own;
   /// The number of all the steps, and the bytes of their modules and
   /// instances with one "/" each.
   uint64_t count, bytes;
@@ -280,9 +293,8 @@ private:
 class BasePathValue : public ValueNode {
 public:
   BasePathValue(llvm::StringRef type, bool frozen, const BasePathValue *prefix,
-                std::vector<PathStep> steps)
-      : ValueNode(Kind::BasePath, type), frozen(frozen),
-        steps(prefix, std::move(steps)) {}
+                SavedSteps steps)
+      : ValueNode(Kind::BasePath, type), frozen(frozen), steps(prefix, steps) {}
 
   bool isFrozen() const { return frozen; }
   llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
@@ -308,11 +320,11 @@ class PathValue : public ValueNode {
 public:
   PathValue(llvm::StringRef type, bool frozen,
             std::optional<TargetKind> targetKind, const BasePathValue *prefix,
-            std::vector<PathStep> steps, std::string module, std::string ref,
+            SavedSteps steps, std::string module, std::string ref,
             std::string field)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(prefix, std::move(steps)), module(std::move(module)),
-        ref(std::move(ref)), field(std::move(field)) {}
+        steps(prefix, steps), module(std::move(module)), ref(std::move(ref)),
+        field(std::move(field)) {}
 
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
@@ -458,23 +470,26 @@ public:
   ObjectValue *createObject(const ClassDescription *cls);
   /// A base path; its text is rendered by the dialect's path printer.
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
-  /// The base path of the steps of `prefix`, which it shares, then `steps`.
+  /// The base path of the steps of `prefix`, which it shares, then `steps`,
+  /// saved in this owner.
   BasePathValue *createBasePath(bool frozen, const BasePathValue &prefix,
-                                std::vector<PathStep> steps);
+                                SavedSteps steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
                         std::vector<PathStep> steps, std::string module,
                         std::string ref, std::string field);
-  /// The path of the steps of `prefix`, which it shares, then `steps`.
+  /// The path of the steps of `prefix`, which it shares, then `steps`, saved
+  /// in this owner.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
-                        const BasePathValue &prefix,
-                        std::vector<PathStep> steps, std::string module,
-                        std::string ref, std::string field);
+                        const BasePathValue &prefix, SavedSteps steps,
+                        std::string module, std::string ref, std::string field);
   /// The empty path.
   PathValue *createEmptyPath(bool frozen);
   ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
   SymbolRefValue *createSymbolRef(llvm::StringRef name);
 
+  /// Keeps `steps` in this owner, for paths to share.
+  SavedSteps saveSteps(std::vector<PathStep> steps);
   /// Copies a class description into this owner.
   const ClassDescription *saveClass(ClassDescription cls);
   /// Copies a string into this owner, once per distinct string.
