@@ -79,11 +79,12 @@ static ClassDescription describe(ClassLike cls, TypeNames &types) {
     for (auto [arg, name] : llvm::zip(body->getArguments(), names))
       desc.params.push_back({cast<StringAttr>(name).getValue().str(),
                              types.get(arg.getType()).str()});
+  DictionaryAttr fieldTypes = cls.getFieldTypes();
   for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
-    std::optional<Type> type = cls.getFieldType(fieldName);
-    desc.fields.push_back(
-        {fieldName.getValue().str(), type ? types.get(*type).str() : ""});
+    auto type = fieldTypes ? fieldTypes.getAs<TypeAttr>(fieldName) : nullptr;
+    desc.fields.push_back({fieldName.getValue().str(),
+                           type ? types.get(type.getValue()).str() : ""});
   }
   return desc;
 }
@@ -125,26 +126,33 @@ ClassLike Evaluator::lookupClass(StringRef name) const {
 
 namespace {
 
-/// The numbering of the values of one class body, shared by its instances.
+/// The numbering of the values of one class body, shared by its instances:
+/// block arguments first, then the results of each operation in order.
 struct ClassPlan {
   ClassOp op;
   const ClassDescription *desc = nullptr;
-  llvm::DenseMap<Value, unsigned> index;
+  /// The slot of the first result of each operation that has results.
+  llvm::DenseMap<Operation *, unsigned> firstResult;
   std::vector<Value> values;
   unsigned numArgs = 0;
   ClassFieldsOp fieldsOp;
   llvm::StringMap<unsigned> fieldIndex;
   /// The step from an object of this class to the object each `om.object`
-  /// creates, as a path names it: `.field`, `.list[2]`.
+  /// creates, as a path names it: `.field`, `.list[2]`; only errors name
+  /// objects, so the steps are found on first use.
   /// Sorted by operation; most classes create few objects, so a map's
   /// buckets would cost more than the steps.
   std::vector<std::pair<Operation *, std::string>> childSteps;
+  bool childrenNamed = false;
 
-  StringRef getChildStep(ObjectOp op) const {
-    auto it = llvm::lower_bound(
-        childSteps, op.getOperation(),
-        [](const auto &entry, Operation *key) { return entry.first < key; });
-    return it->second;
+  StringRef getChildStep(ObjectOp op);
+
+  /// The slot of `value`, a value of the class body.
+  unsigned slotOf(Value value) const {
+    if (auto arg = dyn_cast<BlockArgument>(value))
+      return arg.getArgNumber();
+    auto result = cast<OpResult>(value);
+    return firstResult.lookup(result.getOwner()) + result.getResultNumber();
   }
 };
 
@@ -155,10 +163,17 @@ struct ObjectPlace {
   const ObjectPlace *parent;
   ObjectOp creator;
   const ClassDescription *cls;
-  /// The root's class name, or a step such as `.cores[1]`.
-  StringRef step;
+  /// The plan of the parent's class, which names the step from the parent;
+  /// null for the root.
+  ClassPlan *parentPlan;
   /// The number of `om.object`s from the root.
   unsigned depth;
+
+  /// The root's class name, or a step such as `.cores[1]`.
+  StringRef getStep() const {
+    return parentPlan ? parentPlan->getChildStep(creator)
+                      : StringRef(cls->name);
+  }
 };
 
 struct Instance {
@@ -197,6 +212,15 @@ struct Step {
   static Step need(Instance *instance, unsigned slot) {
     return {instance, slot};
   }
+};
+
+/// The instance steps of a path operation's target, saved in the owner for
+/// the paths to share, and the target's module and name.
+struct ResolvedPath {
+  SavedSteps steps;
+  std::string module, ref;
+  /// The bytes of the text of the elements that give them.
+  uint64_t bytes = 0;
 };
 
 class Evaluation {
@@ -267,9 +291,14 @@ private:
                                             ArrayRef<ValueNode *> operands);
   FailureOr<ValueNode *> evaluateList(ListCreateOp op,
                                       ArrayRef<ValueNode *> operands);
+  FailureOr<const ResolvedPath *>
+  resolveHierPath(Operation *op, FlatSymbolRefAttr target,
+                  std::optional<TargetKind> kind);
   FailureOr<ValueNode *> evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr,
                                               std::optional<TargetKind> kind,
                                               const BasePathValue &base);
+  SavedSteps getFrozenSteps(const BasePathValue &base, PathAttr path,
+                            uint64_t &bytes);
   FailureOr<ValueNode *> evaluateFrozenBasePath(FrozenBasePathCreateOp op,
                                                 const ValueNode *base);
   FailureOr<ValueNode *> evaluateFrozenPath(FrozenPathCreateOp op,
@@ -303,6 +332,11 @@ private:
   std::vector<Frame> stack;
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   llvm::DenseMap<Operation *, ValueNode *> constants;
+  /// The target of each symbolic path operation by target and kind of path
+  /// (base path, path to an instance or module, path to a name), and the
+  /// steps of each frozen path.
+  llvm::DenseMap<std::pair<Attribute, unsigned>, ResolvedPath> hierPaths;
+  llvm::DenseMap<Attribute, ResolvedPath> frozenSteps;
   llvm::DenseMap<Type, StringRef> typeNames;
   TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
@@ -441,6 +475,17 @@ static void nameChildren(ClassPlan &plan) {
              [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
+StringRef ClassPlan::getChildStep(ObjectOp op) {
+  if (!childrenNamed) {
+    nameChildren(*this);
+    childrenNamed = true;
+  }
+  auto it = llvm::lower_bound(
+      childSteps, op.getOperation(),
+      [](const auto &entry, Operation *key) { return entry.first < key; });
+  return it->second;
+}
+
 ClassPlan *Evaluation::getPlan(ClassOp op) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (plan)
@@ -449,26 +494,24 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
   plan->op = op;
   plan->desc = getDescription(op);
   Block *body = op.getBodyBlock();
-  size_t numValues = body->getNumArguments();
-  for (Operation &inner : *body)
+  size_t numValues = body->getNumArguments(), numDefining = 0;
+  for (Operation &inner : *body) {
     numValues += inner.getNumResults();
-  plan->index.reserve(numValues);
-  plan->values.reserve(numValues);
-  for (BlockArgument arg : body->getArguments()) {
-    plan->index[arg] = plan->values.size();
-    plan->values.push_back(arg);
+    numDefining += inner.getNumResults() != 0;
   }
+  plan->firstResult.reserve(numDefining);
+  plan->values.reserve(numValues);
+  llvm::append_range(plan->values, body->getArguments());
   plan->numArgs = body->getNumArguments();
   for (Operation &inner : *body) {
-    for (Value result : inner.getResults()) {
-      plan->index[result] = plan->values.size();
-      plan->values.push_back(result);
-    }
+    if (inner.getNumResults() == 0)
+      continue;
+    plan->firstResult[&inner] = plan->values.size();
+    llvm::append_range(plan->values, inner.getResults());
   }
   plan->fieldsOp = cast<ClassFieldsOp>(body->getTerminator());
   for (auto [i, name] : llvm::enumerate(plan->desc->fields))
     plan->fieldIndex.try_emplace(name.name, i);
-  nameChildren(*plan);
   return plan.get();
 }
 
@@ -482,9 +525,8 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
   instance.creator = creator;
   instance.depth = depth;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
-  StringRef step = parent ? parent->plan->getChildStep(creator)
-                          : StringRef(plan->desc->name);
-  places.push_back({parentPlace, creator, plan->desc, step,
+  places.push_back({parentPlace, creator, plan->desc,
+                    parent ? parent->plan : nullptr,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
   instance.slots.assign(plan->values.size(), nullptr);
@@ -510,7 +552,7 @@ LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
 }
 
 FailureOr<ValueNode *> Evaluation::require(Instance *instance, Value value) {
-  unsigned slot = instance->plan->index.lookup(value);
+  unsigned slot = instance->plan->slotOf(value);
   if (ValueNode *done = instance->slots[slot])
     return done;
   if (failed(push(instance, slot)))
@@ -546,7 +588,7 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     // parameters of the instantiated class are set before evaluation.
     Instance *parent = instance->parent;
     Value actual = instance->creator->getOperand(slot);
-    unsigned actualSlot = parent->plan->index.lookup(actual);
+    unsigned actualSlot = parent->plan->slotOf(actual);
     if (ValueNode *done = parent->slots[actualSlot]) {
       instance->slots[slot] = done;
       return Step::ready();
@@ -611,7 +653,7 @@ Evaluation::gatherOperands(Instance *instance, Operation *op, unsigned &ready,
   // Usually every operand is known at the first scan, which collects them.
   bool collect = ready == 0;
   for (unsigned e = op->getNumOperands(); ready < e; ++ready) {
-    unsigned slot = plan->index.lookup(op->getOperand(ready));
+    unsigned slot = plan->slotOf(op->getOperand(ready));
     ValueNode *value = instance->slots[slot];
     if (!value)
       return Step::need(instance, slot);
@@ -620,7 +662,7 @@ Evaluation::gatherOperands(Instance *instance, Operation *op, unsigned &ready,
   }
   if (!collect)
     for (Value operand : op->getOperands())
-      operands.push_back(instance->slots[plan->index.lookup(operand)]);
+      operands.push_back(instance->slots[plan->slotOf(operand)]);
   return std::nullopt;
 }
 
@@ -697,10 +739,10 @@ FailureOr<Step> Evaluation::stepFieldRead(Instance *instance, ObjectFieldOp op,
     for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
       if (cast<StringAttr>(name).getValue() == op.getField())
         index = i;
-    slot = target->plan->index.lookup(source.elaborated.getOperand(index));
+    slot = target->plan->slotOf(source.elaborated.getOperand(index));
   } else {
     unsigned index = target->plan->fieldIndex.lookup(op.getField());
-    slot = target->plan->index.lookup(target->plan->fieldsOp.getOperand(index));
+    slot = target->plan->slotOf(target->plan->fieldsOp.getOperand(index));
   }
   if (ValueNode *value = target->slots[slot]) {
     result = value;
@@ -740,7 +782,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
 /// Whether `assertion` holds in `instance`; an unknown condition does.
 bool Evaluation::holds(Instance *instance, PropertyAssertOp assertion) {
   ValueNode *condition =
-      instance->slots[instance->plan->index.lookup(assertion.getCondition())];
+      instance->slots[instance->plan->slotOf(assertion.getCondition())];
   auto *integer = dyn_cast<IntegerValue>(condition);
   return !integer || integer->getValue().getBoolValue();
 }
@@ -768,7 +810,7 @@ void Evaluation::reportAssertions(Instance *instance,
 void Evaluation::finalize(Instance *instance) {
   ClassPlan *plan = instance->plan;
   auto slotOf = [&](Value value) {
-    return instance->slots[plan->index.lookup(value)];
+    return instance->slots[plan->slotOf(value)];
   };
   for (Operation &op : *plan->op.getBodyBlock()) {
     if (auto object = dyn_cast<ObjectOp>(op)) {
@@ -805,7 +847,7 @@ static std::string pathOf(const ObjectPlace *place) {
   constexpr size_t kKeptSteps = 8;
   SmallVector<StringRef> steps;
   for (; place; place = place->parent)
-    steps.push_back(place->step);
+    steps.push_back(place->getStep());
   std::reverse(steps.begin(), steps.end());
   std::string path;
   size_t n = steps.size();
@@ -905,8 +947,8 @@ static std::string describeValue(const ValueNode *value) {
 void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
                                   PropEqOp eq) {
   ClassPlan *plan = instance->plan;
-  ValueNode *lhs = instance->slots[plan->index.lookup(eq.getLhs())];
-  ValueNode *rhs = instance->slots[plan->index.lookup(eq.getRhs())];
+  ValueNode *lhs = instance->slots[plan->slotOf(eq.getLhs())];
+  ValueNode *rhs = instance->slots[plan->slotOf(eq.getRhs())];
   if (!lhs || !rhs)
     return;
   diag.attachNote(eq.getLoc()) << "compared values: " << describeValue(lhs)
@@ -918,9 +960,16 @@ void Evaluation::attachComparison(InFlightDiagnostic &diag, Instance *instance,
 FailureOr<APSInt> Evaluation::applyIntegerRule(IntegerBinaryOp op,
                                                const APSInt &lhs,
                                                const APSInt &rhs) {
-  // Only the shifts report why they fail; the handler costs more than the
-  // other rules.
-  if (!isa<IntegerShlOp, IntegerShrOp>(op.getOperation())) {
+  // Only the shifts report why they fail, and only for an amount that is
+  // negative or wider than 32 bits, or a result wider than an integer type
+  // can be; the handler costs more than the rule.
+  bool reports =
+      isa<IntegerShlOp, IntegerShrOp>(op.getOperation()) &&
+      rhs.getBitWidth() != 0 &&
+      ((rhs.isSigned() && rhs.isNegative()) || rhs.getActiveBits() > 32 ||
+       (isa<IntegerShlOp>(op.getOperation()) &&
+        lhs.getBitWidth() + rhs.getZExtValue() > IntegerType::kMaxWidth));
+  if (!reports) {
     FailureOr<APSInt> result = op.evaluateIntegerOperation(lhs, rhs);
     if (succeeded(result))
       return result;
@@ -961,10 +1010,6 @@ Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
       .Case([&](ListConcatOp concat) {
         return evaluateListConcat(concat, operands);
       })
-      .Case([&](IntegerBinaryOp integer) {
-        return evaluateInteger(integer, *cast<IntegerValue>(operands[0]),
-                               *cast<IntegerValue>(operands[1]));
-      })
       .Case([&](StringConcatOp concat) {
         return evaluateConcat(concat, operands);
       })
@@ -992,6 +1037,11 @@ Evaluation::evaluateRule(Operation *op, ArrayRef<ValueNode *> operands) {
       })
       .Case([&](FrozenPathCreateOp create) {
         return evaluateFrozenPath(create, operands[0]);
+      })
+      // An interface, found by a lookup that the cases above do not need.
+      .Case([&](IntegerBinaryOp integer) {
+        return evaluateInteger(integer, *cast<IntegerValue>(operands[0]),
+                               *cast<IntegerValue>(operands[1]));
       })
       .Default([&](Operation *other) -> Result {
         return fail(other) << "cannot evaluate operation '" << other->getName()
@@ -1104,6 +1154,11 @@ Evaluation::evaluateListAttr(Operation *op, ListAttr list, unsigned depth) {
                            std::move(elements));
 }
 
+/// `value` extended to `width` bits; most operands have that width already.
+static APSInt widen(const APSInt &value, unsigned width) {
+  return value.getBitWidth() == width ? value : value.extend(width);
+}
+
 FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
                                                    const IntegerValue &lhs,
                                                    const IntegerValue &rhs) {
@@ -1125,8 +1180,8 @@ FailureOr<ValueNode *> Evaluation::evaluateInteger(IntegerBinaryOp op,
   }
   unsigned width =
       std::max(lhs.getValue().getBitWidth(), rhs.getValue().getBitWidth());
-  APSInt left = lhs.getValue().extend(width);
-  APSInt right = rhs.getValue().extend(width);
+  APSInt left = widen(lhs.getValue(), width);
+  APSInt right = widen(rhs.getValue(), width);
   uint64_t resultWidth = width;
   // A 0-bit amount has no sign bit to test.
   if (isa<IntegerShlOp>(operation) && right.getBitWidth() != 0 &&
@@ -1260,32 +1315,33 @@ Evaluation::evaluateListConcat(ListConcatOp op,
                            std::move(elements));
 }
 
-/// Appends the steps of the `hw.hierpath` `target` to `base`. Each element
-/// `@M::@s` is the step (M, s); for a target kind that refers to a name in a
-/// module the last element gives the module and the name, and a flat last
-/// element `@M` gives the target module.
-FailureOr<ValueNode *>
-Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
-                                 std::optional<TargetKind> kind,
-                                 const BasePathValue &base) {
+/// Resolves the `hw.hierpath` `target` of `op`, once per target and kind of
+/// path. Each element `@M::@s` is the step (M, s); for a target kind that
+/// refers to a name in a module the last element gives the module and the
+/// name, and a flat last element `@M` gives the target module.
+FailureOr<const ResolvedPath *>
+Evaluation::resolveHierPath(Operation *op, FlatSymbolRefAttr target,
+                            std::optional<TargetKind> kind) {
+  bool named = kind && (*kind == TargetKind::reference ||
+                        *kind == TargetKind::member_reference ||
+                        *kind == TargetKind::dont_touch);
+  std::pair<Attribute, unsigned> key(target, kind ? 1 + named : 0);
+  auto it = hierPaths.find(key);
+  if (it != hierPaths.end())
+    return &it->second;
   auto hierPath =
       symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
   if (!hierPath)
     return fail(op) << "invalid symbol reference";
   ArrayAttr namepath = hierPath.getNamepath();
-  // The steps of `base` are shared, not copied.
+  ResolvedPath resolved;
   std::vector<PathStep> steps;
   steps.reserve(namepath.size());
-  uint64_t bytes = base.getText().size();
-  std::string module, ref;
-  bool named = kind && (*kind == TargetKind::reference ||
-                        *kind == TargetKind::member_reference ||
-                        *kind == TargetKind::dont_touch);
   for (auto [i, element] : llvm::enumerate(namepath)) {
     auto symbol = dyn_cast<mlir::SymbolRefAttr>(element);
     bool last = i + 1 == namepath.size();
     if (symbol && symbol.getNestedReferences().empty() && last && kind) {
-      module = symbol.getRootReference().getValue().str();
+      resolved.module = symbol.getRootReference().getValue().str();
       continue;
     }
     if (!symbol || symbol.getNestedReferences().size() != 1)
@@ -1293,59 +1349,77 @@ Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
                       << " is not of the form @Module::@name";
     StringRef moduleName = symbol.getRootReference().getValue();
     StringRef name = symbol.getLeafReference().getValue();
-    bytes += moduleName.size() + name.size() + 2;
+    resolved.bytes += moduleName.size() + name.size() + 2;
     if (last && named) {
-      module = moduleName.str();
-      ref = name.str();
+      resolved.module = moduleName.str();
+      resolved.ref = name.str();
       continue;
     }
     steps.push_back({moduleName.str(), name.str()});
   }
-  if (failed(charge(
-          op, ValueCost::pathCreation(bytes + module.size() + ref.size()))))
-    return failure();
-  if (!kind)
-    return owner->createBasePath(/*frozen=*/false, base, std::move(steps));
-  return owner->createPath(/*frozen=*/false, kind, base, std::move(steps),
-                           std::move(module), std::move(ref), "");
+  resolved.steps = owner->saveSteps(std::move(steps));
+  return &hierPaths.try_emplace(key, std::move(resolved)).first->second;
 }
 
-/// The steps of `path`, which follow those of the base path `base`; adds the
-/// size of the text of both to `bytes`.
-static std::vector<PathStep> joinSteps(const ValueNode *base, PathAttr path,
-                                       uint64_t &bytes) {
-  auto &prefix = *cast<BasePathValue>(base);
-  std::vector<PathStep> steps;
-  steps.reserve(path.getPath().size());
-  bytes += prefix.getText().size();
-  for (const PathElement &element : path.getPath()) {
-    steps.push_back(
-        {element.module.getValue().str(), element.instance.getValue().str()});
-    bytes += element.module.size() + element.instance.size() + 2;
+/// Appends the steps of the `hw.hierpath` `target` to `base`, sharing both.
+FailureOr<ValueNode *>
+Evaluation::evaluateSymbolicPath(Operation *op, FlatSymbolRefAttr target,
+                                 std::optional<TargetKind> kind,
+                                 const BasePathValue &base) {
+  FailureOr<const ResolvedPath *> resolved = resolveHierPath(op, target, kind);
+  if (failed(resolved))
+    return failure();
+  const ResolvedPath &path = **resolved;
+  uint64_t bytes = base.getTextSize() + path.bytes;
+  if (failed(charge(op, ValueCost::pathCreation(bytes + path.module.size() +
+                                                path.ref.size()))))
+    return failure();
+  if (!kind)
+    return owner->createBasePath(/*frozen=*/false, base, path.steps);
+  return owner->createPath(/*frozen=*/false, kind, base, path.steps,
+                           path.module, path.ref, "");
+}
+
+/// The steps of `path`, saved once per path; adds the size of their text and
+/// of the base path `base` they follow to `bytes`.
+SavedSteps Evaluation::getFrozenSteps(const BasePathValue &base, PathAttr path,
+                                      uint64_t &bytes) {
+  auto [it, inserted] = frozenSteps.try_emplace(path);
+  ResolvedPath &resolved = it->second;
+  if (inserted) {
+    std::vector<PathStep> steps;
+    steps.reserve(path.getPath().size());
+    for (const PathElement &element : path.getPath()) {
+      steps.push_back(
+          {element.module.getValue().str(), element.instance.getValue().str()});
+      resolved.bytes += element.module.size() + element.instance.size() + 2;
+    }
+    resolved.steps = owner->saveSteps(std::move(steps));
   }
-  return steps;
+  bytes += base.getTextSize() + resolved.bytes;
+  return resolved.steps;
 }
 
 FailureOr<ValueNode *>
 Evaluation::evaluateFrozenBasePath(FrozenBasePathCreateOp op,
                                    const ValueNode *base) {
+  auto &prefix = *cast<BasePathValue>(base);
   uint64_t bytes = 0;
-  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  SavedSteps steps = getFrozenSteps(prefix, op.getPath(), bytes);
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
-  return owner->createBasePath(/*frozen=*/true, *cast<BasePathValue>(base),
-                               std::move(steps));
+  return owner->createBasePath(/*frozen=*/true, prefix, steps);
 }
 
 FailureOr<ValueNode *> Evaluation::evaluateFrozenPath(FrozenPathCreateOp op,
                                                       const ValueNode *base) {
+  auto &prefix = *cast<BasePathValue>(base);
   uint64_t bytes =
       op.getModule().size() + op.getRef().size() + op.getField().size();
-  std::vector<PathStep> steps = joinSteps(base, op.getPath(), bytes);
+  SavedSteps steps = getFrozenSteps(prefix, op.getPath(), bytes);
   if (failed(charge(op, ValueCost::pathCreation(bytes))))
     return failure();
-  return owner->createPath(/*frozen=*/true, op.getTargetKind(),
-                           *cast<BasePathValue>(base), std::move(steps),
+  return owner->createPath(/*frozen=*/true, op.getTargetKind(), prefix, steps,
                            op.getModule().str(), op.getRef().str(),
                            op.getField().str());
 }

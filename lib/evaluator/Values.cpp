@@ -105,9 +105,9 @@ uint64_t ValueCost::of(const ValueNode &value) {
     return list->isConcat() ? concatenation(list->getParts().size())
                             : ValueCost::list(list->getOwnElements().size());
   if (auto *path = dyn_cast<BasePathValue>(&value))
-    return node + path->getText().size();
+    return node + path->getTextSize();
   if (auto *path = dyn_cast<PathValue>(&value))
-    return node + path->getText().size();
+    return node + path->getTextSize();
   return node;
 }
 
@@ -124,6 +124,7 @@ struct ValueOwner::Storage {
   llvm::SpecificBumpPtrAllocator<ReferenceValue> references;
   llvm::SpecificBumpPtrAllocator<SymbolRefValue> symbolRefs;
   std::deque<ClassDescription> classes;
+  std::deque<std::vector<PathStep>> steps;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
   /// The types of most values, saved once.
   StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
@@ -156,6 +157,13 @@ std::shared_ptr<ValueOwner> ValueOwner::create() {
 
 StringRef ValueOwner::save(StringRef string) {
   return storage->names.insert(string).first->getKey();
+}
+
+SavedSteps ValueOwner::saveSteps(std::vector<PathStep> steps) {
+  if (steps.empty())
+    return SavedSteps();
+  storage->steps.push_back(std::move(steps));
+  return SavedSteps(storage->steps.back());
 }
 
 const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
@@ -218,98 +226,94 @@ ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
   return new (storage->objects.Allocate()) ObjectValue(type, cls);
 }
 
-/// The length of the text of `steps`, about.
-static size_t textSize(const std::vector<PathStep> &steps) {
-  size_t size = 0;
-  for (const PathStep &step : steps)
-    size += step.module.size() + step.instance.size() + 2;
-  return size;
+PathSteps::PathSteps(const BasePathValue *prefix, SavedSteps steps)
+    : prefix(prefix), own(steps.get()), count(prefix ? prefix->steps.count : 0),
+      bytes(prefix ? prefix->steps.bytes : 0) {
+  count += own.size();
+  for (const PathStep &step : own)
+    bytes += step.module.size() + 1 + step.instance.size();
 }
 
-/// Appends the path string notation of `steps` to `text`: `module/instance`
-/// joined by ":", and followed by one when `trailing` (as in a full path),
-/// the text that `printBasePath` and `printPath` write, built at once.
-static void appendSteps(std::string &text, const std::vector<PathStep> &steps,
-                        bool trailing) {
-  for (const PathStep &step : steps) {
-    if (!trailing && &step != &steps.front())
-      text += ':';
-    text += step.module;
-    text += '/';
-    text += step.instance;
-    if (trailing)
-      text += ':';
-  }
+llvm::SmallVector<const PathSteps *> PathSteps::getChain() const {
+  // Walked without recursion: base paths may extend each other deeply.
+  llvm::SmallVector<const PathSteps *> chain = {this};
+  for (const BasePathValue *base = prefix; base; base = base->steps.prefix)
+    chain.push_back(&base->steps);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
 }
 
 llvm::ArrayRef<PathStep> PathSteps::get() const {
   if (!prefix)
     return own;
   std::call_once(joined, [&] {
-    // The chain of extended base paths, walked without recursion.
-    llvm::SmallVector<const PathSteps *> chain = {this};
-    for (const BasePathValue *base = prefix; base; base = base->steps.prefix)
-      chain.push_back(&base->steps);
-    size_t size = 0;
-    for (const PathSteps *steps : chain)
-      size += steps->own.size();
-    all.reserve(size);
-    for (const PathSteps *steps : llvm::reverse(chain))
+    all.reserve(count);
+    for (const PathSteps *steps : getChain())
       all.insert(all.end(), steps->own.begin(), steps->own.end());
   });
   return all;
 }
 
-/// The text of a base path: the text of `prefix` (or none), then `steps`.
-static std::string basePathText(const BasePathValue *prefix,
-                                const std::vector<PathStep> &steps) {
-  std::string text;
-  StringRef before = prefix ? prefix->getText() : "";
-  text.reserve(before.size() + 1 + textSize(steps));
-  text += before;
-  if (!before.empty() && !steps.empty())
-    text += ':';
-  appendSteps(text, steps, /*trailing=*/false);
+/// The path string notation of the steps, the text that `printBasePath` and
+/// `printPath` write before the module.
+void PathSteps::appendText(std::string &text) const {
+  bool first = true;
+  for (const PathSteps *steps : getChain()) {
+    for (const PathStep &step : steps->own) {
+      if (!first)
+        text += ':';
+      first = false;
+      text += step.module;
+      text += '/';
+      text += step.instance;
+    }
+  }
+}
+
+StringRef BasePathValue::getText() const {
+  std::call_once(built, [&] {
+    text.reserve(getTextSize());
+    steps.appendText(text);
+  });
   return text;
 }
 
-/// The text of a path: the steps of `prefix` (or none) and `steps`, each
-/// followed by ":", then the module, ">" and the target, and the fields.
-static std::string pathText(const BasePathValue *prefix,
-                            const std::vector<PathStep> &steps,
-                            StringRef module, StringRef ref, StringRef field) {
-  std::string text;
-  StringRef before = prefix ? prefix->getText() : "";
-  text.reserve(before.size() + 1 + textSize(steps) + module.size() +
-               ref.size() + field.size() + 1);
-  text += before;
-  if (!before.empty())
-    text += ':';
-  appendSteps(text, steps, /*trailing=*/true);
-  text += module;
-  if (!ref.empty()) {
-    text += '>';
-    text += ref;
-  }
-  text += field;
+/// A path string: the steps, each followed by ":", then the module, ">" and
+/// the target, and the field selectors.
+uint64_t PathValue::getTextSize() const {
+  return steps.getTextSize() + (steps.size() ? 1 : 0) + module.size() +
+         (ref.empty() ? 0 : 1 + ref.size()) + field.size();
+}
+
+StringRef PathValue::getText() const {
+  std::call_once(built, [&] {
+    text.reserve(getTextSize());
+    steps.appendText(text);
+    if (steps.size())
+      text += ':';
+    text += module;
+    if (!ref.empty()) {
+      text += '>';
+      text += ref;
+    }
+    text += field;
+  });
   return text;
 }
 
 BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           std::vector<PathStep> steps) {
-  std::string text = basePathText(nullptr, steps);
   return new (storage->basePaths.Allocate())
       BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, nullptr, std::move(steps), std::move(text));
+                    frozen, nullptr, saveSteps(std::move(steps)));
 }
 
 BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           const BasePathValue &prefix,
-                                          std::vector<PathStep> steps) {
-  std::string text = basePathText(&prefix, steps);
+                                          SavedSteps steps) {
   return new (storage->basePaths.Allocate())
       BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, &prefix, std::move(steps), std::move(text));
+                    frozen, &prefix, steps);
 }
 
 PathValue *ValueOwner::createPath(bool frozen,
@@ -317,22 +321,20 @@ PathValue *ValueOwner::createPath(bool frozen,
                                   std::vector<PathStep> steps,
                                   std::string module, std::string ref,
                                   std::string field) {
-  std::string text = pathText(nullptr, steps, module, ref, field);
   return new (storage->paths.Allocate())
       PathValue(frozen ? storage->frozenPath : storage->path, frozen,
-                targetKind, nullptr, std::move(steps), std::move(module),
-                std::move(ref), std::move(field), std::move(text));
+                targetKind, nullptr, saveSteps(std::move(steps)),
+                std::move(module), std::move(ref), std::move(field));
 }
 
-PathValue *
-ValueOwner::createPath(bool frozen, std::optional<TargetKind> targetKind,
-                       const BasePathValue &prefix, std::vector<PathStep> steps,
-                       std::string module, std::string ref, std::string field) {
-  std::string text = pathText(&prefix, steps, module, ref, field);
-  return new (storage->paths.Allocate())
-      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
-                targetKind, &prefix, std::move(steps), std::move(module),
-                std::move(ref), std::move(field), std::move(text));
+PathValue *ValueOwner::createPath(bool frozen,
+                                  std::optional<TargetKind> targetKind,
+                                  const BasePathValue &prefix, SavedSteps steps,
+                                  std::string module, std::string ref,
+                                  std::string field) {
+  return new (storage->paths.Allocate()) PathValue(
+      frozen ? storage->frozenPath : storage->path, frozen, targetKind, &prefix,
+      steps, std::move(module), std::move(ref), std::move(field));
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {

@@ -248,18 +248,43 @@ struct PathStep {
 
 class BasePathValue;
 
-/// The instance steps of a path: the steps of a base path it extends, which
-/// it shares, then steps of its own.
-class PathSteps {
+/// Steps that a `ValueOwner` keeps (`ValueOwner::saveSteps`), which the paths
+/// of that owner share.
+class SavedSteps {
 public:
-  PathSteps(const BasePathValue *prefix, std::vector<PathStep> steps)
-      : prefix(prefix), own(std::move(steps)) {}
-  /// All the steps; those of an extended base path are copied on first use.
-  llvm::ArrayRef<PathStep> get() const;
+  SavedSteps() = default;
+  llvm::ArrayRef<PathStep> get() const { return steps; }
 
 private:
+  friend class ValueOwner;
+  explicit SavedSteps(llvm::ArrayRef<PathStep> steps) : steps(steps) {}
+  llvm::ArrayRef<PathStep> steps;
+};
+
+/// The instance steps of a path: the steps of a base path it extends, which
+/// it shares, then steps of its own, which other paths may share.
+class PathSteps {
+public:
+  PathSteps(const BasePathValue *prefix, SavedSteps steps);
+  /// All the steps; those of an extended base path are copied on first use.
+  llvm::ArrayRef<PathStep> get() const;
+  /// The number of all the steps.
+  uint64_t size() const { return count; }
+  /// The length of the text of all the steps: `module/instance` joined by
+  /// ":".
+  uint64_t getTextSize() const { return count ? bytes + count - 1 : 0; }
+  /// Appends that text to `text`.
+  void appendText(std::string &text) const;
+
+private:
+  /// The chain of steps from the first base path to this one.
+  llvm::SmallVector<const PathSteps *> getChain() const;
+
   const BasePathValue *prefix;
-  std::vector<PathStep> own;
+  llvm::ArrayRef<PathStep> own;
+  /// The number of all the steps, and the bytes of their modules and
+  /// instances with one "/" each.
+  uint64_t count, bytes;
   mutable std::vector<PathStep> all;
   mutable std::once_flag joined;
 };
@@ -268,14 +293,15 @@ private:
 class BasePathValue : public ValueNode {
 public:
   BasePathValue(llvm::StringRef type, bool frozen, const BasePathValue *prefix,
-                std::vector<PathStep> steps, std::string text)
-      : ValueNode(Kind::BasePath, type), frozen(frozen),
-        steps(prefix, std::move(steps)), text(std::move(text)) {}
+                SavedSteps steps)
+      : ValueNode(Kind::BasePath, type), frozen(frozen), steps(prefix, steps) {}
 
   bool isFrozen() const { return frozen; }
   llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
-  /// The base path string, such as `Top/core:Core/alu`.
-  llvm::StringRef getText() const { return text; }
+  /// The base path string, such as `Top/core:Core/alu`; built on first use.
+  llvm::StringRef getText() const;
+  /// The length of the base path string, known without building it.
+  uint64_t getTextSize() const { return steps.getTextSize(); }
 
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::BasePath;
@@ -285,7 +311,8 @@ private:
   friend class PathSteps;
   bool frozen;
   PathSteps steps;
-  std::string text;
+  mutable std::string text;
+  mutable std::once_flag built;
 };
 
 /// An `!om.path` (symbolic) or `!om.frozenpath` (frozen).
@@ -293,11 +320,11 @@ class PathValue : public ValueNode {
 public:
   PathValue(llvm::StringRef type, bool frozen,
             std::optional<TargetKind> targetKind, const BasePathValue *prefix,
-            std::vector<PathStep> steps, std::string module, std::string ref,
-            std::string field, std::string text)
+            SavedSteps steps, std::string module, std::string ref,
+            std::string field)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(prefix, std::move(steps)), module(std::move(module)),
-        ref(std::move(ref)), field(std::move(field)), text(std::move(text)) {}
+        steps(prefix, steps), module(std::move(module)), ref(std::move(ref)),
+        field(std::move(field)) {}
 
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
@@ -310,8 +337,11 @@ public:
   llvm::StringRef getRef() const { return ref; }
   /// The field selectors below the target, possibly empty.
   llvm::StringRef getFieldSelectors() const { return field; }
-  /// The path string, such as `Top/core:Core/alu:ALU>regs[3].valid`.
-  llvm::StringRef getText() const { return text; }
+  /// The path string, such as `Top/core:Core/alu:ALU>regs[3].valid`; built
+  /// on first use.
+  llvm::StringRef getText() const;
+  /// The length of the path string, known without building it.
+  uint64_t getTextSize() const;
 
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::Path;
@@ -321,7 +351,9 @@ private:
   bool frozen;
   std::optional<TargetKind> targetKind;
   PathSteps steps;
-  std::string module, ref, field, text;
+  std::string module, ref, field;
+  mutable std::string text;
+  mutable std::once_flag built;
 };
 
 /// An `!om.ref`: the inner symbol `name` of module `module`.
@@ -438,23 +470,26 @@ public:
   ObjectValue *createObject(const ClassDescription *cls);
   /// A base path; its text is rendered by the dialect's path printer.
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
-  /// The base path of the steps of `prefix`, which it shares, then `steps`.
+  /// The base path of the steps of `prefix`, which it shares, then `steps`,
+  /// saved in this owner.
   BasePathValue *createBasePath(bool frozen, const BasePathValue &prefix,
-                                std::vector<PathStep> steps);
+                                SavedSteps steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
                         std::vector<PathStep> steps, std::string module,
                         std::string ref, std::string field);
-  /// The path of the steps of `prefix`, which it shares, then `steps`.
+  /// The path of the steps of `prefix`, which it shares, then `steps`, saved
+  /// in this owner.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
-                        const BasePathValue &prefix,
-                        std::vector<PathStep> steps, std::string module,
-                        std::string ref, std::string field);
+                        const BasePathValue &prefix, SavedSteps steps,
+                        std::string module, std::string ref, std::string field);
   /// The empty path.
   PathValue *createEmptyPath(bool frozen);
   ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
   SymbolRefValue *createSymbolRef(llvm::StringRef name);
 
+  /// Keeps `steps` in this owner, for paths to share.
+  SavedSteps saveSteps(std::vector<PathStep> steps);
   /// Copies a class description into this owner.
   const ClassDescription *saveClass(ClassDescription cls);
   /// Copies a string into this owner, once per distinct string.
