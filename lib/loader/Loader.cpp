@@ -147,6 +147,81 @@ static std::vector<size_t> chunkBounds(const TextLayout &layout,
   return bounds;
 }
 
+/// Verifies `module`, whose body is `ops` and which verified without them,
+/// as mlir::verify would, with the operations' symbol uses checked on the
+/// context's threads too (the symbol table's own check of them is serial).
+/// Only success matters: on failure the caller parses serially, which
+/// reports what failed.
+static LogicalResult verifyInParallel(ModuleOp module, MLIRContext *context) {
+  // What the module's own verification checks of its block: unique symbol
+  // names, operands defined inside, successors only at the end.
+  Block *body = module.getBody();
+  llvm::DenseSet<Attribute> names;
+  std::vector<Operation *> isolated;
+  SymbolTableCollection serialTables;
+  for (Operation &op : *body) {
+    if (auto nameAttr =
+            op.getAttrOfType<StringAttr>(SymbolTable::getSymbolAttrName()))
+      if (!names.insert(nameAttr).second)
+        return failure();
+    if (op.getNumSuccessors() != 0 && &op != &body->back())
+      return failure();
+    if (op.hasTrait<OpTrait::IsIsolatedFromAbove>())
+      isolated.push_back(&op);
+  }
+  if (failed(OpTrait::impl::verifyIsIsolatedFromAbove(module)))
+    return failure();
+
+  // The symbol uses in `root` as the symbol table's verifier walks them:
+  // not inside nested symbol tables, which check their own.
+  auto verifyUses = [](Operation *root, SymbolTableCollection &tables) {
+    SmallVector<Operation *> worklist{root};
+    while (!worklist.empty()) {
+      Operation *op = worklist.pop_back_val();
+      if (auto user = dyn_cast<SymbolUserOpInterface>(op))
+        if (failed(user.verifySymbolUses(tables)))
+          return failure();
+      if (op->hasTrait<OpTrait::SymbolTable>())
+        continue;
+      for (Region &region : op->getRegions())
+        for (Operation &inner : region.getOps())
+          worklist.push_back(&inner);
+    }
+    return success();
+  };
+
+  // Operations that are not isolated are verified here, as mlir::verify
+  // does before it verifies the isolated ones in parallel.
+  for (Operation &op : *body)
+    if (!op.hasTrait<OpTrait::IsIsolatedFromAbove>() &&
+        (failed(verify(&op)) || failed(verifyUses(&op, serialTables))))
+      return failure();
+
+  std::atomic<size_t> next(0);
+  std::atomic<bool> failedOp(false);
+  constexpr size_t batch = 16;
+  auto work = [&] {
+    SymbolTableCollection tables;
+    for (size_t begin;
+         !failedOp && (begin = next.fetch_add(batch)) < isolated.size();) {
+      size_t end = std::min(begin + batch, isolated.size());
+      for (size_t i = begin; i < end && !failedOp; ++i)
+        if (failed(verify(isolated[i])) ||
+            failed(verifyUses(isolated[i], tables)))
+          failedOp = true;
+    }
+  };
+  size_t numThreads =
+      std::min<size_t>(context->getNumThreads(), isolated.size() / batch + 1);
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < numThreads; ++t)
+    threads.emplace_back(work);
+  work();
+  for (std::thread &thread : threads)
+    thread.join();
+  return failure(failedOp);
+}
+
 /// Parses the text in parallel; returns null, having reported nothing, when
 /// the text is to be parsed serially.
 static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
@@ -244,11 +319,23 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
     report.serialReason = "the module wrapper did not parse";
     return {};
   }
+  // The module is verified without its operations first: its attributes
+  // and the traits of its own.
+  if (options.verifyAfterParse && (failed(verify(*module)) || diagnosed)) {
+    report.serialReason = "the module did not verify";
+    return {};
+  }
   Block *body = module->getBody();
   for (std::unique_ptr<Block> &block : blocks)
     body->getOperations().splice(body->end(), block->getOperations());
   phase = root.nest("Verify");
-  if (options.verifyAfterParse && (failed(verify(*module)) || diagnosed)) {
+  // A dialect's verifier of a module attribute may look at the operations:
+  // such a module is verified as a whole.
+  bool verifiedApart = (*module)->getDiscardableAttrDictionary().empty();
+  if (options.verifyAfterParse &&
+      (failed(verifiedApart ? verifyInParallel(*module, context)
+                            : verify(*module)) ||
+       diagnosed)) {
     report.serialReason = "the module did not verify";
     return {};
   }
