@@ -14,9 +14,12 @@
 // threads at once makes the uniquer's writers wait on each other (the chunks
 // parse hardly faster than the whole text serially). The locations where
 // operations and block arguments are likely to be (predicted by the scan; a
-// wrong prediction only costs time) are therefore created up front, with the
-// context's threading off so that the uniquer takes no locks, and the
-// parallel parse mostly finds them.
+// wrong prediction only costs time) are therefore created up front, while
+// the scan goes on, with the context's threading off so that the uniquer
+// takes no locks, and the parallel parse mostly finds them. (Creating them
+// on one thread while the others parse is much slower: that writer and the
+// parsers' readers wait on each other.) The merged module is verified on
+// all threads as well.
 //
 //===----------------------------------------------------------------------===//
 
@@ -232,10 +235,30 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   llvm::StringRef name = buffer.getBufferIdentifier();
   TimingScope root =
       options.timing ? options.timing->nest("Parallel parse") : TimingScope();
-  TimingScope phase = root.nest("Scan");
+  // The parser must not load dialects while other threads use the context.
+  context->loadAllAvailableDialects();
+  // The scan runs on a thread of its own, and this one creates the
+  // locations it predicts as it goes, with the context's threading off so
+  // that the uniquer takes no locks (switching it off and on keeps an
+  // external thread pool and replaces an owned one).
+  TimingScope phase = root.nest("Scan and locations");
   TextLayout layout;
-  if (std::string why = tessark::om::loader::scanText(text, layout);
-      !why.empty()) {
+  std::string why;
+  {
+    tessark::om::loader::PositionQueue lineStarts;
+    context->disableMultithreading();
+    StringAttr file = StringAttr::get(context, name);
+    std::thread scanner([&] {
+      why = tessark::om::loader::scanText(text, layout, &lineStarts);
+    });
+    for (std::vector<std::pair<unsigned, unsigned>> block;
+         !(block = lineStarts.pop()).empty();)
+      for (auto [line, column] : block)
+        (void)FileLineColLoc::get(file, line, column);
+    scanner.join();
+    context->enableMultithreading();
+  }
+  if (!why.empty()) {
     report.serialReason = why;
     return {};
   }
@@ -245,17 +268,6 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
     report.serialReason = "a single chunk";
     return {};
   }
-
-  // The parser must not load dialects while other threads use the context.
-  context->loadAllAvailableDialects();
-  phase = root.nest("Locations");
-  // Without threading the uniquer takes no locks; switching it off and on
-  // keeps an external thread pool and replaces an owned one.
-  context->disableMultithreading();
-  StringAttr file = StringAttr::get(context, name);
-  for (auto [line, column] : layout.lineStarts)
-    (void)FileLineColLoc::get(file, line, column);
-  context->enableMultithreading();
 
   std::atomic<bool> diagnosed(false);
   ScopedDiagnosticHandler capture(context, [&](Diagnostic &) {
