@@ -150,8 +150,8 @@ static std::vector<size_t> chunkBounds(const TextLayout &layout,
   return bounds;
 }
 
-/// Verifies `module`, whose body is `ops` and which verified without them,
-/// as mlir::verify would, with the operations' symbol uses checked on the
+/// Verifies `module`, which verified before its operations were moved in, as
+/// mlir::verify would, with the operations' symbol uses checked on the
 /// context's threads too (the symbol table's own check of them is serial).
 /// Only success matters: on failure the caller parses serially, which
 /// reports what failed.
