@@ -14,9 +14,12 @@
 // threads at once makes the uniquer's writers wait on each other (the chunks
 // parse hardly faster than the whole text serially). The locations where
 // operations and block arguments are likely to be (predicted by the scan; a
-// wrong prediction only costs time) are therefore created up front, with the
-// context's threading off so that the uniquer takes no locks, and the
-// parallel parse mostly finds them.
+// wrong prediction only costs time) are therefore created up front, while
+// the scan goes on, with the context's threading off so that the uniquer
+// takes no locks, and the parallel parse mostly finds them. (Creating them
+// on one thread while the others parse is much slower: that writer and the
+// parsers' readers wait on each other.) The merged module is verified on
+// all threads as well.
 //
 //===----------------------------------------------------------------------===//
 
@@ -147,6 +150,81 @@ static std::vector<size_t> chunkBounds(const TextLayout &layout,
   return bounds;
 }
 
+/// Verifies `module`, which verified before its operations were moved in, as
+/// mlir::verify would, with the operations' symbol uses checked on the
+/// context's threads too (the symbol table's own check of them is serial).
+/// Only success matters: on failure the caller parses serially, which
+/// reports what failed.
+static LogicalResult verifyInParallel(ModuleOp module, MLIRContext *context) {
+  // What the module's own verification checks of its block: unique symbol
+  // names, operands defined inside, successors only at the end.
+  Block *body = module.getBody();
+  llvm::DenseSet<Attribute> names;
+  std::vector<Operation *> isolated;
+  SymbolTableCollection serialTables;
+  for (Operation &op : *body) {
+    if (auto nameAttr =
+            op.getAttrOfType<StringAttr>(SymbolTable::getSymbolAttrName()))
+      if (!names.insert(nameAttr).second)
+        return failure();
+    if (op.getNumSuccessors() != 0 && &op != &body->back())
+      return failure();
+    if (op.hasTrait<OpTrait::IsIsolatedFromAbove>())
+      isolated.push_back(&op);
+  }
+  if (failed(OpTrait::impl::verifyIsIsolatedFromAbove(module)))
+    return failure();
+
+  // The symbol uses in `root` as the symbol table's verifier walks them:
+  // not inside nested symbol tables, which check their own.
+  auto verifyUses = [](Operation *root, SymbolTableCollection &tables) {
+    SmallVector<Operation *> worklist{root};
+    while (!worklist.empty()) {
+      Operation *op = worklist.pop_back_val();
+      if (auto user = dyn_cast<SymbolUserOpInterface>(op))
+        if (failed(user.verifySymbolUses(tables)))
+          return failure();
+      if (op->hasTrait<OpTrait::SymbolTable>())
+        continue;
+      for (Region &region : op->getRegions())
+        for (Operation &inner : region.getOps())
+          worklist.push_back(&inner);
+    }
+    return success();
+  };
+
+  // Operations that are not isolated are verified here, as mlir::verify
+  // does before it verifies the isolated ones in parallel.
+  for (Operation &op : *body)
+    if (!op.hasTrait<OpTrait::IsIsolatedFromAbove>() &&
+        (failed(verify(&op)) || failed(verifyUses(&op, serialTables))))
+      return failure();
+
+  std::atomic<size_t> next(0);
+  std::atomic<bool> failedOp(false);
+  constexpr size_t batch = 16;
+  auto work = [&] {
+    SymbolTableCollection tables;
+    for (size_t begin;
+         !failedOp && (begin = next.fetch_add(batch)) < isolated.size();) {
+      size_t end = std::min(begin + batch, isolated.size());
+      for (size_t i = begin; i < end && !failedOp; ++i)
+        if (failed(verify(isolated[i])) ||
+            failed(verifyUses(isolated[i], tables)))
+          failedOp = true;
+    }
+  };
+  size_t numThreads =
+      std::min<size_t>(context->getNumThreads(), isolated.size() / batch + 1);
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < numThreads; ++t)
+    threads.emplace_back(work);
+  work();
+  for (std::thread &thread : threads)
+    thread.join();
+  return failure(failedOp);
+}
+
 /// Parses the text in parallel; returns null, having reported nothing, when
 /// the text is to be parsed serially.
 static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
@@ -157,10 +235,30 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   llvm::StringRef name = buffer.getBufferIdentifier();
   TimingScope root =
       options.timing ? options.timing->nest("Parallel parse") : TimingScope();
-  TimingScope phase = root.nest("Scan");
+  // The parser must not load dialects while other threads use the context.
+  context->loadAllAvailableDialects();
+  // The scan runs on a thread of its own, and this one creates the
+  // locations it predicts as it goes, with the context's threading off so
+  // that the uniquer takes no locks (switching it off and on keeps an
+  // external thread pool and replaces an owned one).
+  TimingScope phase = root.nest("Scan and locations");
   TextLayout layout;
-  if (std::string why = tessark::om::loader::scanText(text, layout);
-      !why.empty()) {
+  std::string why;
+  {
+    tessark::om::loader::PositionQueue lineStarts;
+    context->disableMultithreading();
+    StringAttr file = StringAttr::get(context, name);
+    std::thread scanner([&] {
+      why = tessark::om::loader::scanText(text, layout, &lineStarts);
+    });
+    for (std::vector<std::pair<unsigned, unsigned>> block;
+         !(block = lineStarts.pop()).empty();)
+      for (auto [line, column] : block)
+        (void)FileLineColLoc::get(file, line, column);
+    scanner.join();
+    context->enableMultithreading();
+  }
+  if (!why.empty()) {
     report.serialReason = why;
     return {};
   }
@@ -170,17 +268,6 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
     report.serialReason = "a single chunk";
     return {};
   }
-
-  // The parser must not load dialects while other threads use the context.
-  context->loadAllAvailableDialects();
-  phase = root.nest("Locations");
-  // Without threading the uniquer takes no locks; switching it off and on
-  // keeps an external thread pool and replaces an owned one.
-  context->disableMultithreading();
-  StringAttr file = StringAttr::get(context, name);
-  for (auto [line, column] : layout.lineStarts)
-    (void)FileLineColLoc::get(file, line, column);
-  context->enableMultithreading();
 
   std::atomic<bool> diagnosed(false);
   ScopedDiagnosticHandler capture(context, [&](Diagnostic &) {
@@ -244,11 +331,23 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
     report.serialReason = "the module wrapper did not parse";
     return {};
   }
+  // The module is verified without its operations first: its attributes
+  // and the traits of its own.
+  if (options.verifyAfterParse && (failed(verify(*module)) || diagnosed)) {
+    report.serialReason = "the module did not verify";
+    return {};
+  }
   Block *body = module->getBody();
   for (std::unique_ptr<Block> &block : blocks)
     body->getOperations().splice(body->end(), block->getOperations());
   phase = root.nest("Verify");
-  if (options.verifyAfterParse && (failed(verify(*module)) || diagnosed)) {
+  // A dialect's verifier of a module attribute may look at the operations:
+  // such a module is verified as a whole.
+  bool verifiedApart = (*module)->getDiscardableAttrDictionary().empty();
+  if (options.verifyAfterParse &&
+      (failed(verifiedApart ? verifyInParallel(*module, context)
+                            : verify(*module)) ||
+       diagnosed)) {
     report.serialReason = "the module did not verify";
     return {};
   }

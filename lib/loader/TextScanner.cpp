@@ -13,7 +13,8 @@ namespace {
 
 class Scanner {
 public:
-  Scanner(StringRef text, TextLayout &layout) : text(text), layout(layout) {}
+  Scanner(StringRef text, TextLayout &layout, PositionQueue *lineStarts)
+      : text(text), layout(layout), lineStarts(lineStarts) {}
 
   std::string scan();
 
@@ -61,8 +62,14 @@ private:
   /// Records the positions of the values named on this line from `pos`.
   void recordArguments();
 
+  void recordPosition(std::pair<unsigned, unsigned> position) {
+    if (lineStarts)
+      lineStarts->push(position);
+  }
+
   StringRef text;
   TextLayout &layout;
+  PositionQueue *lineStarts;
   size_t pos = 0, lineBegin = 0;
   unsigned line = 1;
 };
@@ -153,14 +160,14 @@ void Scanner::recordLineStart() {
     while (p < text.size() && text[p] == ' ')
       ++p;
   }
-  layout.lineStarts.push_back({line, unsigned(p - lineBegin + 1)});
+  recordPosition({line, unsigned(p - lineBegin + 1)});
 }
 
 void Scanner::recordArguments() {
   // Block arguments take the location of their names.
   for (size_t p = pos; p < text.size() && text[p] != '\n'; ++p)
     if (text[p] == '%')
-      layout.lineStarts.push_back({line, unsigned(p - lineBegin + 1)});
+      recordPosition({line, unsigned(p - lineBegin + 1)});
 }
 
 bool Scanner::skipToLineEnd() {
@@ -249,7 +256,7 @@ std::string Scanner::scanOperations(bool wrapped) {
                            : "unexpected text between operations";
     layout.opStarts.push_back(pos);
     layout.opPositions.push_back(here());
-    layout.lineStarts.push_back(here());
+    recordPosition(here());
     recordArguments();
     // The operation runs to the end of a line where its brackets are closed
     // and the next line begins another operation or ends the operations.
@@ -433,7 +440,38 @@ std::string Scanner::scan() {
   return "";
 }
 
-std::string tessark::om::loader::scanText(StringRef text, TextLayout &layout) {
+void PositionQueue::flush() {
+  std::vector<Position> block;
+  block.reserve(blockSize);
+  std::swap(block, pending);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!block.empty())
+    blocks.push_back(std::move(block));
+  changed.notify_one();
+}
+
+void PositionQueue::close() {
+  flush();
+  std::lock_guard<std::mutex> lock(mutex);
+  closed = true;
+  changed.notify_one();
+}
+
+std::vector<PositionQueue::Position> PositionQueue::pop() {
+  std::unique_lock<std::mutex> lock(mutex);
+  changed.wait(lock, [&] { return !blocks.empty() || closed; });
+  if (blocks.empty())
+    return {};
+  std::vector<Position> block = std::move(blocks.front());
+  blocks.pop_front();
+  return block;
+}
+
+std::string tessark::om::loader::scanText(StringRef text, TextLayout &layout,
+                                          PositionQueue *lineStarts) {
   layout = TextLayout();
-  return Scanner(text, layout).scan();
+  std::string why = Scanner(text, layout, lineStarts).scan();
+  if (lineStarts)
+    lineStarts->close();
+  return why;
 }

@@ -12,7 +12,10 @@
 
 #include "llvm/ADT/StringRef.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,15 +40,44 @@ struct TextLayout {
   /// Whether the text outside the operations holds more than whitespace,
   /// comments and the wrapper (alias definitions).
   bool prefixMatters = false, suffixMatters = false;
-  /// The line and column of the first character of each line that begins
-  /// inside the operations (1-based), positions that operations and their
-  /// locations are likely to have.
-  std::vector<std::pair<unsigned, unsigned>> lineStarts;
+};
+
+/// Positions handed from the scan to a reader on another thread while the
+/// scan goes on, a block at a time.
+class PositionQueue {
+public:
+  using Position = std::pair<unsigned, unsigned>;
+
+  /// The writer's side.
+  void push(Position position) {
+    pending.push_back(position);
+    if (pending.size() >= blockSize)
+      flush();
+  }
+  void close();
+
+  /// The reader's side: the next block, empty once the writer has closed the
+  /// queue and everything was read.
+  std::vector<Position> pop();
+
+private:
+  void flush();
+
+  static constexpr size_t blockSize = size_t(1) << 14;
+  std::vector<Position> pending;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::vector<Position>> blocks;
+  bool closed = false;
 };
 
 /// Scans `text`; returns an empty string on success, or why the text cannot
-/// be split.
-std::string scanText(llvm::StringRef text, TextLayout &layout);
+/// be split. When given, `lineStarts` receives the line and column (1-based)
+/// of the first character of each line that begins inside the operations,
+/// positions that operations and their locations are likely to have, and is
+/// closed at the end.
+std::string scanText(llvm::StringRef text, TextLayout &layout,
+                     PositionQueue *lineStarts = nullptr);
 
 } // namespace tessark::om::loader
 
