@@ -29,9 +29,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -1260,6 +1260,12 @@ static void defineObject(py::module_ &m) {
              unsigned indent) -> py::object {
             ev::JSONWriterOptions options;
             options.indent = indent;
+            // The earlier signature, to_json(indent), took it first.
+            if (py::isinstance<py::int_>(file) &&
+                !py::isinstance<py::bool_>(file)) {
+              options.indent = file.cast<unsigned>();
+              file = py::none();
+            }
             auto write = [&](llvm::raw_ostream &os) {
               return ev::writeJSON(os, *ref.object, options);
             };

@@ -69,5 +69,5 @@ def test_to_json_streams_to_files(tmp_path):
 
     with pytest.raises(OSError, match="disk full"):
         obj.to_json(Failing())
-    with pytest.raises(TypeError):
-        obj.to_json(4)
+    # The earlier signature, to_json(indent), still works.
+    assert obj.to_json(4) == obj.to_json(indent=4)
