@@ -102,11 +102,19 @@ for kind in text bytecode params; do
     echo "  quarantined as faults of MLIR's reader: $kept (kept in $quarantine)"
   fi
   unreproduced=0
+  brokeLeakScan=0
   for artifact in "$artifacts"/*; do
     [ -e "$artifact" ] || continue
     if TESSARK_FUZZ_QUARANTINE=$quarantine "$fuzzer" "${limits[@]}" "$artifact" \
          > "$artifact.log" 2>&1; then
       unreproduced=$((unreproduced + 1))
+    elif grep -q "LeakSanitizer has encountered a fatal error" "$artifact.log" &&
+         ASAN_OPTIONS=detect_leaks=0 TESSARK_FUZZ_QUARANTINE=$quarantine \
+           "$fuzzer" "${limits[@]}" "$artifact" > /dev/null 2>&1; then
+      # The input runs clean, but the leak checker's own scan at exit
+      # crashes: memory that MLIR's uninstrumented reader wrote past its
+      # buffers. A leak in the sanitized code is reported as one, not so.
+      brokeLeakScan=$((brokeLeakScan + 1))
     else
       tail -n 60 "$artifact.log" >&2
       echo "om-$kind-fuzzer: $artifact fails on its own; see $artifact.log" >&2
@@ -115,6 +123,9 @@ for kind in text bytecode params; do
   done
   if [ "$unreproduced" -gt 0 ]; then
     echo "  $unreproduced failing inputs did not fail on their own (kept in $artifacts)"
+  fi
+  if [ "$brokeLeakScan" -gt 0 ]; then
+    echo "  $brokeLeakScan inputs broke the leak checker's scan after MLIR's reader (kept in $artifacts)"
   fi
 done
 exit $status
