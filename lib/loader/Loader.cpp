@@ -150,6 +150,17 @@ static std::vector<size_t> chunkBounds(const TextLayout &layout,
   return bounds;
 }
 
+/// Runs `work` on `numThreads` threads, this one among them, and waits for
+/// all of them.
+static void runOnThreads(size_t numThreads, llvm::function_ref<void()> work) {
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < numThreads; ++t)
+    threads.emplace_back(work);
+  work();
+  for (std::thread &thread : threads)
+    thread.join();
+}
+
 /// Verifies `module`, which verified before its operations were moved in, as
 /// mlir::verify would, with the operations' symbol uses checked on the
 /// context's threads too (the symbol table's own check of them is serial).
@@ -216,12 +227,7 @@ static LogicalResult verifyInParallel(ModuleOp module, MLIRContext *context) {
   };
   size_t numThreads =
       std::min<size_t>(context->getNumThreads(), isolated.size() / batch + 1);
-  std::vector<std::thread> threads;
-  for (size_t t = 1; t < numThreads; ++t)
-    threads.emplace_back(work);
-  work();
-  for (std::thread &thread : threads)
-    thread.join();
+  runOnThreads(numThreads, work);
   return failure(failedOp);
 }
 
@@ -298,12 +304,7 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   };
   size_t numThreads = std::min<size_t>(context->getNumThreads(), numChunks);
   context->enterMultiThreadedExecution();
-  std::vector<std::thread> threads;
-  for (size_t t = 1; t < numThreads; ++t)
-    threads.emplace_back(work);
-  work();
-  for (std::thread &thread : threads)
-    thread.join();
+  runOnThreads(numThreads, work);
   context->exitMultiThreadedExecution();
   LogicalResult parsed = failure(failedChunk);
   if (failed(parsed) || diagnosed) {

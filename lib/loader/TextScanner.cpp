@@ -34,6 +34,9 @@ private:
   }
   /// Skips whitespace and `//` comments.
   void skipTrivia();
+  /// At `/`: skips a `//` comment up to its line end; false when none starts
+  /// here.
+  bool skipLineComment();
   /// At `"`: skips a string literal, which ends on its line.
   bool skipString();
   /// Whether `word` is at `pos`, followed by something other than an
@@ -99,13 +102,18 @@ void Scanner::skipTrivia() {
       newline();
     } else if (c == ' ' || c == '\t' || c == '\r') {
       ++pos;
-    } else if (c == '/' && peek(1) == '/') {
-      size_t end = text.find('\n', pos);
-      pos = end == StringRef::npos ? text.size() : end;
-    } else {
+    } else if (c != '/' || !skipLineComment()) {
       return;
     }
   }
+}
+
+bool Scanner::skipLineComment() {
+  if (peek(1) != '/')
+    return false;
+  size_t end = text.find('\n', pos);
+  pos = end == StringRef::npos ? text.size() : end;
+  return true;
 }
 
 bool Scanner::skipString() {
@@ -180,11 +188,8 @@ bool Scanner::skipToLineEnd() {
         return false;
       continue;
     case '/':
-      if (peek(1) == '/') {
-        size_t end = text.find('\n', pos);
-        pos = end == StringRef::npos ? text.size() : end;
+      if (skipLineComment())
         continue;
-      }
       break;
     case '(':
     case '[':
@@ -281,11 +286,8 @@ std::string Scanner::scanOperations(bool wrapped) {
           return "a string that does not end on its line";
         continue;
       case '/':
-        if (peek(1) == '/') {
-          size_t end = text.find('\n', pos);
-          pos = end == StringRef::npos ? text.size() : end;
+        if (skipLineComment())
           continue;
-        }
         break;
       case '(':
       case '[':
