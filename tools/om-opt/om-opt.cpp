@@ -1,6 +1,7 @@
 //===- om-opt.cpp - Object model optimizer driver -------------------------===//
 //
-// MLIR's optimizer driver for the om and hw dialects. Unlike mlir-opt it also
+// MLIR's optimizer driver for the om and hw dialects, with the om passes
+// (om-freeze-paths, om-elaborate). Unlike mlir-opt it also
 // fails when a pass reports an error without failing (a fold that rejects a
 // shift amount, for instance); the output is still written.
 //
@@ -14,6 +15,7 @@
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
 #include "om/InitAllDialects.h"
+#include "om/Passes.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/ToolOutputFile.h"
@@ -25,6 +27,7 @@ int main(int argc, char **argv) {
   tessark::hideLLVMOptions();
   tessark::addToolVersionPrinter();
   registerTransformsPasses();
+  tessark::om::registerOMPasses();
 
   DialectRegistry registry;
   tessark::registerAllDialects(registry);
