@@ -14,13 +14,13 @@
 //===----------------------------------------------------------------------===//
 
 #include "FuzzCommon.h"
+#include "mlir/Pass/PassManager.h"
 #include "om/Evaluator.h"
 #include "om/Loader.h"
 #include "om/OMOps.h"
 #include "om/Passes.h"
-#include "mlir/Pass/PassManager.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/xxhash.h"
 #include <random>
 
@@ -176,12 +176,12 @@ textParams(llvm::StringRef text) {
 /// when it fails. Objects evaluated are kept in `objects` by class, for
 /// parameters of their types. Now and then, with `mayCancel`, a budget of
 /// cancellation checks runs out.
-static std::optional<std::string> evaluateClass(
-    mlir::ModuleOp module, const ev::EvaluatorOptions &options,
-    llvm::StringRef cls, uint64_t seed,
-    llvm::ArrayRef<std::pair<llvm::StringRef, llvm::StringRef>> given,
-    llvm::StringMap<std::shared_ptr<ev::ObjectValue>> &objects,
-    bool mayCancel) {
+static std::optional<std::string>
+evaluateClass(mlir::ModuleOp module, const ev::EvaluatorOptions &options,
+              llvm::StringRef cls, uint64_t seed,
+              llvm::ArrayRef<std::pair<llvm::StringRef, llvm::StringRef>> given,
+              llvm::StringMap<std::shared_ptr<ev::ObjectValue>> &objects,
+              bool mayCancel) {
   ev::Evaluator evaluator(module, options);
   ev::FormalParameters formals(evaluator.lookupClass(cls));
   ev::ParameterBuilder builder(formals, options, module->getLoc(),

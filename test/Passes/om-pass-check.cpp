@@ -16,16 +16,16 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "om/Evaluator.h"
-#include "om/InitAllDialects.h"
-#include "om/OMOps.h"
-#include "om/Passes.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "mlir/Transforms/Passes.h"
+#include "om/Evaluator.h"
+#include "om/InitAllDialects.h"
+#include "om/OMOps.h"
+#include "om/Passes.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -135,8 +135,7 @@ bool Checker::mismatch(StringRef cls, StringRef what, StringRef expected,
   return false;
 }
 
-void Checker::checkClass(ModuleOp module, StringRef cls,
-                         const Params &params) {
+void Checker::checkClass(ModuleOp module, StringRef cls, const Params &params) {
   diagnostics.clear();
   FailureOr<std::string> expected = evaluate(module, cls, params);
   auto elaborate = [&](OpPassManager &pm) {
@@ -165,9 +164,8 @@ void Checker::checkClass(ModuleOp module, StringRef cls,
   if (failed(actual) || *actual != *expected)
     return (void)mismatch(cls, "the frozen module evaluates differently",
                           *expected, failed(actual) ? "(error)" : *actual);
-  auto stripped = run(**frozen, [](OpPassManager &pm) {
-    pm.addPass(createSymbolDCEPass());
-  });
+  auto stripped = run(
+      **frozen, [](OpPassManager &pm) { pm.addPass(createSymbolDCEPass()); });
   // --symbol-dce gives up on modules with unregistered operations.
   if (succeeded(stripped) && SymbolTable::lookupSymbolIn(**stripped, cls)) {
     actual = evaluate(**stripped, cls, params);
@@ -220,12 +218,11 @@ void Checker::checkChunk(StringRef text) {
   for (auto cls : module->getOps<tessark::om::ClassOp>()) {
     Params params;
     // Paths are given, so that their steps show; the rest is unknown.
-    for (auto [name, arg] : llvm::zip(cls.getFormalParamNames(),
-                                      cls.getBody().getArguments())) {
+    for (auto [name, arg] :
+         llvm::zip(cls.getFormalParamNames(), cls.getBody().getArguments())) {
       StringRef param = cast<StringAttr>(name).getValue();
       Type type = arg.getType();
-      if (isa<tessark::om::BasePathType, tessark::om::FrozenBasePathType>(
-              type))
+      if (isa<tessark::om::BasePathType, tessark::om::FrozenBasePathType>(type))
         params.push_back({param.str(), "Root/top"});
       else if (isa<tessark::om::PathType, tessark::om::FrozenPathType>(type))
         params.push_back({param.str(), "instance Root/top:Top"});
