@@ -2,7 +2,7 @@
 //
 // The module over the evaluator; each area defines its types in a file of its
 // own: Diagnostics, Conversions (values both ways), OutputStreams (writers
-// into Python), Objects and Model.
+// into Python), Objects, Model and Passes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -10,6 +10,7 @@
 #include "Diagnostics.h"
 #include "Model.h"
 #include "Objects.h"
+#include "Passes.h"
 
 #include <pybind11/pybind11.h>
 
@@ -21,5 +22,6 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateValues(m);
   populateObjects(m);
   populateModel(m);
+  populatePasses(m);
   m.attr("__version__") = TESSARK_VERSION;
 }

@@ -1,5 +1,5 @@
 import os
-from typing import IO, Any, Mapping, Optional, Sequence, Tuple, Union, overload
+from typing import IO, Any, BinaryIO, Mapping, Optional, Sequence, Tuple, Union, overload
 
 __version__: str
 
@@ -121,6 +121,13 @@ class Model:
     def instantiate(
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...
+    # In place; on failure raises Error and leaves the model as it was.
+    def run_passes(self, pipeline: str) -> None: ...
+    def to_mlir(self) -> str: ...
+    def write_bytecode(
+        self,
+        file: Union[str, bytes, os.PathLike[str], os.PathLike[bytes], BinaryIO],
+    ) -> None: ...
 
 def load(
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
