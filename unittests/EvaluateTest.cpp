@@ -95,7 +95,9 @@ TEST_F(EvaluateTest, Failures) {
     std::vector<Attribute> params;
     const char *error;
   } cases[] = {
-      {"Nope", {}, "unknown class 'Nope'"},
+      {"Nope",
+       {},
+       "unknown class 'Nope'; did you mean 'Top'? (classes: Leaf, Top)"},
       {"Top",
        {integer(1), tags, Attribute(), integer(2)},
        "class 'Top' takes 3 actual parameters, but 4 were given"},

@@ -74,10 +74,9 @@ evaluator::evaluate(ModuleOp module, StringRef className,
                     ArrayRef<Attribute> params,
                     const EvaluatorOptions &options) {
   Evaluator evaluator(module, options);
-  ClassLike cls = evaluator.lookupClass(className);
-  // The engine reports an unknown class.
+  ClassLike cls = evaluator.lookupClass(className, module.getLoc());
   if (!cls)
-    return evaluator.instantiate(className, {});
+    return failure();
 
   FormalParameters formals(cls);
   size_t numFormals = formals.getParams().size();
