@@ -15,6 +15,7 @@
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/SymbolTable.h"
+#include "mlir/IR/Verifier.h"
 #include "om/Diagnostics.h"
 #include "om/Evaluator/Engine.h"
 #include "om/Evaluator/Parameters.h"
@@ -432,6 +433,10 @@ void ElaboratePass::runOnOperation() {
         << "' already; choose another with name=NAME";
     return signalPassFailure();
   }
+  // The evaluator takes a verified module; a pipeline may hand over one
+  // that was never verified.
+  if (failed(verify(module)))
+    return signalPassFailure();
   FailureOr<std::shared_ptr<ev::ObjectValue>> root = evaluate(cls);
   if (failed(root) || failed(build(cls, name, **root)))
     return signalPassFailure();

@@ -67,8 +67,11 @@ static FailureOr<SpelledPath> spell(Operation *op, FlatSymbolRefAttr target,
   bool named = kind && (*kind == TargetKind::reference ||
                         *kind == TargetKind::member_reference ||
                         *kind == TargetKind::dont_touch);
+  // An unverified module may lack the target.
   auto hierPath =
-      symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(op, target);
+      target ? symbolTables.lookupNearestSymbolFrom<tessark::hw::HierPathOp>(
+                   op, target)
+             : nullptr;
   if (!hierPath)
     return op->emitOpError("invalid symbol reference");
   MLIRContext *context = op->getContext();
