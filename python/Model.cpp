@@ -289,7 +289,8 @@ py::object Model::instantiate(const std::string &className, py::args args,
   for (const DiagnosticRecord &rec : records)
     if (PyErr_WarnEx(PyExc_RuntimeWarning, rec.str().c_str(), 1) < 0)
       throw py::error_already_set();
-  return wrapObject(result->get(), Keeper(*result));
+  return wrapObject(result->get(),
+                    std::make_shared<Evaluation>(*result, result->get()));
 }
 
 /// The signature of a class.
