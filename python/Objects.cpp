@@ -414,10 +414,11 @@ py::object PlainData::convert(const ev::ValueNode *root) {
 // The Object type
 //===----------------------------------------------------------------------===//
 
-static py::object toJSON(const ObjectRef &ref, py::object file,
-                         unsigned indent) {
+static py::object toJSON(const ObjectRef &ref, py::object file, unsigned indent,
+                         uint64_t maxOutputBytes) {
   ev::JSONWriterOptions options;
   options.indent = indent;
+  options.maxOutputBytes = maxOutputBytes;
   // The earlier signature, to_json(indent), took it first.
   if (py::isinstance<py::int_>(file) && !py::isinstance<py::bool_>(file)) {
     options.indent = file.cast<unsigned>();
@@ -511,23 +512,33 @@ void tessark::python::populateObjects(py::module_ &m) {
           "strings.")
       .def("to_json", &toJSON, py::arg("file") = py::none(), py::kw_only(),
            py::arg("indent") = 2,
+           py::arg("max_output_bytes") = ev::kDefaultMaxOutputBytes,
            "The object graph as JSON, as om-eval writes it: returned as a "
-           "str, or streamed to `file` (text or binary) when given.")
+           "str, or streamed to `file` (text or binary) when given. Past "
+           "`max_output_bytes`, raises Error as om-eval fails.")
       .def(
           "to_dot",
-          [](const ObjectRef &ref) {
+          [](const ObjectRef &ref, uint64_t maxOutputBytes) {
+            ev::DOTWriterOptions options;
+            options.maxOutputBytes = maxOutputBytes;
             return writeToString([&](llvm::raw_ostream &os) {
-              return ev::writeDOT(os, *ref.object);
+              return ev::writeDOT(os, *ref.object, options);
             });
           },
+          py::kw_only(),
+          py::arg("max_output_bytes") = ev::kDefaultMaxOutputBytes,
           "The object graph in Graphviz DOT, as om-eval writes it.")
       .def(
           "to_html",
-          [](const ObjectRef &ref) {
+          [](const ObjectRef &ref, uint64_t maxOutputBytes) {
+            ev::HTMLWriterOptions options;
+            options.maxOutputBytes = maxOutputBytes;
             return writeToString([&](llvm::raw_ostream &os) {
-              return ev::writeHTML(os, *ref.object);
+              return ev::writeHTML(os, *ref.object, options);
             });
           },
+          py::kw_only(),
+          py::arg("max_output_bytes") = ev::kDefaultMaxOutputBytes,
           "The object graph as one interactive HTML page, as om-eval "
           "--format=html writes it.");
 }
