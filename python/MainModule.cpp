@@ -2,12 +2,13 @@
 //
 // The module over the evaluator; each area defines its types in a file of its
 // own: Diagnostics, Conversions (values both ways), OutputStreams (writers
-// into Python), Objects, Model and Passes.
+// into Python), Objects, Model, Passes and Documents.
 //
 //===----------------------------------------------------------------------===//
 
 #include "Conversions.h"
 #include "Diagnostics.h"
+#include "Documents.h"
 #include "Model.h"
 #include "Objects.h"
 #include "Passes.h"
@@ -23,5 +24,6 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateObjects(m);
   populateModel(m);
   populatePasses(m);
+  populateDocuments(m);
   m.attr("__version__") = TESSARK_VERSION;
 }
