@@ -119,14 +119,20 @@ BackgroundEvaluator::evaluate(const Job &job) {
       lsp::Diagnostic converted =
           converter.convert(diag, "Evaluation", "om-eval");
       // Editors that show only the message still show the notes, as om-eval
-      // prints them after the error.
-      if (converted.relatedInformation)
-        for (const lsp::DiagnosticRelatedInformation &note :
-             *converted.relatedInformation)
+      // prints them after the error; a long chain of them is cut short.
+      if (converted.relatedInformation) {
+        auto &notes = *converted.relatedInformation;
+        size_t more = notes.size() > kMaxNotes ? notes.size() - kMaxNotes : 0;
+        notes.resize(notes.size() - more);
+        for (const lsp::DiagnosticRelatedInformation &note : notes)
           converted.message += "\nnote: " + note.message + " (line " +
                                std::to_string(note.location.range.start.line +
                                               1) +
                                ")";
+        if (more)
+          converted.message +=
+              "\nnote: ... and " + std::to_string(more) + " more";
+      }
       std::string where;
       llvm::raw_string_ostream(where)
           << converted.range.start.line << ':'

@@ -49,6 +49,8 @@ public:
 
   /// The most diagnostics one document gets from evaluation.
   static constexpr size_t kMaxDiagnostics = 100;
+  /// The most notes one of them keeps.
+  static constexpr size_t kMaxNotes = 10;
 
 private:
   struct Job {
