@@ -8,6 +8,7 @@
 #include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/Evaluator/Engine.h"
+#include "om/Evaluator/Evaluate.h"
 #include "om/Tools/EvalMain.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Values.h"
@@ -22,6 +23,7 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
+#include "om/OptMain.h"
 #include "llvm/Support/raw_ostream.h"
 
 int main() {
