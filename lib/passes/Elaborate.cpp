@@ -16,7 +16,6 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/SymbolTable.h"
 #include "mlir/IR/Verifier.h"
-#include "om/Diagnostics.h"
 #include "om/Evaluator/Engine.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/OMOps.h"
@@ -336,7 +335,8 @@ struct ElaboratePass
   void runOnOperation() override;
 
 private:
-  FailureOr<std::shared_ptr<ev::ObjectValue>> evaluate(ClassLike cls);
+  FailureOr<std::shared_ptr<ev::ObjectValue>> evaluate(ev::Evaluator &evaluator,
+                                                       ClassLike cls);
   LogicalResult build(ClassLike cls, StringRef name,
                       const ev::ObjectValue &root);
 };
@@ -344,9 +344,7 @@ private:
 
 /// Evaluates `cls` with the pass's parameters; the evaluator reports errors.
 FailureOr<std::shared_ptr<ev::ObjectValue>>
-ElaboratePass::evaluate(ClassLike cls) {
-  ModuleOp module = getOperation();
-  ev::Evaluator evaluator(module);
+ElaboratePass::evaluate(ev::Evaluator &evaluator, ClassLike cls) {
   ev::FormalParameters formals(cls);
   ev::ParameterBuilder builder(formals, evaluator.getOptions(), cls.getLoc());
   for (const std::string &param : params) {
@@ -414,30 +412,28 @@ void ElaboratePass::runOnOperation() {
     emitError(module.getLoc()) << "om-elaborate needs a class: class=NAME";
     return signalPassFailure();
   }
-  SymbolTable symbols(module);
-  auto cls = symbols.lookup<ClassLike>(className);
-  if (!cls) {
-    std::vector<StringRef> names;
-    for (auto candidate : module.getOps<ClassLike>())
-      names.push_back(candidate.getSymName());
-    emitError(module.getLoc())
-        << "om-elaborate: unknown class '" << className << "'"
-        << tessark::suggestName(className, names, "classes");
-    return signalPassFailure();
-  }
-  std::string name = elaboratedName.empty() ? className + "_elaborated"
-                                            : std::string(elaboratedName);
-  if (symbols.lookup(name)) {
-    emitError(module.getLoc())
-        << "om-elaborate: the module has a symbol '" << name
-        << "' already; choose another with name=NAME";
-    return signalPassFailure();
-  }
   // The evaluator takes a verified module; a pipeline may hand over one
   // that was never verified.
   if (failed(verify(module)))
     return signalPassFailure();
-  FailureOr<std::shared_ptr<ev::ObjectValue>> root = evaluate(cls);
+  std::string name = elaboratedName.empty() ? className + "_elaborated"
+                                            : std::string(elaboratedName);
+  ClassLike cls;
+  FailureOr<std::shared_ptr<ev::ObjectValue>> root = failure();
+  {
+    // The evaluator lives while the module stays as it is.
+    ev::Evaluator evaluator(module);
+    cls = evaluator.lookupClass(className, module.getLoc());
+    if (!cls)
+      return signalPassFailure();
+    if (SymbolTable::lookupSymbolIn(module, name)) {
+      emitError(module.getLoc())
+          << "om-elaborate: the module has a symbol '" << name
+          << "' already; choose another with name=NAME";
+      return signalPassFailure();
+    }
+    root = evaluate(evaluator, cls);
+  }
   if (failed(root) || failed(build(cls, name, **root)))
     return signalPassFailure();
 }
