@@ -983,6 +983,8 @@ public:
                          py::kwargs kwargs) {
     // A copy: another thread may set the limits while this one evaluates.
     ev::EvaluatorOptions opts = options;
+    // Object.to_html() shows where each object was created.
+    opts.recordOrigins = true;
     if (onMainThread())
       opts.cancelRequested = signalCheck();
     auto it = state->signatures.find(className);

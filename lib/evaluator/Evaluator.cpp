@@ -262,6 +262,8 @@ private:
   void reportAssertions(Instance *instance,
                         ArrayRef<PropertyAssertOp> assertions);
   void finalize(Instance *instance);
+  void recordOrigin(ObjectValue *object, Operation *creator,
+                    ArrayRef<const ValueNode *> actuals);
 
   // Errors that name the object.
   InFlightDiagnostic fail(Location loc, bool backtrace = true);
@@ -316,6 +318,13 @@ private:
 
   StringRef getTypeName(Type type);
   ValueNode *getUnknown(Type type);
+  /// What recording the origin of an object with `numActuals` actual
+  /// parameters costs.
+  uint64_t originCost(size_t numActuals) const {
+    return options.recordOrigins
+               ? sizeof(ObjectOrigin) + ValueCost::listEntry * numActuals
+               : 0;
+  }
   Location getLoc(Value value);
 
   ModuleOp module;
@@ -340,6 +349,9 @@ private:
   llvm::DenseMap<Type, StringRef> typeNames;
   TypeNames describedTypes;
   llvm::DenseMap<Type, ValueNode *> unknowns;
+  /// The location text of each operation that created objects, with
+  /// `recordOrigins`.
+  llvm::DenseMap<Operation *, StringRef> originLocations;
   uint64_t used = 0;
   /// Steps, and bytes charged by 64, since `cancelRequested` was last asked.
   uint64_t workSinceCheck = kCancelCheckWork;
@@ -815,6 +827,12 @@ void Evaluation::finalize(Instance *instance) {
   for (Operation &op : *plan->op.getBodyBlock()) {
     if (auto object = dyn_cast<ObjectOp>(op)) {
       auto *value = cast<ObjectValue>(slotOf(object.getResult()));
+      if (options.recordOrigins) {
+        SmallVector<const ValueNode *> actuals;
+        for (Value actual : object.getActualParams())
+          actuals.push_back(slotOf(actual));
+        recordOrigin(value, object, actuals);
+      }
       auto it = sources.find(value);
       if (it == sources.end() || !it->second.instance)
         continue;
@@ -824,6 +842,8 @@ void Evaluation::finalize(Instance *instance) {
           child->slots[i] = slotOf(actual);
     } else if (auto elaborated = dyn_cast<ElaboratedObjectOp>(op)) {
       auto *value = cast<ObjectValue>(slotOf(elaborated.getResult()));
+      if (options.recordOrigins)
+        recordOrigin(value, elaborated, {});
       for (auto [i, field] : llvm::enumerate(elaborated.getFieldValues()))
         value->setField(i, slotOf(field));
       sources.erase(value);
@@ -835,6 +855,38 @@ void Evaluation::finalize(Instance *instance) {
   instance->done = true;
   instance->slots = {};
   instance->busy = {};
+}
+
+/// The file location that diagnostics show for `loc`, as they print it
+/// (`soc.mlir:41:11`); empty when it has none.
+static std::string fileLocationText(Location loc) {
+  while (true) {
+    if (auto file = dyn_cast<FileLineColLoc>(loc))
+      return (file.getFilename().getValue() + ":" + Twine(file.getLine()) +
+              ":" + Twine(file.getColumn()))
+          .str();
+    if (auto name = dyn_cast<NameLoc>(loc))
+      loc = name.getChildLoc();
+    else if (auto call = dyn_cast<CallSiteLoc>(loc))
+      loc = call.getCallee();
+    else if (auto fused = dyn_cast<FusedLoc>(loc);
+             fused && !fused.getLocations().empty())
+      loc = fused.getLocations().front();
+    else
+      return "";
+  }
+}
+
+void Evaluation::recordOrigin(ObjectValue *object, Operation *creator,
+                              ArrayRef<const ValueNode *> actuals) {
+  StringRef location;
+  if (creator) {
+    auto [it, inserted] = originLocations.try_emplace(creator);
+    if (inserted)
+      it->second = owner->save(fileLocationText(creator->getLoc()));
+    location = it->second;
+  }
+  object->setOrigin(owner->createOrigin(location, actuals));
 }
 
 //===----------------------------------------------------------------------===//
@@ -1065,7 +1117,8 @@ FailureOr<ValueNode *> Evaluation::evaluateObject(Instance *instance,
   // the object, which stays.
   if (failed(charge(op, sizeof(Instance) + sizeof(ObjectPlace) +
                             24 * plan->values.size() +
-                            ValueCost::object(plan->desc->fields.size()))))
+                            ValueCost::object(plan->desc->fields.size()) +
+                            originCost(op.getActualParams().size()))))
     return failure();
   return createInstance(plan, instance, op, depth)->object;
 }
@@ -1074,7 +1127,8 @@ FailureOr<ValueNode *> Evaluation::evaluateElaborated(ElaboratedObjectOp op,
                                                       Instance *instance) {
   const ClassDescription *desc =
       getDescription(lookupClass(op.getClassNameAttr()));
-  if (failed(charge(op, ValueCost::object(desc->fields.size()))))
+  if (failed(charge(op, ValueCost::object(desc->fields.size()) +
+                            originCost(0))))
     return failure();
   ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
@@ -1473,6 +1527,12 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
     owner->retain(actual);
   }
   ObjectValue *root = top->object;
+  if (options.recordOrigins) {
+    SmallVector<const ValueNode *> given;
+    for (const std::shared_ptr<ValueNode> &actual : actuals)
+      given.push_back(actual.get());
+    recordOrigin(root, nullptr, given);
+  }
   while (!pending.empty()) {
     std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();
