@@ -176,7 +176,7 @@
   function buildIndex() {
     if (index) return index;
     const t0 = performance.now();
-    const parent = [], key = [], hay = [], objects = [];
+    const parent = [], key = [], hay = [], objects = [], objv = [];
     const classes = new Map(), anchors = new Map();
     const values = [data], keys = [null], parents = [-1];
     while (values.length) {
@@ -200,6 +200,7 @@
           if (!ids) classes.set(cls, ids = []);
           ids.push(id);
           objects.push(id);
+          objv.push(v);
           if (hasOwn(v, '$anchor')) anchors.set(String(v.$anchor), id);
           const names = fieldNames(v);
           for (let i = names.length - 1; i >= 0; i--) {
@@ -223,7 +224,7 @@
     // subtree of the one before.
     const n = parent.length, size = new Int32Array(n).fill(1);
     for (let i = n - 1; i > 0; i--) size[parent[i]] += size[i];
-    index = { parent, key, hay, classes, anchors, objects, size, kids: new Map(),
+    index = { parent, key, hay, classes, anchors, objects, objv, size, kids: new Map(),
               ms: performance.now() - t0 };
     return index;
   }
@@ -248,26 +249,46 @@
   // --- The side table: classes, types, where objects were created ----------
 
   let details = null;
+  // The classes with their parameters ([name, type] pairs) and field types
+  // (-1: the class type of the object held), and per object in document
+  // order where it was created and its actual parameters, when the table fits
+  // the data.
   function sideTable() {
     if (details) return details;
-    details = { type: null, classes: new Map(), locations: [], objects: null, ordinal: null };
+    details = { type: null, classes: new Map(), objects: null, values: [], where: () => null };
     let raw;
     try { raw = parseData($('om-details').textContent); } catch (e) { return details; }
     if (!raw || typeof raw !== 'object') return details;
+    const arr = (x) => (Array.isArray(x) ? x : []);
+    const strings = arr(raw.strings), shapes = arr(raw.shapes);
+    const str = (i) => (typeof strings[i] === 'string' ? strings[i] : '?');
     if (typeof raw.type === 'string') details.type = raw.type;
-    const list = Array.isArray(raw.classes) ? raw.classes : [];
-    for (const c of list)
-      if (c && typeof c.name === 'string' && !details.classes.has(c.name))
-        details.classes.set(c.name, c);
-    if (Array.isArray(raw.locations)) details.locations = raw.locations;
-    // The entries follow the objects in document order; a table that does not
-    // fit the data (one written for other data) is left out.
-    const idx = buildIndex(), objs = raw.objects;
-    if (!Array.isArray(objs) || objs.length !== idx.objects.length) return details;
-    for (let i = 0; i < objs.length; i++) {
-      const e = objs[i], c = Array.isArray(e) ? list[e[0]] : undefined;
-      if (!c || c.name !== String(valueOfId(idx.objects[i]).class)) return details;
+    const order = [];
+    for (const c of arr(raw.classes)) {
+      const shape = Array.isArray(c) ? shapes[c[1]] : null;
+      if (!Array.isArray(shape)) return details;
+      const p = arr(shape[0]), params = [];
+      for (let i = 0; i + 1 < p.length; i += 2) params.push([str(p[i]), str(p[i + 1])]);
+      const name = str(c[0]);
+      order.push(name);
+      details.classes.set(name, { params, fields: arr(shape[1]).map((t) => (t === -1 ? -1 : str(t))) });
     }
+    // The objects' entries follow the objects in document order; a table
+    // written for other data is left out.
+    const idx = buildIndex(), objs = raw.objects, seen = new Set();
+    let k = 0;
+    for (const v of idx.objv) {
+      const name = String(v.class);
+      if (seen.has(name)) continue;
+      seen.add(name);
+      if (order[k++] !== name) return details;
+    }
+    if (!Array.isArray(objs) || objs.length !== idx.objects.length || k !== order.length)
+      return details;
+    const files = arr(raw.files), locs = arr(raw.locations);
+    details.where = (n) => (n >= 0 && 3 * n + 2 < locs.length && typeof files[locs[3 * n]] === 'string'
+      ? files[locs[3 * n]] + ':' + locs[3 * n + 1] + ':' + locs[3 * n + 2] : null);
+    details.values = arr(raw.values);
     details.objects = objs;
     details.ordinal = new Map();
     for (let i = 0; i < idx.objects.length; i++) details.ordinal.set(idx.objects[i], i);
@@ -282,33 +303,39 @@
       ? type.slice(9, -1) : null;
   }
 
+  // The class of the object `v` holds or links to.
+  function heldClass(v) {
+    const kind = kindOf(v);
+    if (kind === 'object') return String(v.class);
+    if (kind !== 'ref') return null;
+    const steps = refSteps(v.$ref), target = steps && valueAt(steps);
+    return target && kindOf(target) === 'object' ? String(target.class) : null;
+  }
+
   // The type of the value at `steps`: the declared type of its field or list.
   function typeAt(steps) {
     const side = sideTable();
     let v = data, type = side.type, id = 0;
     for (const step of steps) {
-      const kind = kindOf(v);
+      const kind = kindOf(v), i = stepIndex(v, kind, step);
+      if (i < 0) return null;
+      const child = childAt(v, kind, step);
       if (kind === 'object') {
         const c = side.classes.get(String(v.class));
-        const fields = c && Array.isArray(c.fields) ? c.fields : [];
-        const f = fields.find((e) => Array.isArray(e) && e[0] === step);
-        type = f ? String(f[1]) : null;
-        if (type === '!om.any' && id !== null) {
-          const entry = objectEntry(id);
-          if (entry && entry[3] && hasOwn(entry[3], step)) type = String(entry[3][step]);
+        type = c && i < c.fields.length ? c.fields[i] : null;
+        if (type === -1) {
+          const held = heldClass(child);
+          type = held === null ? null : '!om.class.type<@' + held + '>';
+        } else if (type === '!om.any') {
+          const entry = objectEntry(id), last = entry && entry[entry.length - 1];
+          if (last && typeof last === 'object' && !Array.isArray(last) && hasOwn(last, step))
+            type = String(last[step]);
         }
-      } else if (kind === 'list') {
+      } else {
         type = elementType(type);
-      } else {
-        return null;
       }
-      if (id !== null && index) {
-        const i = stepIndex(v, kind, step);
-        id = kidsOf(id, childCount(v, kind))[i];
-      } else {
-        id = null;
-      }
-      v = childAt(v, kind, step);
+      id = kidsOf(id, childCount(v, kind))[i];
+      v = child;
     }
     return type;
   }
@@ -874,15 +901,25 @@
     return b;
   }
 
-  // An actual parameter as the side table gives it.
+  // An actual parameter: a value the data holds, by its position, or a short
+  // form of the side table's.
   function actualForm(a) {
+    const side = sideTable();
+    if (typeof a === 'number' && a >= 0) {
+      if (a >= index.parent.length) return el('span', 'meta', '?');
+      const steps = stepsOf(a), v = valueAt(steps), kind = kindOf(v);
+      if (kind === 'object') return linkTo(steps, '\u2192 ' + displayPath(steps));
+      const s = el('span');
+      s.append(shortForm(v, kind));
+      return s;
+    }
+    return typeof a === 'number' ? shortValue(side.values[-1 - a]) : el('span', 'meta', '?');
+  }
+
+  function shortValue(a) {
     if (a === null) return el('span', 'unknown', 'unknown');
     switch (typeof a) {
-      case 'number': case 'bigint': {
-        const s = el('span', 'int', a.toString());
-        s.append(el('span', 'meta', ' ' + hex(a)));
-        return s;
-      }
+      case 'number': case 'bigint': return intSpan(a, 'int plain');
       case 'boolean': return el('span', 'bool', String(a));
       case 'string': return el('span', 'str', JSON.stringify(a));
     }
@@ -892,16 +929,12 @@
       s.append(el('span', 'meta', ' (' + a.bytes + ' bytes)'));
       return s;
     }
-    if (hasOwn(a, '$object')) {
-      const id = index.objects[a.$object];
-      return id === undefined ? el('span', 'meta', 'object') : linkTo(stepsOf(id), '\u2192 ' + displayPath(stepsOf(id)));
-    }
-    if (hasOwn(a, '$class')) return el('span', 'cls', String(a.$class) + ' (not shown)');
+    if (hasOwn(a, '$class')) return el('span', 'cls', String(a.$class) + ' (an object not shown)');
     if (hasOwn(a, '$list')) {
-      const s = el('span', 'meta', 'list [' + a.$list + '] ');
-      if (Array.isArray(a.items)) {
-        s.append('[');
-        a.items.forEach((item, i) => { if (i) s.append(', '); s.append(actualForm(item)); });
+      const s = el('span', 'meta', 'list [' + a.$list + ']');
+      if (Array.isArray(a.items) && a.items.length) {
+        s.append(' [');
+        a.items.forEach((item, i) => { if (i) s.append(', '); s.append(shortValue(item)); });
         s.append(a.items.length < a.$list ? ', \u2026]' : ']');
       }
       return s;
@@ -953,16 +986,15 @@
       if (type) fact(dl, 'Type', el('code', null, type));
       const id = idOf(li), entry = id === undefined ? null : objectEntry(id);
       const side = sideTable(), c = side.classes.get(name);
-      if (entry && entry.length > 1) {
-        const loc = side.locations[entry[1]];
-        fact(dl, 'Created at', entry[1] >= 0 && typeof loc === 'string'
-          ? el('code', 'loc', loc)
+      if (entry && entry.length) {
+        const loc = side.where(entry[0]);
+        fact(dl, 'Created at', loc !== null ? el('code', 'loc', loc)
           : el('span', 'meta', steps.length ? 'no location' : 'instantiated by the caller'));
       }
       if (hasOwn(v, '$anchor')) fact(dl, 'Shared', el('span', 'meta', 'linked from elsewhere as #' + v.$anchor));
       const params = c && Array.isArray(c.params) ? c.params : [];
       if (params.length) {
-        const actuals = entry && Array.isArray(entry[2]) && entry[2].length === params.length ? entry[2] : null;
+        const actuals = entry && entry.length > params.length ? entry.slice(1, 1 + params.length) : null;
         panel.append(el('h3', null, 'Parameters'));
         panel.append(table(['name', 'type', 'value'], params.map((p, i) => [
           el('span', 'pname', String(p[0])), el('code', null, String(p[1])),
@@ -974,8 +1006,7 @@
         const rows = [];
         for (const f of names.slice(0, PAGE)) {
           const fv = v.fields[f], fk = kindOf(fv);
-          const decl = c && Array.isArray(c.fields) ? c.fields.find((e) => e[0] === f) : null;
-          rows.push([linkTo(steps.concat([f]), f), el('code', null, decl ? String(decl[1]) : ''),
+          rows.push([linkTo(steps.concat([f]), f), el('code', null, typeAt(steps.concat([f])) || ''),
                      shortForm(fv, fk)]);
         }
         panel.append(table(['name', 'type', 'value'], rows));
@@ -1134,8 +1165,11 @@
 
   // --- Hex -----------------------------------------------------------------
 
+  // The global toggle sets every integer, also those switched one by one.
   $('hex').addEventListener('click', () => {
     const on = !tree.classList.contains('hexmode');
+    flipped.clear();
+    for (const s of tree.querySelectorAll('.flip')) s.classList.remove('flip');
     tree.classList.toggle('hexmode', on);
     $('hex').setAttribute('aria-pressed', String(on));
   });
