@@ -118,7 +118,9 @@ class DetailsWriter {
 public:
   DetailsWriter(llvm::raw_ostream &os, uint64_t maxBytes)
       : os(os), maxBytes(maxBytes), start(os.tell()) {}
-  llvm::Error write(const ValueNode &root);
+  /// Writes the table, or stops past `maxBytes`, when the page's sink
+  /// reports the limit.
+  void write(const ValueNode &root);
 
 private:
   template <typename Visit> static void walk(const ValueNode &root, Visit visit);
@@ -418,7 +420,7 @@ void DetailsWriter::writeObject(llvm::json::OStream &json,
   });
 }
 
-llvm::Error DetailsWriter::write(const ValueNode &root) {
+void DetailsWriter::write(const ValueNode &root) {
   collect(root);
   llvm::json::OStream json(os);
   auto full = [&] { return os.tell() - start > maxBytes; };
@@ -472,11 +474,6 @@ llvm::Error DetailsWriter::write(const ValueNode &root) {
       }
     });
   });
-  if (!full())
-    return llvm::Error::success();
-  return llvm::createStringError(llvm::inconvertibleErrorCode(),
-                                 "the output exceeds the limit of " +
-                                     llvm::Twine(maxBytes) + " bytes");
 }
 
 std::string sha256Source(StringRef text) {
@@ -525,9 +522,7 @@ tessark::om::evaluator::writeHTML(llvm::raw_ostream &out,
       });
     } else if (name == "DETAILS") {
       ScriptDataStream data(os);
-      if (llvm::Error error =
-              DetailsWriter(data, options.json.maxOutputBytes).write(value))
-        return error;
+      DetailsWriter(data, options.maxOutputBytes).write(value);
     } else if (name == "DATA") {
       JSONWriterOptions json;
       json.indent = 0;

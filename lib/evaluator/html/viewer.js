@@ -909,6 +909,7 @@
       if (a >= index.parent.length) return el('span', 'meta', '?');
       const steps = stepsOf(a), v = valueAt(steps), kind = kindOf(v);
       if (kind === 'object') return linkTo(steps, '\u2192 ' + displayPath(steps));
+      if (kind === 'string') return el('span', 'str', clip(JSON.stringify(v), LONG));
       const s = el('span');
       s.append(shortForm(v, kind));
       return s;
@@ -1116,7 +1117,7 @@
   }
 
   tree.addEventListener('keydown', (e) => {
-    const li = selected || tree.firstChild;
+    const li = itemOf(e.target) || selected || tree.firstChild;
     let next = null;
     switch (e.key) {
       case 'ArrowDown': next = visibleNext(li); break;
