@@ -319,11 +319,11 @@ private:
   StringRef getTypeName(Type type);
   ValueNode *getUnknown(Type type);
   /// What recording the origin of an object with `numActuals` actual
-  /// parameters costs.
+  /// parameters costs: the origin, its actuals and the object's pointer.
   uint64_t originCost(size_t numActuals) const {
-    return options.recordOrigins
-               ? sizeof(ObjectOrigin) + ValueCost::listEntry * numActuals
-               : 0;
+    return options.recordOrigins ? sizeof(ObjectOrigin) +
+                                       ValueCost::listEntry * (numActuals + 1)
+                                 : 0;
   }
   Location getLoc(Value value);
 

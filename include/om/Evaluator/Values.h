@@ -419,9 +419,10 @@ struct ValueCost {
 
   static uint64_t integer(uint64_t bitWidth) { return node + bitWidth / 8; }
   static uint64_t string(uint64_t bytes) { return node + bytes; }
-  /// An object with `numFields` fields, when it is created.
+  /// An object with `numFields` fields, when it is created: the node, its
+  /// class and its fields (a recorded origin is counted apart).
   static uint64_t object(uint64_t numFields) {
-    return sizeof(ObjectValue) + 64 + listEntry * numFields;
+    return node + 24 + 64 + listEntry * numFields;
   }
   /// A path or base path whose parts take `bytes`, when it is created: its
   /// steps and its rendered text.
