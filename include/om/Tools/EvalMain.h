@@ -5,8 +5,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef TESSARK_OM_EVALUATOR_EVALMAIN_H
-#define TESSARK_OM_EVALUATOR_EVALMAIN_H
+#ifndef TESSARK_OM_TOOLS_EVALMAIN_H
+#define TESSARK_OM_TOOLS_EVALMAIN_H
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Support/LogicalResult.h"
@@ -40,7 +40,7 @@ struct EvalConfig {
   /// JSON spaces per level; 0 writes one line.
   unsigned indent = 2;
   /// The most bytes of output to write.
-  uint64_t maxOutputBytes = JSONWriterOptions().maxOutputBytes;
+  uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
   EvaluatorOptions evaluatorOptions;
   /// Evaluate each chunk of the input separated by `// -----`.
   bool splitInputFile = false;
@@ -73,4 +73,4 @@ mlir::LogicalResult evalMain(int argc, char **argv,
 
 } // namespace tessark::om::evaluator
 
-#endif // TESSARK_OM_EVALUATOR_EVALMAIN_H
+#endif // TESSARK_OM_TOOLS_EVALMAIN_H
