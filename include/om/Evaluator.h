@@ -10,6 +10,7 @@
 
 #include "om/Evaluator/Engine.h"
 #include "om/Evaluator/Parameters.h"
+#include "om/Evaluator/Rules.h"
 #include "om/Evaluator/Values.h"
 #include "om/Evaluator/Writers.h"
 
