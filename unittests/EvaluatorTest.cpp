@@ -7,7 +7,6 @@
 #include "mlir/Parser/Parser.h"
 #include "om/Evaluator/EvalMain.h"
 #include "om/InitAllDialects.h"
-#include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
 
 using namespace mlir;
@@ -129,7 +128,9 @@ TEST_F(EvaluatorTest, BadRequests) {
     std::vector<std::shared_ptr<ev::ValueNode>> actuals;
     const char *error;
   } cases[] = {
-      {"Nope", {}, "unknown class 'Nope'"},
+      {"Nope",
+       {},
+       "unknown class 'Nope'; did you mean 'Top'? (classes: Leaf, Top)"},
       {"Top",
        {name, n},
        "class 'Top' takes 3 actual parameters, but 2 were given"},
@@ -379,6 +380,10 @@ TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
             R"([{"$ref":"#o2"},{"$ref":"#o1"}]}})"
             "\n");
 
+  // Past the limit the stream gets the first `limit` bytes, no more.
+  std::string full;
+  llvm::raw_string_ostream fullOs(full);
+  ASSERT_FALSE(bool(ev::writeJSON(fullOs, *root, {/*indent=*/2})));
   for (uint64_t limit : {10, 60}) {
     std::string limited;
     llvm::raw_string_ostream limitedOs(limited);
@@ -386,10 +391,10 @@ TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
     EXPECT_EQ(llvm::toString(std::move(error)),
               "the output exceeds the limit of " + std::to_string(limit) +
                   " bytes");
-    llvm::Expected<llvm::json::Value> parsed = llvm::json::parse(limited);
-    EXPECT_TRUE(bool(parsed)) << limited;
-    llvm::consumeError(parsed.takeError());
+    EXPECT_EQ(limited, full.substr(0, limit));
   }
+  ASSERT_FALSE(
+      bool(ev::writeJSON(llvm::nulls(), *root, {/*indent=*/2, full.size()})));
 }
 
 // Concatenations share their parts: a cursor, flattening, lookups and the

@@ -12,8 +12,6 @@
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/OwningOpRef.h"
-#include "llvm/ADT/DenseMap.h"
-#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <cstddef>
@@ -25,9 +23,7 @@ class SourceMgr;
 } // namespace llvm
 
 namespace mlir {
-class BytecodeReader;
 class MLIRContext;
-class ParserConfig;
 class TimingScope;
 } // namespace mlir
 
@@ -44,6 +40,14 @@ struct LoaderOptions {
   bool verifyAfterParse = true;
   /// When set, the phases of a parallel parse are timed under it.
   mlir::TimingScope *timing = nullptr;
+  /// When a load on a context with threading enabled fails, its diagnostics
+  /// are dropped and the text or bytecode is parsed and verified again with
+  /// the context's threading disabled, so that the diagnostics are exactly
+  /// those of a single-threaded mlir::parseSourceFile (MLIR's parallel
+  /// verifier stops at a failure that depends on the threads' timing). A
+  /// load that succeeds reports its diagnostics (warnings, remarks) as they
+  /// came. Costs a second parse of input that does not load.
+  bool retrySeriallyOnFailure = false;
 };
 
 /// What a load did, for tests and timing.
@@ -54,6 +58,9 @@ struct LoadReport {
   size_t chunks = 0;
   /// Why the text was parsed serially, when it was.
   std::string serialReason;
+  /// Whether a failed load was retried single-threaded
+  /// (LoaderOptions::retrySeriallyOnFailure).
+  bool retriedSerially = false;
 };
 
 /// Parses the main buffer of `sourceMgr`, text or bytecode, into a module as
@@ -64,6 +71,13 @@ mlir::OwningOpRef<mlir::ModuleOp>
 loadModule(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
            mlir::MLIRContext *context, const LoaderOptions &options = {},
            LoadReport *report = nullptr);
+
+/// Reads the file `path` ("-" for the standard input) and parses it as the
+/// SourceMgr form does. A file that cannot be read is reported as an error
+/// at `path` through the context's diagnostic handlers.
+mlir::OwningOpRef<mlir::ModuleOp>
+loadModule(llvm::StringRef path, mlir::MLIRContext &context,
+           const LoaderOptions &options = {}, LoadReport *report = nullptr);
 
 /// Whether `buffer` holds MLIR bytecode.
 bool isBytecode(llvm::StringRef buffer);
@@ -80,35 +94,30 @@ public:
        mlir::MLIRContext *context);
   ~LazyModule();
 
-  mlir::ModuleOp getModule() { return *module; }
+  mlir::ModuleOp getModule();
 
   /// Materializes the class `className` and the top-level operations it
   /// names, directly or through the bodies it names (classes through
   /// objects, field reads and types; the paths and modules they name), and
   /// verifies what was loaded, its symbol uses included. What an operation
   /// without a body names (the targets of a hierarchical path) is not
-  /// followed. Unknown names are left to the caller.
+  /// followed. Unknown names are left to the caller. The module operation
+  /// itself (its attributes, its symbols' unique names) is verified as well,
+  /// with the diagnostics of an eager read.
   mlir::LogicalResult loadClosure(llvm::StringRef className);
 
   /// Materializes everything and verifies the module.
   mlir::LogicalResult loadAll();
 
   /// The top-level operations whose bodies are loaded, and of all.
-  size_t getNumLoaded() const { return numLoaded; }
+  size_t getNumLoaded() const;
   size_t getNumTopLevel() const;
 
 private:
-  LazyModule() = default;
-  mlir::LogicalResult verifyLoaded(llvm::ArrayRef<mlir::Operation *> ops);
+  struct Impl;
+  explicit LazyModule(std::unique_ptr<Impl> impl);
 
-  std::shared_ptr<llvm::SourceMgr> sourceMgr;
-  std::unique_ptr<mlir::ParserConfig> config;
-  std::unique_ptr<mlir::BytecodeReader> reader;
-  llvm::DenseMap<mlir::StringAttr, mlir::Operation *> symbols;
-  llvm::DenseSet<mlir::Operation *> visited;
-  mlir::OwningOpRef<mlir::ModuleOp> module;
-  size_t numLoaded = 0;
-  bool loadedAll = false;
+  std::unique_ptr<Impl> impl;
 };
 
 } // namespace tessark::om

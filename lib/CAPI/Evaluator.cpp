@@ -118,18 +118,16 @@ OMEvaluation omEvaluatorInstantiate(OMEvaluator evaluator,
                                     MlirAttribute const *actualParams) {
   ev::Evaluator &self = *unwrap(evaluator);
   llvm::StringRef name = unwrap(className);
-  om::ClassLike cls = self.lookupClass(name);
-  // An unknown class or a wrong count is reported by instantiate.
-  if (!cls || cls.getBodyBlock()->getNumArguments() != size_t(numParams)) {
-    std::shared_ptr<ev::ValueOwner> owner = ev::ValueOwner::create();
-    std::vector<std::shared_ptr<ev::ValueNode>> unknowns;
-    for (intptr_t i = 0; i < numParams; ++i)
-      unknowns.push_back(owner->share(owner->createUnknown("!om.any")));
-    (void)self.instantiate(name, unknowns);
+  om::ClassLike cls = self.lookupClass(name, self.getModule().getLoc());
+  if (!cls)
+    return OMEvaluation{nullptr};
+  ev::FormalParameters formals(cls);
+  if (formals.getParams().size() != size_t(numParams)) {
+    emitError(cls.getLoc())
+        << "class '" << name << "' takes " << formals.getParams().size()
+        << " actual parameters, but " << numParams << " were given";
     return OMEvaluation{nullptr};
   }
-
-  ev::FormalParameters formals(cls);
   ev::ParameterBuilder builder(formals, self.getOptions(), cls.getLoc());
   for (intptr_t i = 0; i < numParams; ++i) {
     ev::ParameterBuilder::ParamScope scope(builder, i);

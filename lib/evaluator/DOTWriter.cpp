@@ -101,8 +101,8 @@ namespace {
 
 class DOTWriter {
 public:
-  DOTWriter(llvm::raw_ostream &os, const DOTWriterOptions &options)
-      : os(os), options(options), start(os.tell()) {}
+  DOTWriter(BoundedOStream &os, const DOTWriterOptions &options)
+      : os(os), options(options) {}
   llvm::Error write(const ObjectValue &root);
 
 private:
@@ -116,13 +116,13 @@ private:
   /// The label text of a field value; adds an edge per object within it.
   std::string describe(const ValueNode *value, unsigned from, StringRef name);
 
+  /// Fails once the nodes written and the edges held pass the limit.
   llvm::Error checkRoom() const;
   /// The decimal text of `integer`, converted once per wide integer.
   llvm::StringRef integerText(const IntegerValue *integer);
 
-  llvm::raw_ostream &os;
+  BoundedOStream &os;
   const DOTWriterOptions &options;
-  uint64_t start;
   /// The list elements looked at, which each can add an edge.
   uint64_t visited = 0;
   llvm::DenseMap<const ObjectValue *, unsigned> ids;
@@ -135,13 +135,11 @@ private:
 } // namespace
 
 llvm::Error DOTWriter::checkRoom() const {
-  uint64_t written = os.tell() - start + edges.size();
-  if (written <= options.maxOutputBytes && visited <= options.maxOutputBytes)
+  uint64_t limit = options.maxOutputBytes;
+  if (os.tell() <= limit && edges.size() <= limit - os.tell() &&
+      visited <= limit)
     return llvm::Error::success();
-  return llvm::createStringError(llvm::inconvertibleErrorCode(),
-                                 "the output exceeds the limit of " +
-                                     llvm::Twine(options.maxOutputBytes) +
-                                     " bytes");
+  return makeOutputLimitError(limit);
 }
 
 StringRef DOTWriter::integerText(const IntegerValue *integer) {
@@ -258,11 +256,12 @@ llvm::Error DOTWriter::write(const ObjectValue &root) {
       return error;
   }
   os << edges << "}\n";
-  return llvm::Error::success();
+  return os.checkLimit();
 }
 
 llvm::Error tessark::om::evaluator::writeDOT(llvm::raw_ostream &os,
                                              const ObjectValue &root,
                                              const DOTWriterOptions &options) {
-  return DOTWriter(os, options).write(root);
+  BoundedOStream bounded(os, options.maxOutputBytes);
+  return DOTWriter(bounded, options).write(root);
 }

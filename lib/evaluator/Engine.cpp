@@ -646,11 +646,9 @@ FailureOr<std::shared_ptr<ObjectValue>>
 Evaluator::instantiate(StringRef className,
                        ArrayRef<std::shared_ptr<ValueNode>> actualParams,
                        uint64_t actualBytes) {
-  ClassLike cls = lookupClass(className);
-  if (!cls) {
-    ModuleOp moduleOp = module;
-    return emitError(moduleOp.getLoc())
-           << "unknown class '" << className << "'";
-  }
+  ModuleOp moduleOp = module;
+  ClassLike cls = lookupClass(className, moduleOp.getLoc());
+  if (!cls)
+    return failure();
   return instantiate(cls, actualParams, actualBytes);
 }

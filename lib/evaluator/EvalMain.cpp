@@ -84,7 +84,7 @@ struct EvalCLOptions {
                            cl::init(2), cl::cat(category)};
   cl::opt<uint64_t> maxOutputBytes{
       "max-output-bytes", cl::desc("The most bytes of output to write"),
-      cl::init(JSONWriterOptions().maxOutputBytes), cl::cat(category)};
+      cl::init(kDefaultMaxOutputBytes), cl::cat(category)};
   cl::opt<bool> splitInputFile{
       "split-input-file",
       cl::desc("Evaluate each chunk of the input separated by '// -----'"),
@@ -185,13 +185,7 @@ ClassLike EvalRun::resolveClass() {
     emitError(fileLoc) << "no class given: use --class=NAME or --list-classes";
     return {};
   }
-  ClassLike cls = evaluator.lookupClass(config.className);
-  if (!cls)
-    emitError(fileLoc) << "unknown class '" << config.className << "'"
-                       << tessark::suggestName(config.className,
-                                               evaluator.getClassNames(),
-                                               "classes");
-  return cls;
+  return evaluator.lookupClass(config.className, fileLoc);
 }
 
 FailureOr<ActualParameters> EvalRun::readParams(ClassLike cls) {
@@ -257,8 +251,10 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
   if (config.format == EvalConfig::Format::HTML) {
     HTMLWriterOptions htmlOptions;
     htmlOptions.rootName = objectPath(config.className, config.fieldPath);
+    htmlOptions.maxOutputBytes = config.maxOutputBytes;
     if (auto error = writeHTML(os, **value, htmlOptions))
-      return emitError(fileLoc) << llvm::toString(std::move(error));
+      return emitError(fileLoc)
+             << llvm::toString(std::move(error)) << " (--max-output-bytes)";
     return success();
   }
   JSONWriterOptions jsonOptions;
@@ -272,7 +268,10 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
 
 LogicalResult EvalRun::run(llvm::raw_ostream &os) {
   if (config.listClasses) {
-    writeClassesJSON(os, evaluator.getClasses(), config.indent);
+    if (auto error = writeClassesJSON(os, evaluator.getClasses(), config.indent,
+                                      config.maxOutputBytes))
+      return emitError(fileLoc)
+             << llvm::toString(std::move(error)) << " (--max-output-bytes)";
     return success();
   }
   ClassLike cls = resolveClass();

@@ -89,8 +89,10 @@ std::string sha256Source(StringRef text) {
 } // namespace
 
 llvm::Error
-tessark::om::evaluator::writeHTML(llvm::raw_ostream &os, const ValueNode &value,
+tessark::om::evaluator::writeHTML(llvm::raw_ostream &out,
+                                  const ValueNode &value,
                                   const HTMLWriterOptions &options) {
+  BoundedOStream os(out, options.maxOutputBytes);
   StringRef style = asset(htmlStyle, sizeof(htmlStyle));
   StringRef script = asset(htmlScript, sizeof(htmlScript));
   std::string rootName = options.rootName;
@@ -123,12 +125,15 @@ tessark::om::evaluator::writeHTML(llvm::raw_ostream &os, const ValueNode &value,
                                    : llvm::json::fixUTF8(rootName));
       });
     } else if (name == "DATA") {
-      JSONWriterOptions json = options.json;
+      JSONWriterOptions json;
       json.indent = 0;
+      json.maxOutputBytes = options.maxOutputBytes;
       ScriptDataStream data(os);
       if (llvm::Error error = writeJSON(data, value, json))
         return error;
     }
+    if (os.exceeded())
+      break;
   }
-  return llvm::Error::success();
+  return os.checkLimit();
 }

@@ -5,7 +5,8 @@
 // document in memory. The output stays proportional to the content at any
 // shape: indentation stops growing past a fixed depth, and an object reached
 // more than once is written once with an anchor and referred to by it later.
-// A first walk finds those objects.
+// A first walk finds those objects. Everything goes through a
+// `BoundedOStream`, and the walk stops as soon as it is past its limit.
 //
 //===----------------------------------------------------------------------===//
 
@@ -25,20 +26,16 @@ using llvm::isa;
 using llvm::StringRef;
 
 /// Nesting levels past this one keep its indentation.
-static constexpr size_t kMaxIndentLevels = 8;
+static constexpr size_t kMaxIndentLevels = 32;
 
 namespace {
 
 /// Streams JSON text in the layout of `llvm::json::OStream` (a value per
 /// line, `"key": value`; one line without spaces when `indent` is 0) with
-/// indentation capped at `kMaxIndentLevels`, and counts what it writes.
+/// indentation capped at `kMaxIndentLevels`.
 class JSONText {
 public:
-  JSONText(llvm::raw_ostream &os, unsigned indent)
-      : os(os), indent(indent), start(os.tell()) {}
-
-  uint64_t written() const { return os.tell() - start; }
-  size_t depth() const { return levels.size(); }
+  JSONText(llvm::raw_ostream &os, unsigned indent) : os(os), indent(indent) {}
 
   void objectBegin() { open('{'); }
   void objectEnd() { close('}'); }
@@ -84,7 +81,6 @@ private:
 
   llvm::raw_ostream &os;
   unsigned indent;
-  uint64_t start;
   /// Per open array or object, whether it has a value yet.
   std::vector<bool> levels;
 };
@@ -139,8 +135,8 @@ struct Frame {
 
 class JSONWriter {
 public:
-  JSONWriter(llvm::raw_ostream &os, const JSONWriterOptions &options)
-      : out(os, options.indent), options(options) {}
+  JSONWriter(BoundedOStream &os, const JSONWriterOptions &options)
+      : os(os), out(os, options.indent), options(options) {}
 
   llvm::Error write(const ValueNode &root);
 
@@ -148,10 +144,8 @@ private:
   llvm::Error findShared(const ValueNode &root);
   llvm::Error writeValue(const ValueNode *value);
   StringRef integerText(const IntegerValue *integer);
-  llvm::Error checkRoom(uint64_t bytes);
-  /// Closes what is open after an error, so that the text stays balanced.
-  void unwind();
 
+  BoundedOStream &os;
   JSONText out;
   const JSONWriterOptions &options;
   std::vector<Frame> stack;
@@ -166,17 +160,6 @@ private:
 };
 
 } // namespace
-
-llvm::Error JSONWriter::checkRoom(uint64_t bytes) {
-  uint64_t written = out.written();
-  if (written <= options.maxOutputBytes &&
-      bytes <= options.maxOutputBytes - written)
-    return llvm::Error::success();
-  return llvm::createStringError(llvm::inconvertibleErrorCode(),
-                                 "the output exceeds the limit of " +
-                                     llvm::Twine(options.maxOutputBytes) +
-                                     " bytes");
-}
 
 /// Marks the objects that the writer will reach more than once. The walk
 /// enters each object once but each list wherever it is held, as the writer
@@ -215,7 +198,7 @@ llvm::Error JSONWriter::findShared(const ValueNode &root) {
       continue;
     }
     if (++visited > options.maxOutputBytes)
-      return checkRoom(visited);
+      return makeOutputLimitError(options.maxOutputBytes);
     enter(next);
   }
   return llvm::Error::success();
@@ -245,17 +228,11 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
       out.raw(integer->getBool() ? "true" : "false");
       return llvm::Error::success();
     }
-    StringRef text = integerText(integer);
-    if (auto error = checkRoom(text.size()))
-      return error;
-    out.raw(text);
+    out.raw(integerText(integer));
     return llvm::Error::success();
   }
   case ValueNode::Kind::String: {
-    StringRef text = cast<StringValue>(value)->getValue();
-    if (auto error = checkRoom(text.size()))
-      return error;
-    out.string(text);
+    out.string(cast<StringValue>(value)->getValue());
     return llvm::Error::success();
   }
   case ValueNode::Kind::BasePath:
@@ -324,17 +301,6 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
   llvm_unreachable("unknown value kind");
 }
 
-void JSONWriter::unwind() {
-  for (; !stack.empty(); stack.pop_back()) {
-    if (stack.back().cursor) {
-      out.arrayEnd();
-      continue;
-    }
-    out.objectEnd();
-    out.objectEnd();
-  }
-}
-
 llvm::Error JSONWriter::write(const ValueNode &root) {
   if (auto error = findShared(root))
     return error;
@@ -363,35 +329,33 @@ llvm::Error JSONWriter::write(const ValueNode &root) {
       out.key(object->getFieldName(index));
       next = object->getFields()[index];
     }
-    llvm::Error error = checkRoom(0);
-    if (!error && !next) {
+    if (os.exceeded())
+      return os.checkLimit();
+    if (!next) {
       out.raw("null");
       continue;
     }
-    if (!error)
-      error = writeValue(next);
-    if (error) {
-      out.raw("null");
-      unwind();
+    if (auto error = writeValue(next))
       return error;
-    }
   }
-  return llvm::Error::success();
+  return os.checkLimit();
 }
 
 llvm::Error
 tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                                   const JSONWriterOptions &options) {
-  if (auto error = JSONWriter(os, options).write(value))
+  BoundedOStream bounded(os, options.maxOutputBytes);
+  if (auto error = JSONWriter(bounded, options).write(value))
     return error;
-  os << '\n';
-  return llvm::Error::success();
+  bounded << '\n';
+  return bounded.checkLimit();
 }
 
-void tessark::om::evaluator::writeClassesJSON(
+llvm::Error tessark::om::evaluator::writeClassesJSON(
     llvm::raw_ostream &os, llvm::ArrayRef<ClassDescription> classes,
-    unsigned indent) {
-  JSONText out(os, indent);
+    unsigned indent, uint64_t maxOutputBytes) {
+  BoundedOStream bounded(os, maxOutputBytes);
+  JSONText out(bounded, indent);
   auto writeNamed = [&](StringRef key, llvm::ArrayRef<NamedType> list) {
     out.key(key);
     out.arrayBegin();
@@ -417,7 +381,10 @@ void tessark::om::evaluator::writeClassesJSON(
     writeNamed("params", cls.params);
     writeNamed("fields", cls.fields);
     out.objectEnd();
+    if (bounded.exceeded())
+      return bounded.checkLimit();
   }
   out.arrayEnd();
-  os << '\n';
+  bounded << '\n';
+  return bounded.checkLimit();
 }

@@ -34,9 +34,12 @@
 #include "mlir/IR/SymbolTable.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
+#include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/ADT/bit.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <atomic>
@@ -231,62 +234,43 @@ static LogicalResult verifyInParallel(ModuleOp module, MLIRContext *context) {
   return failure(failedOp);
 }
 
-/// Parses the text in parallel; returns null, having reported nothing, when
-/// the text is to be parsed serially.
-static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
-                                             MLIRContext *context,
-                                             const LoaderOptions &options,
-                                             LoadReport &report) {
-  llvm::StringRef text = buffer.getBuffer();
-  llvm::StringRef name = buffer.getBufferIdentifier();
-  TimingScope root =
-      options.timing ? options.timing->nest("Parallel parse") : TimingScope();
-  // The parser must not load dialects while other threads use the context.
-  context->loadAllAvailableDialects();
-  // The scan runs on a thread of its own, and this one creates the
-  // locations it predicts as it goes, with the context's threading off so
-  // that the uniquer takes no locks (switching it off and on keeps an
-  // external thread pool and replaces an owned one).
-  TimingScope phase = root.nest("Scan and locations");
-  TextLayout layout;
+/// The first phase: scans `text` into `layout` on a thread of its own while
+/// this one creates the locations the scan predicts, with the context's
+/// threading off so that the uniquer takes no locks (switching it off and on
+/// keeps an external thread pool and replaces an owned one). Returns why the
+/// text cannot be split, or an empty string.
+static std::string scanAndCreateLocations(llvm::StringRef text,
+                                          llvm::StringRef name,
+                                          MLIRContext *context,
+                                          TextLayout &layout) {
   std::string why;
-  {
-    tessark::om::loader::PositionQueue lineStarts;
-    context->disableMultithreading();
-    StringAttr file = StringAttr::get(context, name);
-    std::thread scanner([&] {
-      why = tessark::om::loader::scanText(text, layout, &lineStarts);
-    });
-    for (std::vector<std::pair<unsigned, unsigned>> block;
-         !(block = lineStarts.pop()).empty();)
-      for (auto [line, column] : block)
-        (void)FileLineColLoc::get(file, line, column);
-    scanner.join();
-    context->enableMultithreading();
-  }
-  if (!why.empty()) {
-    report.serialReason = why;
-    return {};
-  }
-  std::vector<size_t> bounds = chunkBounds(layout, context, options);
-  size_t numChunks = bounds.size() - 1;
-  if (numChunks < 2) {
-    report.serialReason = "a single chunk";
-    return {};
-  }
-
-  std::atomic<bool> diagnosed(false);
-  ScopedDiagnosticHandler capture(context, [&](Diagnostic &) {
-    diagnosed = true;
-    return success();
+  tessark::om::loader::PositionQueue lineStarts;
+  context->disableMultithreading();
+  StringAttr file = StringAttr::get(context, name);
+  std::thread scanner([&] {
+    why = tessark::om::loader::scanText(text, layout, &lineStarts);
   });
-  ChunkBuilder builder(text, layout);
-  phase = root.nest("Chunks");
-  std::vector<std::unique_ptr<Block>> blocks(numChunks);
-  ParserConfig config(context, /*verifyAfterParse=*/false);
-  // The chunks are parsed on threads of our own, as many as the context's
-  // pool has: their start and join order the work where ThreadSanitizer
-  // sees it (the pool synchronizes inside libLLVM).
+  for (std::vector<Position> block; !(block = lineStarts.pop()).empty();)
+    for (auto [line, column] : block)
+      (void)FileLineColLoc::get(file, line, column);
+  scanner.join();
+  context->enableMultithreading();
+  return why;
+}
+
+/// The second phase: parses the chunks that `bounds` delimit into blocks of
+/// their own, on as many threads as the context's pool has (threads of our
+/// own: their start and join order the work where ThreadSanitizer sees it;
+/// the pool synchronizes inside libLLVM). Returns failure when one does not
+/// parse.
+static LogicalResult parseChunks(const ChunkBuilder &builder,
+                                 llvm::StringRef name,
+                                 llvm::ArrayRef<size_t> bounds,
+                                 const ParserConfig &config,
+                                 std::vector<std::unique_ptr<Block>> &blocks) {
+  MLIRContext *context = config.getContext();
+  size_t numChunks = bounds.size() - 1;
+  blocks.resize(numChunks);
   std::atomic<size_t> nextChunk(0);
   std::atomic<bool> failedChunk(false);
   auto work = [&] {
@@ -306,13 +290,15 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   context->enterMultiThreadedExecution();
   runOnThreads(numThreads, work);
   context->exitMultiThreadedExecution();
-  LogicalResult parsed = failure(failedChunk);
-  if (failed(parsed) || diagnosed) {
-    report.serialReason = "a chunk did not parse";
-    return {};
-  }
+  return failure(failedChunk);
+}
 
-  phase = root.nest("Merge");
+/// The third phase: parses the shell, the text without its operations, into
+/// the module with its own attributes and location and an empty body.
+/// Returns null when it does not parse so.
+static OwningOpRef<ModuleOp> parseShell(const ChunkBuilder &builder,
+                                        llvm::StringRef name,
+                                        const ParserConfig &config) {
   std::string shell = builder.shell();
   llvm::SourceMgr shellMgr;
   shellMgr.AddNewSourceBuffer(
@@ -320,41 +306,111 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
                                        /*RequiresNullTerminator=*/true),
       llvm::SMLoc());
   OwningOpRef<ModuleOp> module = parseSourceFile<ModuleOp>(shellMgr, config);
-  if (!module || diagnosed) {
-    report.serialReason = "the module wrapper did not parse";
+  if (!module)
     return {};
-  }
   // The generic form's empty region has no block.
   Region &region = module->getBodyRegion();
   if (region.empty())
     region.emplaceBlock();
-  if (!region.hasOneBlock() || !region.front().empty()) {
+  if (!region.hasOneBlock() || !region.front().empty())
+    return {};
+  return module;
+}
+
+/// The last phase: moves the chunks' operations into `module` in order;
+/// when `verifyModule`, verifies the module without them first (its
+/// attributes and the traits of its own), then with them.
+static LogicalResult mergeAndVerify(ModuleOp module,
+                                    std::vector<std::unique_ptr<Block>> &blocks,
+                                    bool verifyModule) {
+  if (verifyModule && failed(verify(module)))
+    return failure();
+  Block *body = module.getBody();
+  for (std::unique_ptr<Block> &block : blocks)
+    body->getOperations().splice(body->end(), block->getOperations());
+  if (!verifyModule)
+    return success();
+  // A dialect's verifier of a module attribute may look at the operations:
+  // such a module is verified as a whole.
+  if (!module->getDiscardableAttrDictionary().empty())
+    return verify(module);
+  return verifyInParallel(module, module.getContext());
+}
+
+/// Parses the text in parallel; returns null, having reported nothing, when
+/// the text is to be parsed serially.
+static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
+                                             MLIRContext *context,
+                                             const LoaderOptions &options,
+                                             LoadReport &report) {
+  llvm::StringRef text = buffer.getBuffer();
+  llvm::StringRef name = buffer.getBufferIdentifier();
+  TimingScope root =
+      options.timing ? options.timing->nest("Parallel parse") : TimingScope();
+  // The parser must not load dialects while other threads use the context.
+  context->loadAllAvailableDialects();
+  TimingScope phase = root.nest("Scan and locations");
+  TextLayout layout;
+  if (std::string why = scanAndCreateLocations(text, name, context, layout);
+      !why.empty()) {
+    report.serialReason = why;
+    return {};
+  }
+  std::vector<size_t> bounds = chunkBounds(layout, context, options);
+  if (bounds.size() < 3) {
+    report.serialReason = "a single chunk";
+    return {};
+  }
+
+  // Any diagnostic leaves the text to the serial parse, which reports it.
+  std::atomic<bool> diagnosed(false);
+  ScopedDiagnosticHandler capture(context, [&](Diagnostic &) {
+    diagnosed = true;
+    return success();
+  });
+  ChunkBuilder builder(text, layout);
+  ParserConfig config(context, /*verifyAfterParse=*/false);
+  phase = root.nest("Chunks");
+  std::vector<std::unique_ptr<Block>> blocks;
+  if (failed(parseChunks(builder, name, bounds, config, blocks)) || diagnosed) {
+    report.serialReason = "a chunk did not parse";
+    return {};
+  }
+  phase = root.nest("Merge");
+  OwningOpRef<ModuleOp> module = parseShell(builder, name, config);
+  if (!module || diagnosed) {
     report.serialReason = "the module wrapper did not parse";
     return {};
   }
-  // The module is verified without its operations first: its attributes
-  // and the traits of its own.
-  if (options.verifyAfterParse && (failed(verify(*module)) || diagnosed)) {
-    report.serialReason = "the module did not verify";
-    return {};
-  }
-  Block *body = module->getBody();
-  for (std::unique_ptr<Block> &block : blocks)
-    body->getOperations().splice(body->end(), block->getOperations());
   phase = root.nest("Verify");
-  // A dialect's verifier of a module attribute may look at the operations:
-  // such a module is verified as a whole.
-  bool verifiedApart = (*module)->getDiscardableAttrDictionary().empty();
-  if (options.verifyAfterParse &&
-      (failed(verifiedApart ? verifyInParallel(*module, context)
-                            : verify(*module)) ||
-       diagnosed)) {
+  if (failed(mergeAndVerify(*module, blocks, options.verifyAfterParse)) ||
+      diagnosed) {
     report.serialReason = "the module did not verify";
     return {};
   }
   report.parallel = true;
-  report.chunks = numChunks;
+  report.chunks = blocks.size();
   return module;
+}
+
+/// Loads without a retry.
+static OwningOpRef<ModuleOp>
+loadOnce(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+         MLIRContext *context, const LoaderOptions &options,
+         LoadReport &report) {
+  const llvm::MemoryBuffer *buffer =
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+  if (mlir::isBytecode(*buffer))
+    report.serialReason = "bytecode";
+  else if (!context->isMultithreadingEnabled())
+    report.serialReason = "threading is disabled";
+  else if (buffer->getBufferSize() < options.parallelThreshold)
+    report.serialReason = "a small input";
+  else if (OwningOpRef<ModuleOp> module =
+               parseInParallel(*buffer, context, options, report))
+    return module;
+  return parseSourceFile<ModuleOp>(
+      sourceMgr, ParserConfig(context, options.verifyAfterParse));
 }
 
 OwningOpRef<ModuleOp>
@@ -364,59 +420,151 @@ tessark::om::loadModule(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
   LoadReport local;
   LoadReport &result = report ? *report : local;
   result = LoadReport();
-  const llvm::MemoryBuffer *buffer =
-      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
-  if (mlir::isBytecode(*buffer))
-    result.serialReason = "bytecode";
-  else if (!context->isMultithreadingEnabled())
-    result.serialReason = "threading is disabled";
-  else if (buffer->getBufferSize() < options.parallelThreshold)
-    result.serialReason = "a small input";
-  else if (OwningOpRef<ModuleOp> module =
-               parseInParallel(*buffer, context, options, result))
+  if (!options.retrySeriallyOnFailure || !context->isMultithreadingEnabled())
+    return loadOnce(sourceMgr, context, options, result);
+
+  // The diagnostics of the first attempt are held back until it is known
+  // whether they are the ones to report.
+  std::vector<Diagnostic> held;
+  OwningOpRef<ModuleOp> module;
+  {
+    ScopedDiagnosticHandler hold(context, [&](Diagnostic &diag) {
+      held.push_back(std::move(diag));
+      return success();
+    });
+    module = loadOnce(sourceMgr, context, options, result);
+  }
+  if (module) {
+    for (Diagnostic &diag : held)
+      context->getDiagEngine().emit(std::move(diag));
     return module;
-  return parseSourceFile<ModuleOp>(
-      sourceMgr, ParserConfig(context, options.verifyAfterParse));
+  }
+  held.clear();
+  std::string firstReason = std::move(result.serialReason);
+  result = LoadReport();
+  context->disableMultithreading();
+  module = loadOnce(sourceMgr, context, options, result);
+  context->enableMultithreading();
+  result.serialReason = std::move(firstReason);
+  result.retriedSerially = true;
+  return module;
+}
+
+OwningOpRef<ModuleOp> tessark::om::loadModule(llvm::StringRef path,
+                                              MLIRContext &context,
+                                              const LoaderOptions &options,
+                                              LoadReport *report) {
+  std::string message;
+  std::unique_ptr<llvm::MemoryBuffer> buffer = openInputFile(path, &message);
+  if (!buffer) {
+    emitError(FileLineColLoc::get(&context, path, 0, 0), message);
+    if (report)
+      *report = LoadReport();
+    return {};
+  }
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
+  return loadModule(sourceMgr, &context, options, report);
 }
 
 //===----------------------------------------------------------------------===//
 // Lazy bytecode
 //===----------------------------------------------------------------------===//
 
-LazyModule::~LazyModule() {
-  // The reader's operations that were never materialized are dropped with
-  // the module.
-  module = nullptr;
-  reader.reset();
+/// The version and producer that the header of bytecode `buffer` names, as
+/// MLIR's reader notes them on its diagnostics; empty when unreadable.
+static std::string bytecodeOrigin(llvm::StringRef buffer) {
+  // The magic number, a variable-width version and the producer's name.
+  if (!buffer.consume_front("ML\xEFR") || buffer.empty())
+    return "";
+  unsigned char first = buffer.front();
+  unsigned length = first == 0 ? 9 : llvm::countr_zero(first) + 1;
+  if (buffer.size() < length)
+    return "";
+  uint64_t version = 0;
+  if (first == 0) {
+    for (unsigned i = 8; i >= 1; --i)
+      version = version << 8 | static_cast<unsigned char>(buffer[i]);
+  } else {
+    for (unsigned i = length; i-- > 0;)
+      version = version << 8 | static_cast<unsigned char>(buffer[i]);
+    version >>= length;
+  }
+  buffer = buffer.drop_front(length);
+  size_t end = buffer.find('\0');
+  if (end == llvm::StringRef::npos)
+    return "";
+  return ("in bytecode version " + llvm::Twine(version) +
+          " produced by: " + buffer.take_front(end))
+      .str();
 }
+
+struct LazyModule::Impl {
+  ~Impl() {
+    // The reader's operations that were never materialized are dropped with
+    // the module.
+    module = nullptr;
+    reader.reset();
+  }
+
+  LogicalResult verifyModuleItself();
+  LogicalResult verifyLoaded(llvm::ArrayRef<Operation *> ops);
+  /// Notes the bytecode's origin on what is reported while it lives, as
+  /// MLIR's reader does on what it reports.
+  ScopedDiagnosticHandler noteOrigin(MLIRContext *context) {
+    return ScopedDiagnosticHandler(context, [this](Diagnostic &diag) {
+      if (!origin.empty())
+        diag.attachNote() << origin;
+      return failure();
+    });
+  }
+
+  std::shared_ptr<llvm::SourceMgr> sourceMgr;
+  std::unique_ptr<ParserConfig> config;
+  std::unique_ptr<BytecodeReader> reader;
+  llvm::DenseMap<StringAttr, Operation *> symbols;
+  llvm::DenseSet<Operation *> visited;
+  OwningOpRef<ModuleOp> module;
+  size_t numLoaded = 0;
+  std::string origin;
+  bool loadedAll = false, verifiedModule = false;
+};
+
+LazyModule::LazyModule(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+LazyModule::~LazyModule() = default;
 
 std::unique_ptr<LazyModule>
 LazyModule::open(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  MLIRContext *context) {
-  std::unique_ptr<LazyModule> lazy(new LazyModule());
-  lazy->sourceMgr = sourceMgr;
-  lazy->config =
+  auto impl = std::make_unique<Impl>();
+  impl->sourceMgr = sourceMgr;
+  impl->config =
       std::make_unique<ParserConfig>(context, /*verifyAfterParse=*/false);
   const llvm::MemoryBuffer *buffer =
       sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
-  lazy->reader = std::make_unique<BytecodeReader>(
-      buffer->getMemBufferRef(), *lazy->config, /*lazyLoad=*/true, sourceMgr);
+  impl->origin = bytecodeOrigin(buffer->getBuffer());
+  impl->reader = std::make_unique<BytecodeReader>(
+      buffer->getMemBufferRef(), *impl->config, /*lazyLoad=*/true, sourceMgr);
   Block block;
   // The callback tells what to read at once: the module, not what is
   // isolated inside it.
-  if (failed(lazy->reader->readTopLevel(
+  if (failed(impl->reader->readTopLevel(
           &block, [](Operation *op) { return isa<ModuleOp>(op); })))
     return nullptr;
-  lazy->module = detail::constructContainerOpForParserIfNecessary<ModuleOp>(
+  impl->module = detail::constructContainerOpForParserIfNecessary<ModuleOp>(
       &block, context,
       FileLineColLoc::get(context, buffer->getBufferIdentifier(), 0, 0));
-  if (!lazy->module)
+  if (!impl->module)
     return nullptr;
-  return lazy;
+  return std::unique_ptr<LazyModule>(new LazyModule(std::move(impl)));
 }
 
+ModuleOp LazyModule::getModule() { return *impl->module; }
+
+size_t LazyModule::getNumLoaded() const { return impl->numLoaded; }
+
 size_t LazyModule::getNumTopLevel() const {
-  ModuleOp moduleOp = *module;
+  ModuleOp moduleOp = *impl->module;
   return moduleOp.getBody()->getOperations().size();
 }
 
@@ -444,12 +592,14 @@ static void forEachSymbolUse(Operation *op,
 }
 
 LogicalResult LazyModule::loadClosure(llvm::StringRef className) {
-  if (loadedAll)
+  if (impl->loadedAll)
     return success();
-  ModuleOp moduleOp = *module;
+  ModuleOp moduleOp = *impl->module;
   // Top-level symbols by name; duplicates are reported as the symbol table's
   // verifier does.
+  llvm::DenseMap<StringAttr, Operation *> &symbols = impl->symbols;
   if (symbols.empty()) {
+    ScopedDiagnosticHandler note = impl->noteOrigin(moduleOp.getContext());
     llvm::DenseMap<StringAttr, Location> seen;
     for (Operation &op : *moduleOp.getBody()) {
       auto nameAttr =
@@ -469,27 +619,50 @@ LogicalResult LazyModule::loadClosure(llvm::StringRef className) {
   SmallVector<Operation *> worklist, reached;
   auto enqueue = [&](StringAttr name) {
     auto it = symbols.find(name);
-    if (it != symbols.end() && visited.insert(it->second).second)
+    if (it != symbols.end() && impl->visited.insert(it->second).second)
       worklist.push_back(it->second);
   };
   enqueue(StringAttr::get(moduleOp.getContext(), className));
   while (!worklist.empty()) {
     Operation *op = worklist.pop_back_val();
     reached.push_back(op);
-    if (reader->isMaterializable(op)) {
-      if (failed(reader->materialize(op, [](Operation *) { return true; })))
+    if (impl->reader->isMaterializable(op)) {
+      if (failed(impl->reader->materialize(
+              op, [](Operation *) { return true; })))
         return failure();
-      ++numLoaded;
+      ++impl->numLoaded;
     }
     // What a body names is reached; what a path names is data to the
     // evaluation, which never enters it.
     if (op->getNumRegions() != 0)
       forEachSymbolUse(op, enqueue);
   }
-  return verifyLoaded(reached);
+  // The module is verified first, as mlir::verify verifies an operation
+  // before what it holds.
+  ScopedDiagnosticHandler note = impl->noteOrigin(moduleOp.getContext());
+  if (failed(impl->verifyModuleItself()))
+    return failure();
+  return impl->verifyLoaded(reached);
 }
 
-LogicalResult LazyModule::verifyLoaded(llvm::ArrayRef<Operation *> ops) {
+/// What mlir::verify checks of the module operation itself, before its
+/// operations: its dialect attributes and its own invariants (the unique
+/// symbol names of its body are checked where the symbols are collected).
+LogicalResult LazyModule::Impl::verifyModuleItself() {
+  if (verifiedModule)
+    return success();
+  Operation *op = *module;
+  for (NamedAttribute attr : op->getDiscardableAttrDictionary())
+    if (Dialect *dialect = attr.getNameDialect())
+      if (failed(dialect->verifyOperationAttribute(op, attr)))
+        return failure();
+  if (failed(op->getName().verifyInvariants(op)))
+    return failure();
+  verifiedModule = true;
+  return success();
+}
+
+LogicalResult LazyModule::Impl::verifyLoaded(llvm::ArrayRef<Operation *> ops) {
   for (Operation *op : ops)
     if (failed(verify(op)))
       return failure();
@@ -507,11 +680,12 @@ LogicalResult LazyModule::verifyLoaded(llvm::ArrayRef<Operation *> ops) {
 }
 
 LogicalResult LazyModule::loadAll() {
-  if (loadedAll)
+  if (impl->loadedAll)
     return success();
-  loadedAll = true;
-  if (failed(reader->finalize()))
+  impl->loadedAll = true;
+  if (failed(impl->reader->finalize()))
     return failure();
-  numLoaded = getNumTopLevel();
-  return verify(*module);
+  impl->numLoaded = getNumTopLevel();
+  ScopedDiagnosticHandler note = impl->noteOrigin(impl->module->getContext());
+  return verify(*impl->module);
 }

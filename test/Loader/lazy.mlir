@@ -16,6 +16,24 @@
 // RUN: not om-eval %t.bad.bc --class=Top 2>&1 | FileCheck %s --check-prefix=BAD
 // RUN: om-eval %t.bad.bc --class=Unrelated | FileCheck %s --check-prefix=UNRELATED
 
+// What fails fails as in an eager read, with the same diagnostics: a class
+// in the closure, the module's own attributes, a symbol defined twice.
+// RUN: not om-eval %t.bad.bc --class=Top --lazy-loading=false 2> %t.bad.eager
+// RUN: not om-eval %t.bad.bc --class=Top 2> %t.bad.lazy
+// RUN: diff %t.bad.eager %t.bad.lazy
+// RUN: sed 's/^hw.module @Unit/module attributes {foo = 1} {\n&/; $a }' %s \
+// RUN:   | om-opt --mlir-very-unsafe-disable-verifier-on-parsing --emit-bytecode -o %t.attr.bc
+// RUN: not om-eval %t.attr.bc --class=Leaf --lazy-loading=false 2> %t.attr.eager
+// RUN: not om-eval %t.attr.bc --class=Leaf 2> %t.attr.lazy
+// RUN: diff %t.attr.eager %t.attr.lazy
+// RUN: FileCheck %s --check-prefix=ATTR < %t.attr.lazy
+// RUN: sed 's/@Other/@Leaf/' %s \
+// RUN:   | om-opt --mlir-very-unsafe-disable-verifier-on-parsing --emit-bytecode -o %t.twice.bc
+// RUN: not om-eval %t.twice.bc --class=Top --lazy-loading=false 2> %t.twice.eager
+// RUN: not om-eval %t.twice.bc --class=Top 2> %t.twice.lazy
+// RUN: diff %t.twice.eager %t.twice.lazy
+// RUN: FileCheck %s --check-prefix=TWICE < %t.twice.lazy
+
 // TOP: loaded 3 of 7: Leaf Mid Top
 // LEAF: loaded 1 of 7: Leaf
 // LIST: "name": "Leaf"
@@ -24,6 +42,9 @@
 // LIST: "name": "Unrelated"
 // BAD: error: 'om.object' op
 // UNRELATED: "class": "Unrelated"
+// ATTR: error: 'builtin.module' op can only contain attributes with dialect-prefixed names, found: 'foo'
+// ATTR-NEXT: note: in bytecode version
+// TWICE: error: redefinition of symbol named 'Leaf'
 
 hw.module @Unit {}
 hw.hierpath private @p [@Unit]

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Validates JSON documents against the schemas in docs/schema/.
 
-    check_json.py evaluation|classes|params FILE [--split]
+    check_json.py evaluation|classes|params|diff FILE [--split]
 
 With --split, FILE holds several documents separated by `// -----` lines, as
 om-eval writes them with --split-input-file. Exits 1 after printing the first
@@ -136,7 +136,7 @@ def run_deep(function, *args):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("evaluation", "classes", "params"):
+    if len(argv) < 3 or argv[1] not in ("evaluation", "classes", "params", "diff"):
         print(__doc__, file=sys.stderr)
         return 2
     with open(argv[2], encoding="utf-8") as file:

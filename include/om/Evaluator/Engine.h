@@ -71,6 +71,10 @@ public:
   std::vector<ClassDescription> getClasses() const;
   /// The class named `name`, or null.
   ClassLike lookupClass(llvm::StringRef name) const;
+  /// The class named `name`; else null, after emitting at `loc` the error
+  /// "unknown class 'NAME'" with a "did you mean" and the class names
+  /// (`tessark::suggestName`).
+  ClassLike lookupClass(llvm::StringRef name, mlir::Location loc) const;
   /// The names of the classes of the module, in module order.
   std::vector<llvm::StringRef> getClassNames() const;
 

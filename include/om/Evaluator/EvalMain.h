@@ -40,7 +40,7 @@ struct EvalConfig {
   /// JSON spaces per level; 0 writes one line.
   unsigned indent = 2;
   /// The most bytes of output to write.
-  uint64_t maxOutputBytes = JSONWriterOptions().maxOutputBytes;
+  uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
   EvaluatorOptions evaluatorOptions;
   /// Evaluate each chunk of the input separated by `// -----`.
   bool splitInputFile = false;

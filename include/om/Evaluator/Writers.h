@@ -1,10 +1,15 @@
 //===- Writers.h - JSON, DOT and HTML output of values ----------*- C++ -*-===//
 //
+// Each writer writes through a `BoundedOStream` of its `maxOutputBytes`: past
+// the limit it stops with the error of `makeOutputLimitError`, having passed
+// at most the limit on to its stream.
+//
 //===----------------------------------------------------------------------===//
 
 #ifndef TESSARK_OM_EVALUATOR_WRITERS_H
 #define TESSARK_OM_EVALUATOR_WRITERS_H
 
+#include "om/Evaluator/BoundedStream.h"
 #include "om/Evaluator/Values.h"
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/Support/Error.h"
@@ -14,11 +19,11 @@
 namespace tessark::om::evaluator {
 
 struct JSONWriterOptions {
-  /// Spaces per nesting level; 0 writes one line. Levels deeper than eight
-  /// keep the indentation of the eighth.
+  /// Spaces per nesting level; 0 writes one line. Levels deeper than 32
+  /// keep the indentation of the 32nd.
   unsigned indent = 2;
   /// The most bytes to write.
-  uint64_t maxOutputBytes = uint64_t(1) << 30;
+  uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
 };
 
 /// Writes `value` as JSON followed by a newline, streamed. An object is
@@ -30,14 +35,13 @@ struct JSONWriterOptions {
 /// numbers, `i1` true or false, strings strings, lists arrays, unknown null,
 /// a path {"kind": KIND, "path": STRING} (KIND null for the empty path), a
 /// base path {"basepath": STRING}, a reference {"module": M, "name": N}, a
-/// symbol reference {"symbol": NAME}. Past `maxOutputBytes`, stops with an
-/// error and closes what is open.
+/// symbol reference {"symbol": NAME}.
 llvm::Error writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                       const JSONWriterOptions &options = {});
 
 struct DOTWriterOptions {
   /// The most bytes to write.
-  uint64_t maxOutputBytes = uint64_t(1) << 30;
+  uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
 };
 
 /// Writes the object graph of `root` in Graphviz DOT: one node per object
@@ -50,8 +54,8 @@ struct HTMLWriterOptions {
   /// The object path of the value shown, such as `Chip.cpu0`, as the page's
   /// title and the start of its paths; empty: the class of an object.
   std::string rootName;
-  /// Options of the embedded JSON, which is written compact.
-  JSONWriterOptions json;
+  /// The most bytes to write, the whole page counted.
+  uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
 };
 
 /// Writes `value` as one self-contained interactive HTML page: a collapsible
@@ -65,9 +69,10 @@ llvm::Error writeHTML(llvm::raw_ostream &os, const ValueNode &value,
 /// Writes `classes` as a JSON array of {"name", "extern", "params",
 /// "fields"}, the last two arrays of {"name", "type"}, indented as
 /// `writeJSON` indents.
-void writeClassesJSON(llvm::raw_ostream &os,
-                      llvm::ArrayRef<ClassDescription> classes,
-                      unsigned indent = 2);
+llvm::Error writeClassesJSON(llvm::raw_ostream &os,
+                             llvm::ArrayRef<ClassDescription> classes,
+                             unsigned indent = 2,
+                             uint64_t maxOutputBytes = kDefaultMaxOutputBytes);
 
 } // namespace tessark::om::evaluator
 

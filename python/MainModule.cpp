@@ -1,0 +1,25 @@
+//===- MainModule.cpp - The tessark_om._tessark_om extension module -------===//
+//
+// The module over the evaluator; each area defines its types in a file of its
+// own: Diagnostics, Conversions (values both ways), OutputStreams (writers
+// into Python), Objects and Model.
+//
+//===----------------------------------------------------------------------===//
+
+#include "Conversions.h"
+#include "Diagnostics.h"
+#include "Model.h"
+#include "Objects.h"
+
+#include <pybind11/pybind11.h>
+
+using namespace tessark::python;
+
+PYBIND11_MODULE(_tessark_om, m) {
+  m.doc() = "Object models: load, inspect and evaluate (extension module).";
+  populateDiagnostics(m);
+  populateValues(m);
+  populateObjects(m);
+  populateModel(m);
+  m.attr("__version__") = TESSARK_VERSION;
+}

@@ -1,0 +1,84 @@
+//===- Model.h - Parsed models in Python ------------------------*- C++ -*-===//
+//
+// A Model owns an MLIR context and a verified module. Evaluated values hold
+// no MLIR state: every Python object handed out keeps its evaluation alive
+// and needs nothing else, so Python can drop models and objects in any order.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef TESSARK_PYTHON_MODEL_H
+#define TESSARK_PYTHON_MODEL_H
+
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/OwningOpRef.h"
+#include "om/Evaluator.h"
+#include "llvm/ADT/StringMap.h"
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessark::python {
+
+namespace py = pybind11;
+namespace ev = om::evaluator;
+
+/// A parsed and verified module with the context that owns it.
+struct ModelState {
+  std::unique_ptr<mlir::MLIRContext> context;
+  mlir::OwningOpRef<mlir::ModuleOp> module;
+  std::string name;
+  /// The formal parameters of each class, read once so that converting
+  /// actual parameters needs no lookup in the context.
+  llvm::StringMap<std::unique_ptr<ev::FormalParameters>> signatures;
+  // Guards the context, which is single-threaded: one instantiation at a
+  // time, which also keeps each call's diagnostics its own. Taken without the
+  // GIL.
+  std::mutex mutex;
+};
+
+/// The signature of a class, as `Model.classes` holds it.
+struct ClassInfo {
+  std::string name;
+  py::dict params;
+  py::dict fields;
+  bool isExtern = false;
+};
+
+class Model {
+public:
+  explicit Model(std::shared_ptr<ModelState> state) : state(std::move(state)) {}
+
+  /// The context of a new model.
+  static std::unique_ptr<mlir::MLIRContext> createContext();
+
+  /// Parses `data`, text or bytecode, and verifies it; large text on all
+  /// cores when `threads`.
+  static Model parse(std::string_view data, const std::string &name,
+                     bool threads);
+
+  /// Links `inputs`, each a Model or a (data, name) pair of text or bytecode,
+  /// into a new model, leaving the input models as they are.
+  static Model link(const std::vector<py::object> &inputs, bool strict);
+
+  /// Evaluates `className` with the actual parameters `args` and `kwargs`.
+  py::object instantiate(const std::string &className, py::args args,
+                         py::kwargs kwargs);
+
+  std::shared_ptr<ModelState> state;
+  /// The ClassInfo of each class by name, read-only.
+  py::object classes;
+  ev::EvaluatorOptions options;
+};
+
+/// Defines `ClassInfo`, `Model`, `_parse` and `_link`.
+void populateModel(py::module_ &m);
+
+} // namespace tessark::python
+
+#endif // TESSARK_PYTHON_MODEL_H
