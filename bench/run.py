@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import diff_figures  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MLIR_OPT = "/usr/lib/llvm-22/bin/mlir-opt"
 
@@ -283,6 +286,7 @@ class Bench:
                   t_ser / t_par, unit="x", pairs=(t2_all, par_all))
         results += self.evaluator_figures(model, model2)
         results += self.html_figures(model)
+        results += diff_figures.diff_figures(self, model, model2)
         return results
 
     # --- Evaluator figures -------------------------------------------------
@@ -631,6 +635,8 @@ def main():
     p.add_argument("--link-only", action="store_true", help="only the linking figure")
     p.add_argument("--html-only", action="store_true", help="only the HTML page figures")
     p.add_argument("--loading-only", action="store_true", help="only the loading figures")
+    p.add_argument("--diff-only", action="store_true",
+                   help="only the om-diff and sweep figures")
     p.add_argument("--loading-n", type=int, default=1000000,
                    help="size in operations of the loading figures' model")
     p.add_argument("-v", "--verbose", action="store_true")
@@ -644,6 +650,10 @@ def main():
     bench = Bench(args)
     if args.html_only:
         results = bench.html_figures(bench.generate("model", args.n))
+    elif args.diff_only:
+        results = diff_figures.diff_figures(
+            bench, bench.generate("model", args.n),
+            bench.generate("model", 2 * args.n))
     else:
         results = [] if args.link_only or args.loading_only else bench.figures()
         if not args.loading_only:
@@ -653,7 +663,7 @@ def main():
     missed = results.count(False)
     print("all %d figures meet their goals" % len(results) if not missed else
           "%d of %d figures miss their goals" % (missed, len(results)), flush=True)
-    if not (args.no_micro or args.html_only):
+    if not (args.no_micro or args.html_only or args.diff_only):
         bench.micro()
     return 1 if args.strict and missed else 0
 

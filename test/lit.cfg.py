@@ -32,6 +32,9 @@ config.substitutions.append(("%cc", config.c_compiler))
 config.substitutions.append(
     ("%llvm_readelf", os.path.join(config.llvm_tools_dir, "llvm-readelf"))
 )
+config.substitutions.append(
+    ("%llvm_nm", os.path.join(config.llvm_tools_dir, "llvm-nm"))
+)
 config.substitutions.append(("%mlir_dir", config.mlir_dir))
 
 # %bounded runs a command under a 2 GiB memory limit and a 60 s timeout. ASan

@@ -32,5 +32,21 @@ void HWModuleOp::build(OpBuilder &builder, OperationState &state,
   state.addRegion()->emplaceBlock();
 }
 
+void HierPathOp::build(OpBuilder &builder, OperationState &state,
+                       StringRef symName,
+                       ArrayRef<std::pair<StringRef, StringRef>> steps) {
+  SmallVector<Attribute> namepath;
+  for (auto [module, name] : steps) {
+    if (name.empty())
+      namepath.push_back(FlatSymbolRefAttr::get(builder.getContext(), module));
+    else
+      namepath.push_back(SymbolRefAttr::get(
+          builder.getStringAttr(module),
+          {FlatSymbolRefAttr::get(builder.getContext(), name)}));
+  }
+  build(builder, state, builder.getStringAttr(symName),
+        builder.getArrayAttr(namepath), /*sym_visibility=*/StringAttr());
+}
+
 #define GET_OP_CLASSES
 #include "hw/HWOps.cpp.inc"

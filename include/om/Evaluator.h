@@ -9,6 +9,7 @@
 #define TESSARK_OM_EVALUATOR_H
 
 #include "om/Evaluator/Engine.h"
+#include "om/Evaluator/Evaluate.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Rules.h"
 #include "om/Evaluator/Values.h"

@@ -81,6 +81,24 @@ def OMIntegerAttr : AttrDef<OMDialect, "Integer", [TypedAttrInterface]> {
   let parameters = (ins "mlir::IntegerAttr":$value);
   let assemblyFormat = "`<` $value `>`";
   let genVerifyDecl = 1;
+  let builders = [
+    // A signed value keeps its width (`siN`). An unsigned one, which the
+    // attribute cannot wrap, gets one bit more (`siN+1`), so that the value
+    // stays the same.
+    AttrBuilder<(ins "const llvm::APSInt &":$value), [{
+      llvm::APSInt wrapped = value;
+      if (wrapped.isUnsigned())
+        wrapped = llvm::APSInt(wrapped.zext(wrapped.getBitWidth() + 1),
+                               /*isUnsigned=*/false);
+      return $_get($_ctxt, mlir::IntegerAttr::get($_ctxt, wrapped));
+    }]>,
+    // A 64-bit signed value (`si64`).
+    AttrBuilder<(ins "int64_t":$value), [{
+      return $_get($_ctxt, mlir::IntegerAttr::get(
+          mlir::IntegerType::get($_ctxt, 64, mlir::IntegerType::Signed),
+          llvm::APInt(64, value, /*isSigned=*/true)));
+    }]>
+  ];
   let extraClassDeclaration = [{
     mlir::Type getType();
   }];

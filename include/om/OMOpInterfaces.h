@@ -49,4 +49,16 @@ void getClassLikeAsmBlockArgumentNames(tessark::om::ClassLike classLike,
                                        mlir::Region &region,
                                        mlir::OpAsmSetValueNameFn setNameFn);
 
+// The same functions under the dialect's namespace, so that client code can
+// use one namespace. These name the global functions themselves, so a call
+// after `using namespace tessark::om` is not ambiguous.
+namespace tessark::om {
+using ::getClassLikeAsmBlockArgumentNames;
+using ::getClassLikeFieldType;
+using ::makeFieldIdx;
+using ::makeFieldType;
+using ::replaceClassLikeFieldTypes;
+using ::verifyClassLike;
+} // namespace tessark::om
+
 #endif // TESSARK_OM_OMOPINTERFACES_H

@@ -48,6 +48,22 @@ def ClassLike : OpInterface<"ClassLike"> {
         left alone.
       }],
       "void", "replaceFieldTypes", (ins "mlir::AttrTypeReplacer":$replacer)>,
+    InterfaceMethod<[{
+        Set the field names, in field order. The field types and the body
+        are left alone.
+      }],
+      "void", "setFieldNames", (ins "mlir::ArrayAttr":$fieldNames), [{}],
+      /*defaultImplementation=*/[{
+        $_op->setAttr("fieldNames", fieldNames);
+      }]>,
+    InterfaceMethod<[{
+        Set the field types, keyed by field name. The field names and the
+        body are left alone.
+      }],
+      "void", "setFieldTypes", (ins "mlir::DictionaryAttr":$fieldTypes), [{}],
+      /*defaultImplementation=*/[{
+        $_op->setAttr("fieldTypes", fieldTypes);
+      }]>,
   ];
 }
 

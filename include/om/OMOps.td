@@ -100,6 +100,13 @@ class OMClassLikeOp<string mnemonic, list<Trait> traits = []>
     void replaceFieldTypes(mlir::AttrTypeReplacer replacer) {
       replaceClassLikeFieldTypes(*this, replacer);
     }
+
+    /// Add the body block to a class that has none, with one formal
+    /// parameter argument per type in `parameterTypes`, at `locations`
+    /// (the class's location when empty); an `om.class` also gets an
+    /// `om.class.fields` without fields at its end.
+    mlir::Block *addEntryBlock(llvm::ArrayRef<mlir::Type> parameterTypes,
+                               llvm::ArrayRef<mlir::Location> locations = {});
   }];
   let extraClassDeclaration = classLikeDeclaration;
 }
@@ -174,6 +181,14 @@ def ClassFieldsOp : OMOp<"class.fields", [
     attr-dict ($fields^ `:` type($fields))? custom<FieldLocs>($field_locs)
   }];
 
+  // No fields: the terminator that `ClassOp::ensureTerminator` and
+  // `addEntryBlock` insert.
+  let builders = [
+    OpBuilder<(ins), [{
+      build($_builder, $_state, mlir::ValueRange(), mlir::ArrayAttr());
+    }]>
+  ];
+
   let hasVerifier = 1;
 }
 
@@ -205,6 +220,15 @@ def ObjectOp : OMOp<"object",
   let builders = [
     OpBuilder<(ins "ClassOp":$classOp, "mlir::ValueRange":$actualParams), [{
       auto className = mlir::FlatSymbolRefAttr::get(classOp.getSymNameAttr());
+      build($_builder, $_state,
+            ClassType::get($_builder.getContext(), className), className,
+            actualParams);
+    }]>,
+    // Any class, an `om.class.extern` too.
+    OpBuilder<(ins "ClassLike":$classLike, "mlir::ValueRange":$actualParams),
+    [{
+      auto className =
+          mlir::FlatSymbolRefAttr::get(classLike.getSymNameAttr());
       build($_builder, $_state,
             ClassType::get($_builder.getContext(), className), className,
             actualParams);
@@ -268,6 +292,22 @@ def ObjectFieldOp : OMOp<"object.field",
 
   let arguments = (ins ClassType:$object, StrAttr:$field);
   let results = (outs AnyNonTokenType:$result);
+
+  let extraClassDeclaration = [{
+    /// Build a read of field `field` of `object` whose result has the type
+    /// the class declares for the field. The class is looked up through
+    /// `symbolTables` from the builder's insertion point, as the verifier
+    /// looks it up. Without that class or field, emits an error at `loc`
+    /// and fails.
+    static mlir::FailureOr<ObjectFieldOp>
+    create(mlir::OpBuilder &builder, mlir::Location loc,
+           mlir::SymbolTableCollection &symbolTables, mlir::Value object,
+           llvm::StringRef field);
+    static mlir::FailureOr<ObjectFieldOp>
+    create(mlir::ImplicitLocOpBuilder &builder,
+           mlir::SymbolTableCollection &symbolTables, mlir::Value object,
+           llvm::StringRef field);
+  }];
 
   let assemblyFormat = [{
     $object `[` $field `]` attr-dict `:` functional-type($object, $result)
@@ -349,6 +389,32 @@ def ListCreateOp : OMOp<"list_create", [Pure, SameTypeOperands]> {
   let arguments = (ins Variadic<AnyNonTokenType>:$inputs);
   let results = (outs ListType:$result);
   let hasCustomAssemblyFormat = 1;
+
+  let builders = [
+    // A list of the type of the first input; there must be one.
+    OpBuilder<(ins "mlir::ValueRange":$inputs), [{
+      if (inputs.empty())
+        llvm::report_fatal_error(
+            "om.list_create needs an element type for an empty list");
+      build($_builder, $_state, ListType::get(inputs.front().getType()),
+            inputs);
+    }]>
+  ];
+
+  let extraClassDeclaration = [{
+    /// Build a list of `elementType` holding `inputs`, which may be empty.
+    static ListCreateOp createWithElementType(mlir::OpBuilder &builder,
+                                              mlir::Location loc,
+                                              mlir::Type elementType,
+                                              mlir::ValueRange inputs) {
+      return create(builder, loc, ListType::get(elementType), inputs);
+    }
+    static ListCreateOp
+    createWithElementType(mlir::ImplicitLocOpBuilder &builder,
+                          mlir::Type elementType, mlir::ValueRange inputs) {
+      return create(builder, ListType::get(elementType), inputs);
+    }
+  }];
 }
 
 def ListConcatOp : OMOp<"list_concat", [Pure, SameOperandsAndResultType]> {
@@ -564,6 +630,17 @@ def FrozenBasePathCreateOp : OMOp<"frozenbasepath_create", [
   let arguments = (ins FrozenBasePathType:$basePath, PathAttr:$path);
   let results = (outs FrozenBasePathType:$result);
   let assemblyFormat = "$basePath custom<BasePathString>($path) attr-dict";
+
+  let extraClassDeclaration = [{
+    /// Build from a base path string such as `Top/core:Core/alu`. When it
+    /// does not parse, emits "invalid base path" at `loc` and fails.
+    static mlir::FailureOr<FrozenBasePathCreateOp>
+    create(mlir::OpBuilder &builder, mlir::Location loc, mlir::Value basePath,
+           llvm::StringRef path);
+    static mlir::FailureOr<FrozenBasePathCreateOp>
+    create(mlir::ImplicitLocOpBuilder &builder, mlir::Value basePath,
+           llvm::StringRef path);
+  }];
 }
 
 def FrozenPathCreateOp : OMOp<"frozenpath_create", [
@@ -585,6 +662,17 @@ def FrozenPathCreateOp : OMOp<"frozenpath_create", [
   let assemblyFormat = [{
     $targetKind $basePath custom<PathString>($path, $module, $ref, $field)
     attr-dict
+  }];
+
+  let extraClassDeclaration = [{
+    /// Build from a path string such as `Top/core:Core/alu:ALU>regs[3]`.
+    /// When it does not parse, emits "invalid path" at `loc` and fails.
+    static mlir::FailureOr<FrozenPathCreateOp>
+    create(mlir::OpBuilder &builder, mlir::Location loc,
+           TargetKind targetKind, mlir::Value basePath, llvm::StringRef path);
+    static mlir::FailureOr<FrozenPathCreateOp>
+    create(mlir::ImplicitLocOpBuilder &builder, TargetKind targetKind,
+           mlir::Value basePath, llvm::StringRef path);
   }];
 }
 

@@ -6,6 +6,7 @@
 #include "mlir/CAPI/Support.h"
 #include "mlir/IR/Diagnostics.h"
 #include "om/Evaluator/Engine.h"
+#include "om/Evaluator/Evaluate.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Values.h"
 #include "om/OMAttributes.h"
@@ -49,70 +50,6 @@ MlirModule omEvaluatorGetModule(OMEvaluator evaluator) {
   return wrap(unwrap(evaluator)->getModule());
 }
 
-/// The value of `attr` for a parameter of type `type`, built by `builder`
-/// by the rules of every other client; null after an error. A null
-/// attribute is unknown, a string attribute for a type other than a string
-/// is read in the command-line notation of the type.
-static ev::ValueNode *convert(ev::ParameterBuilder &builder, Location loc,
-                              Attribute attr, const ev::ParameterType &type) {
-  using Kind = ev::ParameterType::Kind;
-  if (!attr)
-    return builder.unknown(type);
-  if (auto integer = dyn_cast<om::IntegerAttr>(attr)) {
-    mlir::IntegerAttr value = integer.getValue();
-    return builder.integer(
-        type,
-        llvm::APSInt(value.getValue(), value.getType().isUnsignedInteger()));
-  }
-  if (auto integer = dyn_cast<mlir::IntegerAttr>(attr)) {
-    if (type.kind == Kind::Bool && integer.getType().isInteger(1))
-      return builder.boolean(type, !integer.getValue().isZero());
-    // A builtin integer is a value of its own type, not an `!om.integer`.
-    if (isa<IntegerType>(integer.getType()) && type.kind != Kind::OMInteger)
-      return builder.integer(
-          type, llvm::APSInt(integer.getValue(),
-                             integer.getType().isUnsignedInteger()));
-  }
-  if (auto string = dyn_cast<StringAttr>(attr)) {
-    if (type.kind == Kind::String || type.kind == Kind::Any)
-      return builder.string(type, string.getValue());
-    return builder.fromText(type, string.getValue());
-  }
-  if (auto list = dyn_cast<om::ListAttr>(attr)) {
-    if (type.kind != Kind::List)
-      return builder.list(type, {});
-    std::vector<ev::ValueNode *> elements;
-    for (auto [index, element] : llvm::enumerate(list.getElements())) {
-      ev::ParameterBuilder::ElementScope scope(builder, index);
-      ev::ValueNode *value = convert(builder, loc, element, *type.element);
-      if (!value)
-        return nullptr;
-      elements.push_back(value);
-    }
-    return builder.list(type, std::move(elements));
-  }
-  if (auto ref = dyn_cast<om::SymbolRefAttr>(attr))
-    return builder.symbol(type, ref.getRef().getValue());
-  if (auto ref = dyn_cast<FlatSymbolRefAttr>(attr))
-    return builder.symbol(type, ref.getValue());
-  if (auto ref = dyn_cast<om::ReferenceAttr>(attr))
-    return builder.reference(type, ref.getInnerRef().getModuleRef().getValue(),
-                             ref.getInnerRef().getName().getValue());
-  if (auto path = dyn_cast<om::PathAttr>(attr)) {
-    std::vector<ev::PathStep> steps;
-    for (const om::PathElement &step : path.getPath())
-      steps.push_back(
-          {step.module.getValue().str(), step.instance.getValue().str()});
-    return builder.basePath(type, std::move(steps));
-  }
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  attr.print(os);
-  emitError(loc) << "parameter '" << builder.getPositionName() << "': expected "
-                 << type.name << ", but got " << text;
-  return nullptr;
-}
-
 OMEvaluation omEvaluatorInstantiate(OMEvaluator evaluator,
                                     MlirStringRef className, intptr_t numParams,
                                     MlirAttribute const *actualParams) {
@@ -132,8 +69,8 @@ OMEvaluation omEvaluatorInstantiate(OMEvaluator evaluator,
   for (intptr_t i = 0; i < numParams; ++i) {
     ev::ParameterBuilder::ParamScope scope(builder, i);
     ev::ValueNode *value =
-        convert(builder, cls.getLoc(), unwrap(actualParams[i]),
-                *formals.getParams()[i].type);
+        ev::buildParameter(builder, unwrap(actualParams[i]),
+                           *formals.getParams()[i].type, cls.getLoc());
     if (!value)
       return OMEvaluation{nullptr};
     builder.set(i, value);

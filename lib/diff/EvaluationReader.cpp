@@ -303,19 +303,23 @@ Error Reader::parse() {
 std::string Reader::compactText(const JSONItem &item) {
   std::string out;
   raw_string_ostream os(out);
-  json::OStream json(os);
   size_t saved = pos;
   for (pos = item.begin; pos < item.end;) {
     char c = text[pos];
     if (c == '"') {
       std::string value;
       cantFail(parseString(&value));
-      json.rawValue([&](raw_ostream &s) { s << json::Value(value); });
+      os << json::Value(std::move(value));
       continue;
     }
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-      os << c;
-    ++pos;
+    size_t run = pos;
+    while (pos < item.end && text[pos] != '"' && text[pos] != ' ' &&
+           text[pos] != '\t' && text[pos] != '\n' && text[pos] != '\r')
+      ++pos;
+    os << text.slice(run, pos);
+    while (pos < item.end && (text[pos] == ' ' || text[pos] == '\t' ||
+                              text[pos] == '\n' || text[pos] == '\r'))
+      ++pos;
   }
   pos = saved;
   return out;
@@ -342,7 +346,12 @@ Error Reader::convert(Evaluation::Storage &storage) {
                                      {}, {}, {}});
     return &storage.nodes.back();
   };
+  // Items that are part of another node: the class, anchor and fields of an
+  // object, the target of a reference.
+  std::vector<bool> consumed(items.size(), false);
   for (unsigned i = 0, e = items.size(); i != e; ++i) {
+    if (consumed[i])
+      continue;
     const JSONItem &item = items[i];
     if (item.kind == JSONItem::Kind::Array) {
       nodeOf[i] = newNode(DiffNode::Kind::List);
@@ -354,6 +363,7 @@ Error Reader::convert(Evaluation::Storage &storage) {
         if (!stringAt(item.members[0], refOf[i]) ||
             !StringRef(refOf[i]).starts_with("#"))
           return invalid("a $ref must be a string '#oN'");
+        consumed[item.members[0]] = true;
         continue;
       }
       bool anchored = !keys.empty() && keys[0] == "$anchor";
@@ -367,6 +377,8 @@ Error Reader::convert(Evaluation::Storage &storage) {
         if (anchored && (!stringAt(item.members[0], anchor) ||
                          !anchors.try_emplace(anchor, node).second))
           return invalid("duplicate or invalid $anchor '" + anchor + "'");
+        for (unsigned member : ArrayRef<unsigned>(item.members).take_front(c + 2))
+          consumed[member] = true;
         nodeOf[i] = node;
         continue;
       }
@@ -374,6 +386,10 @@ Error Reader::convert(Evaluation::Storage &storage) {
     DiffNode *node = newNode(DiffNode::Kind::Scalar);
     node->text = compactText(item);
     nodeOf[i] = node;
+    // What a scalar holds is part of its text. Items are in document order,
+    // so they are the items that start before it ends.
+    while (i + 1 != e && items[i + 1].begin < item.end)
+      consumed[++i] = true;
   }
   auto resolve = [&](unsigned item) -> Expected<const DiffNode *> {
     if (nodeOf[item])

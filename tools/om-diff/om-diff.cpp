@@ -177,6 +177,9 @@ readSide(StringRef filename, ArrayRef<std::string> params,
   eval.paramsFile = paramsFile.str();
   eval.allowUnknown = config.allowUnknown;
   eval.indent = 0;
+  // The process exits soon after; freeing the module would cost as much as
+  // reading it.
+  eval.keepAtExit = true;
   std::string json;
   raw_string_ostream os(json);
   if (mlir::failed(

@@ -70,6 +70,12 @@ def HierPathOp : HWOp<"hierpath", [Symbol]> {
   let assemblyFormat = [{
     custom<SymbolHeader>($sym_visibility, $sym_name) $namepath attr-dict
   }];
+  let builders = [
+    // One element per step (module, name): `@module::@name`, or `@module`
+    // when the name is empty (the target module, as the last step).
+    OpBuilder<(ins "llvm::StringRef":$symName,
+      "llvm::ArrayRef<std::pair<llvm::StringRef, llvm::StringRef>>":$steps)>
+  ];
 }
 
 def HWModuleOp : HWOp<"module", [

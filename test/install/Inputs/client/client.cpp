@@ -9,6 +9,7 @@
 #include "om/Evaluator.h"
 #include "om/Evaluator/Engine.h"
 #include "om/Evaluator/EvalMain.h"
+#include "om/Evaluator/Evaluate.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Values.h"
 #include "om/Evaluator/Writers.h"
@@ -21,6 +22,7 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
+#include "om/OptMain.h"
 #include "llvm/Support/raw_ostream.h"
 
 int main() {
