@@ -38,7 +38,8 @@ test: build
 docs: configure
 	cmake --build $(BUILD_DIR) --target om-docs
 	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
-	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md docs/
+	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md \
+	  $(BUILD_DIR)/hw/include/hw/HWDialect.md docs/
 
 # One clang build with AddressSanitizer + UndefinedBehaviorSanitizer serves
 # both the test suite (`make sanitize`) and the fuzz targets (`make fuzz`).
