@@ -99,7 +99,8 @@ static py::object scalarToPython(const ev::ValueNode *value,
 }
 
 /// Converts `value` to Python. Nested lists are built with an explicit
-/// stack, so their depth costs no machine stack.
+/// stack, so their depth costs no machine stack; a list value met twice
+/// becomes one Python list, so a list shared many times costs its size once.
 py::object tessark::python::toPython(const ev::ValueNode *value,
                                      const Keeper &keeper) {
   auto *root = dyn_cast_or_null<ev::ListValue>(value);
@@ -110,12 +111,14 @@ py::object tessark::python::toPython(const ev::ValueNode *value,
     py::list result;
     size_t next;
   };
+  llvm::DenseMap<const ev::ListValue *, py::list> made;
   std::vector<Frame> stack;
   stack.push_back({root, py::list(), 0});
   while (true) {
     Frame &top = stack.back();
     if (top.next == top.list->getElements().size()) {
       py::list done = std::move(top.result);
+      made[top.list] = done;
       stack.pop_back();
       if (stack.empty())
         return std::move(done);
@@ -123,10 +126,16 @@ py::object tessark::python::toPython(const ev::ValueNode *value,
       continue;
     }
     const ev::ValueNode *element = top.list->getElements()[top.next++];
-    if (auto *list = dyn_cast_or_null<ev::ListValue>(element))
-      stack.push_back({list, py::list(), 0});
-    else
+    auto *list = dyn_cast_or_null<ev::ListValue>(element);
+    if (!list) {
       top.result.append(scalarToPython(element, keeper));
+      continue;
+    }
+    auto it = made.find(list);
+    if (it != made.end())
+      top.result.append(it->second);
+    else
+      stack.push_back({list, py::list(), 0});
   }
 }
 
@@ -411,9 +420,24 @@ static void definePaths(py::module_ &m) {
       .def(
           "__eq__", [](const Path &a, const Path &b) { return a == b; },
           py::is_operator())
-      .def("__hash__", [](const Path &path) {
-        return py::hash(py::make_tuple(path.kind, path.text));
-      });
+      .def("__hash__",
+           [](const Path &path) {
+             return py::hash(py::make_tuple(path.kind, path.text));
+           })
+      .def(py::pickle(
+          [](const Path &path) {
+            return py::make_tuple(path.kind, path.text, path.frozen, path.steps,
+                                  path.module, path.ref, path.field);
+          },
+          [](const py::tuple &state) {
+            return Path{state[0].cast<std::optional<std::string>>(),
+                        state[1].cast<std::string>(),
+                        state[2].cast<bool>(),
+                        state[3].cast<PathSteps>(),
+                        state[4].cast<std::string>(),
+                        state[5].cast<std::string>(),
+                        state[6].cast<std::string>()};
+          }));
 
   py::class_<BasePath>(m, "BasePath",
                        "The instance steps a path starts from; str() is the "
@@ -432,7 +456,15 @@ static void definePaths(py::module_ &m) {
           "__eq__", [](const BasePath &a, const BasePath &b) { return a == b; },
           py::is_operator())
       .def("__hash__",
-           [](const BasePath &path) { return py::hash(py::str(path.text)); });
+           [](const BasePath &path) { return py::hash(py::str(path.text)); })
+      .def(py::pickle(
+          [](const BasePath &path) {
+            return py::make_tuple(path.text, path.frozen, path.steps);
+          },
+          [](const py::tuple &state) {
+            return BasePath{state[0].cast<std::string>(), state[1].cast<bool>(),
+                            state[2].cast<PathSteps>()};
+          }));
 }
 
 static void defineReferences(py::module_ &m) {
@@ -453,9 +485,18 @@ static void defineReferences(py::module_ &m) {
           "__eq__",
           [](const Reference &a, const Reference &b) { return a == b; },
           py::is_operator())
-      .def("__hash__", [](const Reference &ref) {
-        return py::hash(py::make_tuple(ref.module, ref.name));
-      });
+      .def("__hash__",
+           [](const Reference &ref) {
+             return py::hash(py::make_tuple(ref.module, ref.name));
+           })
+      .def(py::pickle(
+          [](const Reference &ref) {
+            return py::make_tuple(ref.module, ref.name);
+          },
+          [](const py::tuple &state) {
+            return Reference{state[0].cast<std::string>(),
+                             state[1].cast<std::string>()};
+          }));
 
   py::class_<SymbolRef>(m, "SymbolRef", "A reference to a symbol by name.")
       .def_readonly("name", &SymbolRef::name)
@@ -469,7 +510,12 @@ static void defineReferences(py::module_ &m) {
           [](const SymbolRef &a, const SymbolRef &b) { return a == b; },
           py::is_operator())
       .def("__hash__",
-           [](const SymbolRef &ref) { return py::hash(py::str(ref.name)); });
+           [](const SymbolRef &ref) { return py::hash(py::str(ref.name)); })
+      .def(py::pickle(
+          [](const SymbolRef &ref) { return py::make_tuple(ref.name); },
+          [](const py::tuple &state) {
+            return SymbolRef{state[0].cast<std::string>()};
+          }));
 }
 
 void tessark::python::populateValues(py::module_ &m) {

@@ -13,6 +13,7 @@
 
 #include "om/Evaluator.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 
 #include <pybind11/pybind11.h>
 
@@ -27,8 +28,34 @@ namespace tessark::python {
 namespace py = pybind11;
 namespace ev = om::evaluator;
 
+/// One evaluation, or one document read back, as Python holds it: keeps its
+/// values alive and names its objects by their place under the root.
+class Evaluation {
+public:
+  Evaluation(std::shared_ptr<const void> owner, const ev::ValueNode *root)
+      : owner(std::move(owner)), root(root) {}
+
+  /// The path of `object` from the root, such as `Chip.cores[1]`: its
+  /// shortest, the first in field order among those. Empty for an object
+  /// not reached from an object root.
+  std::string pathOf(const ev::ObjectValue *object) const;
+
+private:
+  /// How an object is first reached: from `parent` (null for the root)
+  /// through `step`, such as `.cores[1]`.
+  struct Place {
+    const ev::ObjectValue *parent;
+    std::string step;
+  };
+  void findPlaces() const;
+
+  std::shared_ptr<const void> owner;
+  const ev::ValueNode *root;
+  mutable std::optional<llvm::DenseMap<const ev::ObjectValue *, Place>> places;
+};
+
 /// Keeps the values of one evaluation alive.
-using Keeper = std::shared_ptr<const void>;
+using Keeper = std::shared_ptr<const Evaluation>;
 
 using PathSteps = std::vector<std::pair<std::string, std::string>>;
 

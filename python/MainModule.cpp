@@ -8,6 +8,7 @@
 
 #include "Conversions.h"
 #include "Diagnostics.h"
+#include "Documents.h"
 #include "Model.h"
 #include "Objects.h"
 
@@ -21,5 +22,6 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateValues(m);
   populateObjects(m);
   populateModel(m);
+  populateDocuments(m);
   m.attr("__version__") = TESSARK_VERSION;
 }

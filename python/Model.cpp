@@ -48,15 +48,21 @@ static std::function<bool()> signalCheck() {
   };
 }
 
-/// The error for `className`, which is not a class of `model`.
-static std::string unknownClass(const Model &model,
+/// The error for `className`, which is not a class of `state`, as om-eval
+/// reports it.
+static std::string unknownClass(ModelState &state,
                                 const std::string &className) {
-  std::vector<std::string> storage;
-  for (py::handle key : model.classes)
-    storage.push_back(key.cast<std::string>());
-  std::vector<llvm::StringRef> names(storage.begin(), storage.end());
-  return "unknown class '" + className + "'" +
-         tessark::suggestName(className, names, "classes");
+  std::vector<DiagnosticRecord> records;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    DiagnosticCollector collector(*state.context);
+    (void)ev::Evaluator(*state.module)
+        .lookupClass(className, state.module->getLoc());
+    records = std::move(collector.records);
+  }
+  return records.empty() ? "unknown class '" + className + "'"
+                         : records.front().message;
 }
 
 /// The context of a new model. Single-threaded: diagnostics come in a
@@ -114,20 +120,21 @@ Model Model::parse(std::string_view data, const std::string &name,
     state->context = createContext();
     auto sourceMgr = std::make_shared<llvm::SourceMgr>();
     sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
-    // Threads only while loading: a model keeps no thread pool.
-    if (threads) {
-      DiagnosticCollector collector(*state->context);
+    // Threads only while loading: a model keeps no thread pool. A model
+    // that fails is read again serially, for the diagnostics of a serial
+    // verification.
+    om::LoaderOptions options;
+    options.retrySeriallyOnFailure = true;
+    if (threads)
       state->context->enableMultithreading();
-      state->module = tessark::om::loadModule(sourceMgr, state->context.get());
-      state->context->disableMultithreading();
-    }
-    // A model that fails is read again serially, for the diagnostics of
-    // a serial verification.
-    if (!state->module) {
+    {
       DiagnosticCollector collector(*state->context);
-      state->module = tessark::om::loadModule(sourceMgr, state->context.get());
+      state->module =
+          tessark::om::loadModule(sourceMgr, state->context.get(), options);
       records = std::move(collector.records);
     }
+    if (threads)
+      state->context->disableMultithreading();
     if (state->module)
       classes = indexClasses(*state);
   }
@@ -266,7 +273,7 @@ py::object Model::instantiate(const std::string &className, py::args args,
     opts.cancelRequested = signalCheck();
   auto it = state->signatures.find(className);
   if (it == state->signatures.end())
-    throw py::value_error(unknownClass(*this, className));
+    throw py::value_error(unknownClass(*state, className));
   const ev::FormalParameters &formals = *it->second;
   std::vector<py::handle> given = bindArguments(formals, args, kwargs);
   ev::ActualParameters actuals = convertActuals(formals, given, opts);
@@ -289,7 +296,8 @@ py::object Model::instantiate(const std::string &className, py::args args,
   for (const DiagnosticRecord &rec : records)
     if (PyErr_WarnEx(PyExc_RuntimeWarning, rec.str().c_str(), 1) < 0)
       throw py::error_already_set();
-  return wrapObject(result->get(), Keeper(*result));
+  return wrapObject(result->get(),
+                    std::make_shared<Evaluation>(*result, result->get()));
 }
 
 /// The signature of a class.

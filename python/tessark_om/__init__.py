@@ -9,6 +9,7 @@
 an `Object` whose fields are ordinary Python values.
 """
 
+import collections.abc as _abc
 import html as _html
 import os as _os
 
@@ -23,6 +24,7 @@ from ._tessark_om import (
     SymbolRef,
     __version__,
     _link,
+    _load_json,
     _parse,
 )
 
@@ -39,6 +41,7 @@ __all__ = [
     "__version__",
     "link",
     "load",
+    "load_json",
     "parse",
 ]
 
@@ -66,6 +69,23 @@ def _repr_html_(self):
 
 
 Object._repr_html_ = _repr_html_
+
+# An Object is a read-only Mapping of field names to values: the C++ type
+# gives __getitem__, __iter__, __len__ and __contains__, the views come from
+# Mapping's own mixin methods.
+Object.keys = _abc.Mapping.keys
+Object.items = _abc.Mapping.items
+Object.values = _abc.Mapping.values
+Object.get = _abc.Mapping.get
+_abc.Mapping.register(Object)
+
+
+def _reduce(self):
+    # Pickled as its JSON, which keeps sharing and cycles.
+    return load_json, (self.to_json(indent=0),)
+
+
+Object.__reduce__ = _reduce
 
 
 def load(path, *, threads=True):
@@ -111,3 +131,30 @@ def link(*models_or_paths, strict=False):
         name = path if isinstance(path, str) else _os.fsdecode(path)
         inputs.append((data, name))
     return _link(inputs, bool(strict))
+
+
+def load_json(text_or_file):
+    """Reads JSON as om-eval (or `Object.to_json`) writes it back into values,
+    without the model.
+
+    `text_or_file` is the text (str or bytes), a file object to read, or the
+    path of a file. An object document gives an `Object` whose graph keeps
+    the document's class names, field order, sharing and cycles
+    (`$anchor`/`$ref`); integers are exact, paths `Path` and `BasePath`
+    objects. `to_json()` of the result, at the document's indent, gives the
+    document back. Raises ValueError for a document that om-eval would not
+    write.
+    """
+    if isinstance(text_or_file, _os.PathLike):
+        with open(text_or_file, "rb") as file:
+            data = file.read()
+    elif hasattr(text_or_file, "read"):
+        data = text_or_file.read()
+    else:
+        data = text_or_file
+    if isinstance(data, (bytes, bytearray, memoryview)):
+        data = bytes(data).decode("utf-8")
+    if not isinstance(data, str):
+        raise TypeError("load_json() expects a str, bytes, a file or a path, "
+                        f"got {type(data).__name__}")
+    return _load_json(data.encode("utf-8"))

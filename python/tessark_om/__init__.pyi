@@ -1,5 +1,8 @@
 import os
-from typing import IO, Any, Mapping, Optional, Sequence, Tuple, Union, overload
+from typing import (
+    IO, Any, ItemsView, Iterator, KeysView, Mapping, Optional, Sequence,
+    Tuple, Union, ValuesView, overload,
+)
 
 __version__: str
 
@@ -86,10 +89,15 @@ class SymbolRef:
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
-class Object:
-    """An evaluated object; its fields are attributes and items.
+class Object(Mapping[str, Any]):
+    """An evaluated object: a read-only mapping of field names to values, in
+    declared order, whose fields are attributes too.
 
-    A field named like a member below (`fields`, say) is only an item.
+    A field named like a member below (`fields`, `keys`, ...) is only an
+    item. `==` compares the object graphs (class names, fields, lists
+    element by element, scalars by value), cycles included; `hash` is that
+    of the class and the scalar fields; `is` tells objects apart. Setting or
+    deleting an attribute raises AttributeError, an item TypeError.
     """
 
     @property
@@ -99,14 +107,33 @@ class Object:
     def __getattr__(self, name: str) -> Any: ...
     def __getitem__(self, name: str) -> Any: ...
     def __contains__(self, name: object) -> bool: ...
+    def __iter__(self) -> Iterator[str]: ...  # the field names, in order
+    def __len__(self) -> int: ...
+    def keys(self) -> KeysView[str]: ...
+    def items(self) -> ItemsView[str, Any]: ...
+    def values(self) -> ValuesView[Any]: ...
     @overload
-    def to_json(self, file: None = None, *, indent: int = 2) -> str: ...
+    def get(self, name: str) -> Any: ...
     @overload
-    def to_json(self, file: IO[Any], *, indent: int = 2) -> None: ...  # text or binary
+    def get(self, name: str, default: Any) -> Any: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __ne__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+    def to_dict(self) -> dict[str, Any]: ...  # one dict per object: sharing and cycles stay
+    # Past max_output_bytes, each raises Error as om-eval fails.
+    @overload
+    def to_json(
+        self, file: None = None, *, indent: int = 2,
+        max_output_bytes: int = ...,
+    ) -> str: ...
+    @overload
+    def to_json(
+        self, file: IO[Any], *, indent: int = 2, max_output_bytes: int = ...
+    ) -> None: ...  # text or binary
     @overload
     def to_json(self, indent: int) -> str: ...  # the earlier positional form
-    def to_dot(self) -> str: ...
-    def to_html(self) -> str: ...
+    def to_dot(self, *, max_output_bytes: int = ...) -> str: ...
+    def to_html(self, *, max_output_bytes: int = ...) -> str: ...
     def _repr_html_(self) -> str: ...  # to_html() in a sandboxed iframe
 
 class Model:
@@ -136,3 +163,8 @@ def link(
     ],
     strict: bool = ...,
 ) -> Model: ...
+def load_json(
+    text_or_file: Union[
+        str, bytes, IO[str], IO[bytes], os.PathLike[str], os.PathLike[bytes]
+    ],
+) -> Value: ...  # om-eval's JSON back in, without the model

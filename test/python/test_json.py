@@ -71,3 +71,25 @@ def test_to_json_streams_to_files(tmp_path):
         obj.to_json(Failing())
     # The earlier signature, to_json(indent), still works.
     assert obj.to_json(4) == obj.to_json(indent=4)
+
+
+@pytest.mark.parametrize("write", [
+    lambda chip, limit: chip.to_json(max_output_bytes=limit),
+    lambda chip, limit: chip.to_dot(max_output_bytes=limit),
+    lambda chip, limit: chip.to_html(max_output_bytes=limit),
+])
+def test_output_limit_as_om_eval(soc_path, write):
+    chip = tessark_om.load(soc_path).instantiate("Chip")
+    with pytest.raises(tessark_om.Error,
+                       match="^error: the output exceeds the limit of 100 "
+                             "bytes$"):
+        write(chip, 100)
+    assert write(chip, 1 << 20)
+
+
+def test_output_limit_of_a_file(soc_path, tmp_path):
+    chip = tessark_om.load(soc_path).instantiate("Chip")
+    with open(tmp_path / "cut.json", "w") as file:
+        with pytest.raises(tessark_om.Error, match="limit of 100 bytes"):
+            chip.to_json(file, max_output_bytes=100)
+    assert len((tmp_path / "cut.json").read_bytes()) <= 100
