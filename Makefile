@@ -29,9 +29,10 @@ run: deps
 	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
 	$(BUILD_DIR)/bin/om-eval $(EXAMPLE) --class=$(CLASS)
 
-# The HTML page's tests need a headless browser (the `browser` packages).
+# The HTML page's tests need a headless browser (the `browser` packages), the
+# language server's an editor (`editor`).
 test: build
-	./scripts/install-deps.sh browser
+	./scripts/install-deps.sh browser editor
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)
 
 # Regenerates the committed reference documentation from the .td files.
@@ -52,7 +53,7 @@ $(SANITIZE_DIR)/build.ninja:
 	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined
 
 sanitize: deps $(SANITIZE_DIR)/build.ninja
-	./scripts/install-deps.sh browser
+	./scripts/install-deps.sh browser editor
 	ASAN_OPTIONS=detect_leaks=1 cmake --build $(SANITIZE_DIR) --target check-om -j $(JOBS)
 
 # Each fuzz target for SECONDS seconds, seeded from the lit tests.

@@ -8,7 +8,6 @@
 #include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/Evaluator/Engine.h"
-#include "om/Evaluator/EvalMain.h"
 #include "om/Evaluator/Evaluate.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Values.h"
@@ -22,7 +21,9 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
-#include "om/OptMain.h"
+#include "om/Tools/EvalMain.h"
+#include "om/Tools/LinkMain.h"
+#include "om/Tools/OptMain.h"
 #include "llvm/Support/raw_ostream.h"
 
 int main() {
@@ -51,5 +52,18 @@ int main() {
       builder.fromText(*formals.getParams()[0].type, "[\"a\"]");
   if (!value)
     return 1;
-  return llvm::errorToBool(ev::writeJSON(llvm::outs(), *value, {/*indent=*/0}));
+  if (llvm::errorToBool(ev::writeJSON(llvm::outs(), *value, {/*indent=*/0})))
+    return 1;
+  // om-eval's entry point, from the tools library.
+  mlir::DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  ev::EvalConfig config;
+  config.className = "C";
+  config.params = {"l=[\"b\"]"};
+  return mlir::failed(ev::evalMain(
+      llvm::outs(),
+      llvm::MemoryBuffer::getMemBuffer(
+          "om.class @C(%l: !om.list<!om.string>) -> (l: !om.list<!om.string>) "
+          "{ om.class.fields %l : !om.list<!om.string> }"),
+      registry, config));
 }

@@ -1,6 +1,6 @@
 //===- EvalMain.cpp - The om-eval driver ----------------------------------===//
 
-#include "om/Evaluator/EvalMain.h"
+#include "om/Tools/EvalMain.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Support/FileUtilities.h"
