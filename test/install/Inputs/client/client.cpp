@@ -5,6 +5,7 @@
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "mlir/Pass/PassManager.h"
 #include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/Evaluator/Engine.h"
@@ -21,6 +22,7 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
+#include "om/Passes.h"
 #include "om/Tools/EvalMain.h"
 #include "om/Tools/LinkMain.h"
 #include "om/Tools/OptMain.h"
@@ -45,6 +47,11 @@ int main() {
           "om.class @C(%l: !om.list<!om.string>) -> () { om.class.fields }",
           &context);
   if (!module)
+    return 1;
+  tessark::om::registerOMPasses();
+  mlir::PassManager pm(&context);
+  pm.addPass(tessark::om::createFreezePathsPass());
+  if (mlir::failed(pm.run(*module)))
     return 1;
   ev::FormalParameters formals(*module->getOps<tessark::om::ClassOp>().begin());
   ev::ParameterBuilder builder(formals, {}, module->getLoc());
