@@ -201,6 +201,25 @@ def test_rename_field(model: Client, at, new, expected) -> None:
     assert edits_of(result) == sorted(expected)
 
 
+def test_rename_field_of_generic_class_with_attributes(client: Client) -> None:
+    text = """\
+"om.class"() ({
+  %0 = om.constant #om.integer<3 : si64> : !om.integer
+  om.class.fields %0 : !om.integer
+}) {fieldNames = ["g"], fieldTypes = {g = !om.integer}, formalParamNames = [], sym_name = "Gen"} : () -> ()
+om.class @U() -> (x: !om.integer) {
+  %gen = om.object @Gen() : () -> !om.class.type<@Gen>
+  %g = om.object.field %gen["g"] : (!om.class.type<@Gen>) -> !om.integer
+  om.class.fields %g : !om.integer
+}
+"""
+    client.open(URI, text)
+    result = client.at("textDocument/rename", URI, 6, 29, newName="h")
+    assert sorted((e["range"]["start"]["line"], e["range"]["start"]["character"],
+                   e["newText"]) for e in result["changes"][URI]) == [
+        (3, 18, '"h"'), (3, 38, "h"), (6, 28, '"h"')]
+
+
 @pytest.mark.parametrize("at,new,message", [
     (pos('%l["value"]', 4), "odd name", "already has a field named"),
     (pos('%l["value"]', 4), "", "cannot be empty"),

@@ -293,6 +293,11 @@ public:
   void documentSymbols(std::vector<lsp::DocumentSymbol> &symbols);
   void inlayHints(SMRange range, std::vector<lsp::InlayHint> &hints);
   const FieldOccurrence *findField(SMLoc loc) const;
+  /// Whether the text writes `cls` in the generic form.
+  bool isGenericForm(ClassLike cls) const {
+    const AsmParserState::OperationDefinition *def = state.getOpDef(cls);
+    return def && textOf(def->loc).starts_with("\"");
+  }
   std::vector<const FieldOccurrence *> fieldOccurrences(ClassLike cls,
                                                         StringAttr name) const;
   void genericCompletion(MLIRContext &context, SMLoc loc,
@@ -402,11 +407,13 @@ void Chunk::indexHeader(ClassLike cls,
 void Chunk::indexGenericHeader(ClassLike cls,
                                const AsmParserState::OperationDefinition &def) {
   StringRef text = textOf(SMRange(def.loc.End, def.scopeLoc.End));
-  // The properties come before the region.
-  text = text.take_front(text.find("({"));
-  Scanner scan(text);
+  // The properties come before the region, or as attributes after it.
   std::vector<SMRange> names, keys;
-  scan.genericFieldNames(names, keys);
+  size_t region = text.find("({");
+  Scanner(text.take_front(region)).genericFieldNames(names, keys);
+  size_t regionEnd = text.rfind("})");
+  if (region != StringRef::npos && regionEnd != StringRef::npos)
+    Scanner(text.drop_front(regionEnd + 2)).genericFieldNames(names, keys);
   ArrayAttr fieldNames = cls.getFieldNames();
   if (names.size() == fieldNames.size())
     for (auto [range, name] : llvm::zip(names, fieldNames))
@@ -1234,9 +1241,17 @@ Document::rename(const lsp::Position &pos, StringRef newName) {
       cls.getFieldType(StringAttr::get(&context, newName)))
     return fail("class " + cls.getSymName() +
                 " already has a field named '" + newName + "'");
+  // A rename that missed the declaration would leave the reads unverified:
+  // a generic class declares a field twice, a custom header once.
+  std::vector<const FieldOccurrence *> uses =
+      chunk->fieldOccurrences(field->cls, field->name);
+  size_t declarations = llvm::count_if(
+      uses, [](const FieldOccurrence *use) { return use->declaration; });
+  if (declarations != (chunk->isGenericForm(cls) ? 2u : 1u))
+    return fail("the declaration of field '" + field->name.getValue() +
+                "' was not found in the text");
   std::vector<lsp::TextEdit> edits;
-  for (const FieldOccurrence *use :
-       chunk->fieldOccurrences(field->cls, field->name)) {
+  for (const FieldOccurrence *use : uses) {
     lsp::TextEdit edit;
     edit.range = chunk->range(use->range);
     edit.newText = use->stringOnly ? quoted(newName) : keywordOrString(newName);
