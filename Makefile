@@ -39,7 +39,8 @@ test: build
 docs: configure
 	cmake --build $(BUILD_DIR) --target om-docs
 	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
-	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md docs/
+	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md \
+	  $(BUILD_DIR)/include/om/Passes.md docs/
 
 # One clang build with AddressSanitizer + UndefinedBehaviorSanitizer serves
 # both the test suite (`make sanitize`) and the fuzz targets (`make fuzz`).

@@ -2,7 +2,7 @@
 //
 // The module over the evaluator; each area defines its types in a file of its
 // own: Diagnostics, Conversions (values both ways), OutputStreams (writers
-// into Python), Objects and Model.
+// into Python), Objects, Model, Passes and Documents.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,6 +11,7 @@
 #include "Documents.h"
 #include "Model.h"
 #include "Objects.h"
+#include "Passes.h"
 
 #include <pybind11/pybind11.h>
 
@@ -22,6 +23,7 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateValues(m);
   populateObjects(m);
   populateModel(m);
+  populatePasses(m);
   populateDocuments(m);
   m.attr("__version__") = TESSARK_VERSION;
 }

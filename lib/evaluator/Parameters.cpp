@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "om/Evaluator/Parameters.h"
+#include "ValueCost.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "om/Diagnostics.h"
 #include "om/OMOps.h"

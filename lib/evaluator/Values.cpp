@@ -1,6 +1,7 @@
 //===- Values.cpp - Evaluated values and their owner ----------------------===//
 
 #include "om/Evaluator/Values.h"
+#include "ValueCost.h"
 #include "om/Diagnostics.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/DenseMap.h"

@@ -6,7 +6,9 @@
 
 `load` and `parse` read and verify a module, `link` joins several into one;
 `Model.classes` describes its classes; `Model.instantiate` evaluates one into
-an `Object` whose fields are ordinary Python values.
+an `Object` whose fields are ordinary Python values. `Model.run_passes` runs
+a pass pipeline over the module (`builtin.module(om-freeze-paths)`), and
+`Model.to_mlir` and `Model.write_bytecode` write it out.
 """
 
 import collections.abc as _abc
@@ -86,6 +88,19 @@ def _reduce(self):
 
 
 Object.__reduce__ = _reduce
+
+
+def _write_bytecode(self, file):
+    """Writes the module as MLIR bytecode to `file`, a path or a binary file
+    object; `load` and `parse` read it back, and so do the tools."""
+    if hasattr(file, "write"):
+        self._write_bytecode(file)
+        return
+    with open(_os.fspath(file), "wb") as stream:
+        self._write_bytecode(stream)
+
+
+Model.write_bytecode = _write_bytecode
 
 
 def load(path, *, threads=True):

@@ -1,7 +1,7 @@
 import os
 from typing import (
-    IO, Any, ItemsView, Iterator, KeysView, Mapping, Optional, Sequence,
-    Tuple, Union, ValuesView, overload,
+    IO, Any, BinaryIO, ItemsView, Iterator, KeysView, Mapping, Optional,
+    Sequence, Tuple, Union, ValuesView, overload,
 )
 
 __version__: str
@@ -148,6 +148,13 @@ class Model:
     def instantiate(
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...
+    # In place; on failure raises Error and leaves the model as it was.
+    def run_passes(self, pipeline: str) -> None: ...
+    def to_mlir(self) -> str: ...
+    def write_bytecode(
+        self,
+        file: Union[str, bytes, os.PathLike[str], os.PathLike[bytes], BinaryIO],
+    ) -> None: ...
 
 def load(
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],

@@ -24,6 +24,8 @@
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
 #include "om/OptMain.h"
+#include "om/Passes.h"
+#include "mlir/Pass/PassManager.h"
 #include "llvm/Support/raw_ostream.h"
 
 int main() {
@@ -45,6 +47,11 @@ int main() {
           "om.class @C(%l: !om.list<!om.string>) -> () { om.class.fields }",
           &context);
   if (!module)
+    return 1;
+  tessark::om::registerOMPasses();
+  mlir::PassManager pm(&context);
+  pm.addPass(tessark::om::createFreezePathsPass());
+  if (mlir::failed(pm.run(*module)))
     return 1;
   ev::FormalParameters formals(*module->getOps<tessark::om::ClassOp>().begin());
   ev::ParameterBuilder builder(formals, {}, module->getLoc());
