@@ -40,7 +40,8 @@ docs: configure
 	cmake --build $(BUILD_DIR) --target om-docs
 	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
 	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md \
-	  $(BUILD_DIR)/include/om/Passes.md docs/
+	  $(BUILD_DIR)/hw/include/hw/HWDialect.md $(BUILD_DIR)/include/om/Passes.md \
+	  docs/
 
 # One clang build with AddressSanitizer + UndefinedBehaviorSanitizer serves
 # both the test suite (`make sanitize`) and the fuzz targets (`make fuzz`).
