@@ -999,7 +999,8 @@
         panel.append(el('h3', null, 'Parameters'));
         panel.append(table(['name', 'type', 'value'], params.map((p, i) => [
           el('span', 'pname', String(p[0])), el('code', null, String(p[1])),
-          actuals ? actualForm(actuals[i]) : el('span', 'meta', 'not recorded')])));
+          actuals ? actualForm(actuals[i])
+            : el('span', 'meta', entry && entry.length ? 'none: given its fields' : 'not recorded')])));
       }
       const names = fieldNames(v);
       if (names.length) {
@@ -1007,8 +1008,9 @@
         const rows = [];
         for (const f of names.slice(0, PAGE)) {
           const fv = v.fields[f], fk = kindOf(fv);
+          const target = fk === 'ref' ? refSteps(fv.$ref) : null;
           rows.push([linkTo(steps.concat([f]), f), el('code', null, typeAt(steps.concat([f])) || ''),
-                     shortForm(fv, fk)]);
+                     target ? linkTo(target, '\u2192 ' + displayPath(target)) : shortForm(fv, fk)]);
         }
         panel.append(table(['name', 'type', 'value'], rows));
         if (names.length > PAGE) panel.append(el('p', 'meta', (names.length - PAGE) + ' more fields'));
