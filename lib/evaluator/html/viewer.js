@@ -1,8 +1,11 @@
 // Interactive view of an evaluated object graph: the JSON that om-eval
-// writes, embedded in the page. The DOM is built with createElement and
-// textContent only and holds just the expanded part of the tree; children
-// are shown a page at a time. Search and the class index run over a flat
-// table of the data built once, after the first paint.
+// writes, embedded in the page, and a side table of class shapes and of
+// where each object was created and with which actual parameters. The DOM is
+// built with createElement and textContent only and holds just the expanded
+// part of the tree; children are shown a page at a time, and expanding many
+// rows goes a slice at a time. Search, the filter, the class index and the
+// details run over a flat table of the data built once, after the first
+// paint.
 'use strict';
 (function () {
   const PAGE = 200;
@@ -294,8 +297,6 @@
     for (let i = 0; i < idx.objects.length; i++) details.ordinal.set(idx.objects[i], i);
     return details;
   }
-
-  function valueOfId(id) { return valueAt(stepsOf(id)); }
 
   // The element type of a list type such as `!om.list<!om.integer>`.
   function elementType(type) {
@@ -743,7 +744,7 @@
     return paths;
   }
 
-  function rebuild(paths, selectedSteps, done) {
+  function rebuild(paths, selectedSteps) {
     stopJob();
     tree.textContent = '';
     selected = targeted = null;
@@ -757,7 +758,6 @@
     }
     if (selectedSteps) reveal(selectedSteps, false, true);
     else select(root, false);
-    if (done) done();
   }
 
   function applyFilter() {
