@@ -36,8 +36,10 @@ static void runOne(ModuleOp module, ClassLike cls, size_t index,
         Evaluator evaluator(module, options.evaluatorOptions);
         FailureOr<std::shared_ptr<ObjectValue>> object =
             evaluator.instantiate(cls, actuals->values, actuals->bytes);
-        if (succeeded(object))
+        if (succeeded(object)) {
           outcome.value = std::move(*object);
+          outcome.succeeded = true;
+        }
       }
     }
   }

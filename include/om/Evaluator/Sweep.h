@@ -24,14 +24,17 @@ namespace tessark::om::evaluator {
 
 /// What one evaluation of a sweep gave.
 struct SweepOutcome {
-  /// The root object, or null when the evaluation failed.
+  /// The root object; null when the evaluation failed (and free for
+  /// `SweepOptions::finish` to release once it is written).
   std::shared_ptr<ObjectValue> value;
+  /// Whether the evaluation succeeded.
+  bool succeeded = false;
   /// Everything it emitted, errors with their notes, in order.
   std::vector<mlir::Diagnostic> diagnostics;
   /// Free for the caller's per-evaluation work (`SweepOptions::finish`).
   std::string text;
 
-  bool failed() const { return !value; }
+  bool failed() const { return !succeeded; }
 };
 
 struct SweepOptions {
