@@ -50,6 +50,9 @@ struct SweepOptions {
   /// Sets the parameters of evaluation `index`; runs on any thread, and
   /// what it emits belongs to that evaluation.
   std::function<mlir::LogicalResult(size_t index, ParameterBuilder &)> build;
+  /// Instead of `build`: the parameters of evaluation `index`, made
+  /// beforehand.
+  std::function<ActualParameters(size_t index)> actuals;
   /// Optional work on an outcome on the thread that evaluated it (writing
   /// its value, say), before `done`.
   std::function<void(size_t index, SweepOutcome &)> finish;
