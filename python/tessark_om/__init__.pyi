@@ -148,6 +148,7 @@ class Model:
     def instantiate(
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...
+    def json_schema(self, class_name: str, *, indent: int = 2) -> str: ...  # draft 2020-12
 
 def load(
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],

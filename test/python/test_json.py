@@ -93,3 +93,21 @@ def test_output_limit_of_a_file(soc_path, tmp_path):
         with pytest.raises(tessark_om.Error, match="limit of 100 bytes"):
             chip.to_json(file, max_output_bytes=100)
     assert len((tmp_path / "cut.json").read_bytes()) <= 100
+
+
+def test_json_schema_as_om_eval(soc_path, om_eval):
+    jsonschema = pytest.importorskip("jsonschema")
+    model = tessark_om.load(soc_path)
+    text = model.json_schema("Chip")
+    assert text == om_eval(soc_path, "--class=Chip", "--schema")
+    assert model.json_schema("Chip", indent=0) == om_eval(
+        soc_path, "--class=Chip", "--schema", "--indent=0")
+    schema = json.loads(text)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    document = json.loads(model.instantiate("Chip").to_json())
+    assert not list(validator.iter_errors(document))
+    document["fields"]["cpu0"]["class"] = "Cache"
+    assert list(validator.iter_errors(document))
+    with pytest.raises(ValueError, match="did you mean 'Chip'"):
+        model.json_schema("Chp")
