@@ -29,16 +29,19 @@ run: deps
 	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
 	$(BUILD_DIR)/bin/om-eval $(EXAMPLE) --class=$(CLASS)
 
-# The HTML page's tests need a headless browser (the `browser` packages).
+# The HTML page's tests need a headless browser (the `browser` packages), the
+# language server's an editor (`editor`).
 test: build
-	./scripts/install-deps.sh browser
+	./scripts/install-deps.sh browser editor
 	cmake --build $(BUILD_DIR) --target check-om -j $(JOBS)
 
 # Regenerates the committed reference documentation from the .td files.
 docs: configure
 	cmake --build $(BUILD_DIR) --target om-docs
 	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
-	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md docs/
+	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md \
+	  $(BUILD_DIR)/hw/include/hw/HWDialect.md $(BUILD_DIR)/include/om/Passes.md \
+	  docs/
 
 # One clang build with AddressSanitizer + UndefinedBehaviorSanitizer serves
 # both the test suite (`make sanitize`) and the fuzz targets (`make fuzz`).
@@ -51,7 +54,7 @@ $(SANITIZE_DIR)/build.ninja:
 	  -DTESSARK_FUZZ=ON -DTESSARK_SANITIZE=address,undefined
 
 sanitize: deps $(SANITIZE_DIR)/build.ninja
-	./scripts/install-deps.sh browser
+	./scripts/install-deps.sh browser editor
 	ASAN_OPTIONS=detect_leaks=1 cmake --build $(SANITIZE_DIR) --target check-om -j $(JOBS)
 
 # Each fuzz target for SECONDS seconds, seeded from the lit tests.
@@ -60,13 +63,18 @@ fuzz: deps $(SANITIZE_DIR)/build.ninja
 	cmake --build $(SANITIZE_DIR) --target om-opt om-text-fuzzer om-bytecode-fuzzer om-params-fuzzer -j $(JOBS)
 	./scripts/run-fuzzers.sh $(SANITIZE_DIR) $(SECONDS)
 
-# The thread stress test under ThreadSanitizer.
+# The thread stress test and the language server (whose evaluation runs on a
+# thread of its own) under ThreadSanitizer.
+TSAN_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DTESSARK_SANITIZE=thread
-	cmake --build build-tsan --target TessarkOMUnitTests -j $(JOBS)
+	cmake --build build-tsan --target TessarkOMUnitTests om-lsp-server -j $(JOBS)
 	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
 	  build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
+	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
+	  OM_TOOLS_DIR=$(CURDIR)/build-tsan/bin PYTHONDONTWRITEBYTECODE=1 \
+	  $(TSAN_PYTHON) -m pytest -q -p no:cacheprovider test/lsp
 
 # The benchmark figures of om-opt against mlir-opt, of om-eval and its HTML
 # page (in headless Chromium) and the micro-benchmarks,

@@ -8,16 +8,20 @@
 // their types drawn from a generator seeded by the input, sometimes unknown.
 // A random budget sometimes cancels an evaluation midway. The parallel
 // loader must give what the serial parse gives: the same module with its
-// locations, or the same diagnostics.
+// locations and resources, or the same diagnostics, with and without
+// verification. Freezing the paths of what evaluates must not change its
+// evaluation.
 //
 //===----------------------------------------------------------------------===//
 
 #include "FuzzCommon.h"
+#include "mlir/Pass/PassManager.h"
 #include "om/Evaluator.h"
 #include "om/Loader.h"
 #include "om/OMOps.h"
-#include "llvm/Support/SourceMgr.h"
+#include "om/Passes.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/xxhash.h"
 #include <random>
 
@@ -168,8 +172,52 @@ textParams(llvm::StringRef text) {
   return params;
 }
 
+/// Evaluates class `cls` of `module` with parameters from the `// param:`
+/// lines `given` or random ones drawn from `seed`, and its JSON; nothing
+/// when it fails. Objects evaluated are kept in `objects` by class, for
+/// parameters of their types. Now and then, with `mayCancel`, a budget of
+/// cancellation checks runs out.
+static std::optional<std::string>
+evaluateClass(mlir::ModuleOp module, const ev::EvaluatorOptions &options,
+              llvm::StringRef cls, uint64_t seed,
+              llvm::ArrayRef<std::pair<llvm::StringRef, llvm::StringRef>> given,
+              llvm::StringMap<std::shared_ptr<ev::ObjectValue>> &objects,
+              bool mayCancel) {
+  ev::Evaluator evaluator(module, options);
+  ev::FormalParameters formals(evaluator.lookupClass(cls));
+  ev::ParameterBuilder builder(formals, options, module->getLoc(),
+                               [](mlir::Diagnostic &) {});
+  RandomParameters random(seed, builder, objects);
+  for (auto [i, formal] : llvm::enumerate(formals.getParams())) {
+    ev::ParameterBuilder::ParamScope scope(builder, i);
+    if (ev::ValueNode *value = random.build(*formal.type))
+      builder.set(i, value);
+  }
+  for (auto [name, value] : given)
+    (void)builder.setText(name, value);
+  auto actuals = builder.finish(/*allowUnknown=*/true);
+  if (failed(actuals))
+    return std::nullopt;
+  unsigned checks = random.pick(4) || !mayCancel ? 0 : 1 + random.pick(8);
+  ev::EvaluatorOptions evalOptions = options;
+  if (checks)
+    evalOptions.cancelRequested = [&checks] { return --checks == 0; };
+  auto object = ev::Evaluator(module, evalOptions)
+                    .instantiate(cls, actuals->values, actuals->bytes);
+  if (failed(object))
+    return std::nullopt;
+  objects[cls] = *object;
+  std::string json;
+  llvm::raw_string_ostream os(json);
+  llvm::consumeError(ev::writeJSON(os, **object));
+  llvm::consumeError(ev::writeDOT(llvm::nulls(), **object));
+  return json;
+}
+
 /// Evaluates every class of `text`, within limits that keep one input fast,
-/// with parameters from its `// param:` lines or random ones.
+/// with parameters from its `// param:` lines or random ones. Each class
+/// that evaluates must evaluate the same after om-freeze-paths, with the
+/// same parameters in their frozen types.
 static void evaluateClasses(llvm::StringRef text) {
   std::string source = text.str();
   mlir::ParserConfig config(&getContext());
@@ -177,52 +225,45 @@ static void evaluateClasses(llvm::StringRef text) {
       mlir::parseSourceString<mlir::ModuleOp>(source, config);
   if (!module || failed(mlir::verify(*module)))
     return;
+  mlir::OwningOpRef<mlir::ModuleOp> frozen = module->clone();
+  mlir::PassManager pm(&getContext());
+  pm.addPass(tessark::om::createFreezePathsPass());
+  {
+    mlir::ScopedDiagnosticHandler quiet(&getContext(),
+                                        [](mlir::Diagnostic &) {});
+    if (failed(pm.run(*frozen)))
+      frozen = nullptr;
+  }
   ev::EvaluatorOptions options;
   options.maxDepth = 200;
   options.maxIntegerBits = 4096;
   options.maxStringBytes = 1 << 16;
   options.maxTotalBytes = 16 << 20;
-  // Objects evaluated so far, by class, for parameters of their types.
-  llvm::StringMap<std::shared_ptr<ev::ObjectValue>> objects;
+  llvm::StringMap<std::shared_ptr<ev::ObjectValue>> objects, frozenObjects;
   auto given = textParams(text);
-  ev::Evaluator evaluator(*module, options);
-  for (const ev::ClassDescription &cls : evaluator.getClasses()) {
+  for (const ev::ClassDescription &cls :
+       ev::Evaluator(*module, options).getClasses()) {
     if (cls.isExtern)
       continue;
-    ev::FormalParameters formals(evaluator.lookupClass(cls.name));
-    ev::ParameterBuilder builder(formals, options, module->getLoc(),
-                                 [](mlir::Diagnostic &) {});
-    RandomParameters random(llvm::xxHash64(text) ^ llvm::xxHash64(cls.name),
-                            builder, objects);
-    for (auto [i, formal] : llvm::enumerate(formals.getParams())) {
-      ev::ParameterBuilder::ParamScope scope(builder, i);
-      if (ev::ValueNode *value = random.build(*formal.type))
-        builder.set(i, value);
-    }
-    for (auto [name, value] : given)
-      (void)builder.setText(name, value);
-    auto actuals = builder.finish(/*allowUnknown=*/true);
-    if (failed(actuals))
+    uint64_t seed = llvm::xxHash64(text) ^ llvm::xxHash64(cls.name);
+    std::optional<std::string> json = evaluateClass(
+        *module, options, cls.name, seed, given, objects, /*mayCancel=*/true);
+    if (!json || !frozen)
       continue;
-    // Now and then a budget of cancellation checks runs out.
-    unsigned checks = random.pick(4) ? 0 : 1 + random.pick(8);
-    ev::EvaluatorOptions evalOptions = options;
-    if (checks)
-      evalOptions.cancelRequested = [&checks] { return --checks == 0; };
-    auto object = ev::Evaluator(*module, evalOptions)
-                      .instantiate(cls.name, actuals->values, actuals->bytes);
-    if (failed(object))
-      continue;
-    objects[cls.name] = *object;
-    llvm::consumeError(ev::writeJSON(llvm::nulls(), **object));
-    llvm::consumeError(ev::writeDOT(llvm::nulls(), **object));
+    // A frozen path costs no more than the symbolic one it replaces.
+    std::optional<std::string> frozenJSON =
+        evaluateClass(*frozen, options, cls.name, seed, given, frozenObjects,
+                      /*mayCancel=*/false);
+    if (frozenJSON != json)
+      reportMismatch("the class evaluates differently after om-freeze-paths",
+                     *json, frozenJSON.value_or("(error)"));
   }
 }
 
 /// Loads `text` in `context`; returns its diagnostics and its printed form
 /// with locations.
 static std::string load(llvm::StringRef text, mlir::MLIRContext &context,
-                        bool parallel) {
+                        bool parallel, bool verify) {
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(text, "input"), llvm::SMLoc());
@@ -234,10 +275,17 @@ static std::string load(llvm::StringRef text, mlir::MLIRContext &context,
   // Chunks as the loader makes them: a few per thread, so that an input of
   // many lines costs a bounded number of padded copies.
   options.maxOpsPerChunk = 0;
+  options.verifyAfterParse = verify;
   mlir::OwningOpRef<mlir::ModuleOp> module =
       tessark::om::loadModule(sourceMgr, &context, options);
+  // What did not verify prints in the generic form, which needs no
+  // invariants.
   if (module)
-    module->print(os, mlir::OpPrintingFlags().enableDebugInfo());
+    module->print(os, verify ? mlir::OpPrintingFlags().enableDebugInfo()
+                             : mlir::OpPrintingFlags()
+                                   .enableDebugInfo()
+                                   .printGenericOpForm()
+                                   .assumeVerified());
   return out;
 }
 
@@ -250,11 +298,16 @@ static void compareLoaders(llvm::StringRef text) {
     context->enableMultithreading();
     return context.release();
   }();
-  std::string expected = load(text, *serial, /*parallel=*/false);
-  std::string actual = load(text, *parallel, /*parallel=*/true);
-  if (expected != actual)
-    reportMismatch("the parallel loader differs from the serial parse",
-                   expected, actual);
+  for (bool verify : {true, false}) {
+    std::string expected = load(text, *serial, /*parallel=*/false, verify);
+    std::string actual = load(text, *parallel, /*parallel=*/true, verify);
+    if (expected != actual)
+      reportMismatch(verify ? "the parallel loader differs from the serial "
+                              "parse"
+                            : "the parallel loader differs from the serial "
+                              "parse without verification",
+                     expected, actual);
+  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -263,7 +316,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::optional<std::string> first = parseVerifyPrint(input);
   if (!first)
     return 0;
-  std::optional<std::string> second = parseVerifyPrint(*first);
+  // A second parse in the same context names resources anew (`r_1` for the
+  // `r` the context has): resources round-trip through a context of their
+  // own.
+  static mlir::MLIRContext *fresh = nullptr;
+  if (llvm::StringRef(*first).contains("dense_resource")) {
+    delete fresh;
+    fresh = makeContext().release();
+  }
+  std::optional<std::string> second = parseVerifyPrint(
+      *first, llvm::StringRef(*first).contains("dense_resource")
+                  ? *fresh
+                  : getContext());
   if (!second)
     reportMismatch("printed text does not parse and verify", *first, "");
   if (*first != *second)

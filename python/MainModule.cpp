@@ -2,15 +2,17 @@
 //
 // The module over the evaluator; each area defines its types in a file of its
 // own: Diagnostics, Conversions (values both ways), OutputStreams (writers
-// into Python), Objects and Model.
+// into Python), Objects, Model, Passes, Documents and Diff.
 //
 //===----------------------------------------------------------------------===//
 
 #include "Conversions.h"
 #include "Diagnostics.h"
+#include "Diff.h"
 #include "Documents.h"
 #include "Model.h"
 #include "Objects.h"
+#include "Passes.h"
 
 #include <pybind11/pybind11.h>
 
@@ -22,6 +24,8 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateValues(m);
   populateObjects(m);
   populateModel(m);
+  populatePasses(m);
   populateDocuments(m);
+  populateDiff(m);
   m.attr("__version__") = TESSARK_VERSION;
 }

@@ -95,18 +95,17 @@ std::unique_ptr<MLIRContext> Model::createContext() {
   return context;
 }
 
-/// Reads the classes and formal parameters of the module of `state`.
-static std::vector<ev::ClassDescription> indexClasses(ModelState &state) {
+std::vector<ev::ClassDescription>
+tessark::python::indexClasses(ModelState &state) {
+  state.signatures.clear();
   for (auto cls : state.module->getOps<om::ClassLike>())
     state.signatures[cls.getSymName()] =
         std::make_unique<ev::FormalParameters>(cls);
   return ev::Evaluator(*state.module).getClasses();
 }
 
-/// The model of `state`, which holds a module. Needs the GIL.
-static Model fromState(std::shared_ptr<ModelState> state,
-                       std::vector<ev::ClassDescription> classes) {
-  Model model(std::move(state));
+py::object
+tessark::python::describeClasses(std::vector<ev::ClassDescription> classes) {
   py::dict map;
   for (ev::ClassDescription &cls : classes) {
     ClassInfo info;
@@ -118,7 +117,14 @@ static Model fromState(std::shared_ptr<ModelState> state,
       info.fields[py::str(field.name)] = field.type;
     map[py::str(cls.name)] = py::cast(std::move(info));
   }
-  model.classes = readOnly(map);
+  return readOnly(map);
+}
+
+/// The model of `state`, which holds a module. Needs the GIL.
+static Model fromState(std::shared_ptr<ModelState> state,
+                       std::vector<ev::ClassDescription> classes) {
+  Model model(std::move(state));
+  model.classes = describeClasses(std::move(classes));
   return model;
 }
 
@@ -287,6 +293,8 @@ py::object Model::instantiate(const std::string &className, py::args args,
                               py::kwargs kwargs) {
   // A copy: another thread may set the limits while this one evaluates.
   ev::EvaluatorOptions opts = options;
+  // Object.to_html() shows where each object was created.
+  opts.recordOrigins = true;
   if (onMainThread())
     opts.cancelRequested = signalCheck();
   auto it = state->signatures.find(className);

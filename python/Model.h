@@ -79,6 +79,13 @@ public:
   ev::EvaluatorOptions options;
 };
 
+/// Reads the classes and formal parameters of the module of `state` (again,
+/// after the module changed). Runs without the GIL.
+std::vector<ev::ClassDescription> indexClasses(ModelState &state);
+
+/// `Model.classes` of `classes`. Needs the GIL.
+py::object describeClasses(std::vector<ev::ClassDescription> classes);
+
 /// Defines `ClassInfo`, `Model`, `_parse` and `_link`.
 void populateModel(py::module_ &m);
 

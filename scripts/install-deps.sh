@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs; does nothing when all are
 # present. Extra groups: `fuzz` (clang and its sanitizer runtimes),
 # `bench` (Google Benchmark, valgrind), `browser` (headless Chromium and
-# Selenium for the tests of the HTML page).
+# Selenium for the tests of the HTML page), `editor` (Neovim, whose LSP client
+# tries the language server).
 set -euo pipefail
 
 packages=(libmlir-22-dev mlir-22-tools llvm-22-dev llvm-22-tools
@@ -13,6 +14,7 @@ for group in "$@"; do
     fuzz) packages+=(clang-22 libclang-rt-22-dev) ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
     browser) packages+=(chromium chromium-driver python3-selenium) ;;
+    editor) packages+=(neovim) ;;
     *) echo "unknown package group: $group" >&2; exit 2 ;;
   esac
 done

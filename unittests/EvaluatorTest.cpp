@@ -5,7 +5,7 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
-#include "om/Evaluator/EvalMain.h"
+#include "om/Tools/EvalMain.h"
 #include "om/InitAllDialects.h"
 #include "gtest/gtest.h"
 

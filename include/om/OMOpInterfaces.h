@@ -4,12 +4,20 @@
 #define TESSARK_OM_OMOPINTERFACES_H
 
 #include "om/OMAttributes.h"
+#include "om/OMRules.h"
 #include "om/OMTypes.h"
 #include "mlir/IR/AttrTypeSubElements.h"
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/OpImplementation.h"
 #include "mlir/IR/SymbolTable.h"
 #include "llvm/ADT/APSInt.h"
+
+namespace tessark::om {
+/// The value of `result`, or failure after emitting its error on `op`:
+/// "'om.integer.shl' op shift amount must be non-negative".
+mlir::FailureOr<llvm::APSInt> emitIntegerRuleResult(mlir::Operation *op,
+                                                    IntegerRuleResult result);
+} // namespace tessark::om
 
 #include "om/OMOpInterfaces.h.inc"
 

@@ -91,7 +91,17 @@ def IntegerBinaryOpInterface : OpInterface<"IntegerBinaryOp"> {
         result cannot be computed.
       }],
       "::mlir::FailureOr<::llvm::APSInt>", "evaluateIntegerOperation",
-      (ins "const ::llvm::APSInt &":$lhs, "const ::llvm::APSInt &":$rhs)>
+      (ins "const ::llvm::APSInt &":$lhs, "const ::llvm::APSInt &":$rhs),
+      [{}], /*defaultImplementation=*/[{
+        return ::tessark::om::emitIntegerRuleResult(
+            $_op, ::tessark::om::applyIntegerRule(
+                      ConcreteOp::getIntegerOpKind(), lhs, rhs));
+      }]>,
+    StaticInterfaceMethod<[{
+        Returns the rule of the operation, which `applyIntegerRule` applies
+        without a context and without diagnostics.
+      }],
+      "::tessark::om::IntegerOpKind", "getIntegerOpKind">
   ];
 }
 

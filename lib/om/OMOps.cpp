@@ -648,110 +648,28 @@ static OpFoldResult forwardOperand(Operation *op, Value operand) {
 constexpr unsigned kMaxFoldedIntegerWidth = 4096;
 
 /// Reads two builtin integer attributes as `APSInt`s (only unsigned integer
-/// types give an unsigned value) and extends the narrower to the wider width:
-/// by zero extension when it is unsigned, by sign extension otherwise.
+/// types give an unsigned value) at their common width, by the width rule.
 static std::pair<APSInt, APSInt> readAtCommonWidth(mlir::IntegerAttr lhsAttr,
                                                    mlir::IntegerAttr rhsAttr) {
-  APSInt lhs(lhsAttr.getValue(), lhsAttr.getType().isUnsignedInteger());
-  APSInt rhs(rhsAttr.getValue(), rhsAttr.getType().isUnsignedInteger());
-  unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
-  return {lhs.extend(width), rhs.extend(width)};
+  return extendToCommonWidth(
+      APSInt(lhsAttr.getValue(), lhsAttr.getType().isUnsignedInteger()),
+      APSInt(rhsAttr.getValue(), rhsAttr.getType().isUnsignedInteger()));
 }
 
-/// Add, mul and the bitwise operations combine operands of one width.
-static LogicalResult checkSameWidth(Operation *op, const APSInt &lhs,
-                                    const APSInt &rhs) {
-  if (lhs.getBitWidth() == rhs.getBitWidth())
-    return success();
-  return op->emitOpError("operands must have the same bit width, but got ")
-         << lhs.getBitWidth() << " and " << rhs.getBitWidth();
+FailureOr<APSInt> tessark::om::emitIntegerRuleResult(Operation *op,
+                                                     IntegerRuleResult result) {
+  if (result)
+    return std::move(*result);
+  return op->emitOpError(result.getError().str());
 }
 
-/// Checks the amount `rhs` of the shift `op` (`om.integer.shl` or
-/// `om.integer.shr`) of a `lhsWidth`-bit value and returns it. A bad amount
-/// fails, with an error on `op` if `emitErrors` is set.
-static FailureOr<uint64_t> checkShiftAmount(Operation *op, unsigned lhsWidth,
-                                            const APSInt &rhs,
-                                            bool emitErrors) {
-  auto fail = [&](const Twine &message) -> FailureOr<uint64_t> {
-    if (emitErrors)
-      return op->emitOpError(message);
-    return failure();
-  };
-  // A 0-bit amount has no sign bit to test.
-  if (rhs.getBitWidth() == 0)
-    return 0;
-  if (rhs.isSigned() && rhs.isNegative())
-    return fail("shift amount must be non-negative");
-  if (!rhs.isRepresentableByInt64())
-    return fail("shift amount must be representable in 64 bits");
-  auto amount = static_cast<uint64_t>(rhs.getExtValue());
-  // A left shift widens the result by the amount; it must stay within the
-  // widest integer an attribute can hold.
-  if (isa<IntegerShlOp>(op) &&
-      uint64_t(lhsWidth) + amount > IntegerType::kMaxWidth)
-    return fail("shift amount too large: the result would be wider than " +
-                Twine(IntegerType::kMaxWidth) + " bits");
-  return amount;
-}
-
-FailureOr<APSInt> IntegerAddOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                         const APSInt &rhs) {
-  if (failed(checkSameWidth(*this, lhs, rhs)))
-    return failure();
-  return APSInt(static_cast<const APInt &>(lhs) + rhs, lhs.isUnsigned());
-}
-
-FailureOr<APSInt> IntegerMulOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                         const APSInt &rhs) {
-  if (failed(checkSameWidth(*this, lhs, rhs)))
-    return failure();
-  return APSInt(static_cast<const APInt &>(lhs) * rhs, lhs.isUnsigned());
-}
-
-FailureOr<APSInt> IntegerShrOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                         const APSInt &rhs) {
-  FailureOr<uint64_t> amount =
-      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
-  if (failed(amount))
-    return failure();
-  // Shifting by more than the width gives the same as shifting by the width.
-  unsigned shift = std::min<uint64_t>(*amount, lhs.getBitWidth());
-  return APSInt(lhs.isUnsigned() ? lhs.lshr(shift) : lhs.ashr(shift),
-                lhs.isUnsigned());
-}
-
-FailureOr<APSInt> IntegerShlOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                         const APSInt &rhs) {
-  FailureOr<uint64_t> amount =
-      checkShiftAmount(*this, lhs.getBitWidth(), rhs, /*emitErrors=*/true);
-  if (failed(amount))
-    return failure();
-  unsigned shift = *amount;
-  return APSInt(lhs.extend(lhs.getBitWidth() + shift).shl(shift),
-                lhs.isUnsigned());
-}
-
-FailureOr<APSInt> IntegerAndOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                         const APSInt &rhs) {
-  if (failed(checkSameWidth(*this, lhs, rhs)))
-    return failure();
-  return APSInt(lhs & rhs, /*isUnsigned=*/false);
-}
-
-FailureOr<APSInt> IntegerOrOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                        const APSInt &rhs) {
-  if (failed(checkSameWidth(*this, lhs, rhs)))
-    return failure();
-  return APSInt(lhs | rhs, /*isUnsigned=*/false);
-}
-
-FailureOr<APSInt> IntegerXorOp::evaluateIntegerOperation(const APSInt &lhs,
-                                                         const APSInt &rhs) {
-  if (failed(checkSameWidth(*this, lhs, rhs)))
-    return failure();
-  return APSInt(lhs ^ rhs, /*isUnsigned=*/false);
-}
+IntegerOpKind IntegerAddOp::getIntegerOpKind() { return IntegerOpKind::Add; }
+IntegerOpKind IntegerMulOp::getIntegerOpKind() { return IntegerOpKind::Mul; }
+IntegerOpKind IntegerShrOp::getIntegerOpKind() { return IntegerOpKind::Shr; }
+IntegerOpKind IntegerShlOp::getIntegerOpKind() { return IntegerOpKind::Shl; }
+IntegerOpKind IntegerAndOp::getIntegerOpKind() { return IntegerOpKind::And; }
+IntegerOpKind IntegerOrOp::getIntegerOpKind() { return IntegerOpKind::Or; }
+IntegerOpKind IntegerXorOp::getIntegerOpKind() { return IntegerOpKind::Xor; }
 
 /// Whether folding `op` on operands of `width` bits, with right operand `rhs`,
 /// reads or builds an integer wider than the fold bound. A shift by a bad
@@ -759,13 +677,12 @@ FailureOr<APSInt> IntegerXorOp::evaluateIntegerOperation(const APSInt &lhs,
 static bool exceedsFoldedWidth(IntegerBinaryOp op, unsigned width,
                                const APSInt &rhs) {
   uint64_t resultWidth = width;
-  if (isa<IntegerShlOp, IntegerShrOp>(op)) {
-    FailureOr<uint64_t> amount =
-        checkShiftAmount(op, width, rhs, /*emitErrors=*/false);
-    if (failed(amount))
+  IntegerOpKind kind = op.getIntegerOpKind();
+  if (kind == IntegerOpKind::Shl || kind == IntegerOpKind::Shr) {
+    uint64_t amount;
+    if (checkShiftAmount(kind, width, rhs, amount))
       return false;
-    if (isa<IntegerShlOp>(op))
-      resultWidth += *amount;
+    resultWidth += kind == IntegerOpKind::Shl ? amount : 0;
   }
   return resultWidth > kMaxFoldedIntegerWidth;
 }
@@ -1026,36 +943,36 @@ void StringConcatOp::getCanonicalizationPatterns(RewritePatternSet &results,
 // Equality and assertions
 //===----------------------------------------------------------------------===//
 
+/// `attr` as equality compares it.
+static EqualityOperand getEqualityOperand(Attribute attr) {
+  if (auto string = dyn_cast<StringAttr>(attr))
+    return EqualityOperand::ofString(string.getValue());
+  if (auto integer = dyn_cast<tessark::om::IntegerAttr>(attr)) {
+    mlir::IntegerAttr value = integer.getValue();
+    return EqualityOperand::ofOMInteger(value.getValue(),
+                                        value.getType().isUnsignedInteger());
+  }
+  if (auto integer = dyn_cast<mlir::IntegerAttr>(attr))
+    return EqualityOperand::ofBuiltinInteger(integer.getValue());
+  return EqualityOperand::other();
+}
+
 FailureOr<Attribute> PropEqOp::evaluateBinaryEquality(Attribute lhs,
                                                       Attribute rhs) {
   if (!lhs || !rhs)
     return failure();
-  auto i1 = IntegerType::get(getContext(), 1);
-  auto makeResult = [&](bool equal) -> FailureOr<Attribute> {
-    return Attribute(mlir::IntegerAttr::get(i1, equal));
-  };
-
-  return llvm::TypeSwitch<Attribute, FailureOr<Attribute>>(lhs)
-      .Case([&](StringAttr lhsString) -> FailureOr<Attribute> {
-        if (!isa<StringAttr>(rhs))
-          return failure();
-        return makeResult(lhsString == rhs);
-      })
-      .Case([&](tessark::om::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
-        auto rhsInteger = dyn_cast<tessark::om::IntegerAttr>(rhs);
-        if (!rhsInteger)
-          return failure();
-        auto [lhsValue, rhsValue] =
-            readAtCommonWidth(lhsInteger.getValue(), rhsInteger.getValue());
-        return makeResult(static_cast<const APInt &>(lhsValue) ==
-                          static_cast<const APInt &>(rhsValue));
-      })
-      .Case([&](mlir::IntegerAttr lhsInteger) -> FailureOr<Attribute> {
-        if (!isa<mlir::IntegerAttr>(rhs))
-          return failure();
-        return makeResult(lhsInteger == rhs);
-      })
-      .Default([](Attribute) { return failure(); });
+  std::optional<bool> equal =
+      evaluateEquality(getEqualityOperand(lhs), getEqualityOperand(rhs));
+  if (!equal)
+    return failure();
+  // Strings and builtin integers of different types are different
+  // attributes.
+  auto lhsTyped = dyn_cast<TypedAttr>(lhs), rhsTyped = dyn_cast<TypedAttr>(rhs);
+  if (!isa<tessark::om::IntegerAttr>(lhs) && lhsTyped && rhsTyped &&
+      lhsTyped.getType() != rhsTyped.getType())
+    equal = false;
+  return Attribute(
+      mlir::IntegerAttr::get(IntegerType::get(getContext(), 1), *equal));
 }
 
 OpFoldResult PropEqOp::fold(FoldAdaptor adaptor) {

@@ -1,8 +1,9 @@
 import os
 from typing import (
-    IO, Any, ItemsView, Iterator, KeysView, Mapping, Optional, Sequence,
-    Tuple, Union, ValuesView, overload,
+    IO, Any, BinaryIO, ItemsView, Iterator, KeysView, Mapping, Optional,
+    Sequence, Tuple, Union, ValuesView, overload,
 )
+from typing import Literal
 
 __version__: str
 
@@ -149,6 +150,13 @@ class Model:
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...
     def json_schema(self, class_name: str, *, indent: int = 2) -> str: ...  # draft 2020-12
+    # In place; on failure raises Error and leaves the model as it was.
+    def run_passes(self, pipeline: str) -> None: ...
+    def to_mlir(self) -> str: ...
+    def write_bytecode(
+        self,
+        file: Union[str, bytes, os.PathLike[str], os.PathLike[bytes], BinaryIO],
+    ) -> None: ...
 
 def load(
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
@@ -169,3 +177,18 @@ def load_json(
         str, bytes, IO[str], IO[bytes], os.PathLike[str], os.PathLike[bytes]
     ],
 ) -> Value: ...  # om-eval's JSON back in, without the model
+
+class Change:
+    kind: Literal["changed", "added", "removed"]
+    path: str
+    old: Optional[Value]
+    new: Optional[Value]
+    def __init__(
+        self,
+        kind: Literal["changed", "added", "removed"],
+        path: str,
+        old: Optional[Value],
+        new: Optional[Value],
+    ) -> None: ...
+
+def diff(old: Object, new: Object) -> list[Change]: ...

@@ -7,6 +7,11 @@
 |*                                      om-eval's JSON; each ARG is an        *|
 |*                                      attribute in MLIR syntax, or `?` for  *|
 |*                                      an unknown value                      *|
+|*   om-capi-test passes FILE PIPELINE  runs a pass pipeline, with its anchor *|
+|*                                      prints the module                     *|
+|*   om-capi-test passes FILE - OPTIONS runs om-freeze-paths and then         *|
+|*                                      om-elaborate with OPTIONS, made by    *|
+|*                                      their create functions                *|
 |*                                                                            *|
 |* Diagnostics are printed to stdout as `error: MESSAGE`.                     *|
 |*                                                                            *|
@@ -16,8 +21,10 @@
 #include "mlir-c/BuiltinTypes.h"
 #include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"
+#include "mlir-c/Transforms.h"
 #include "om-c/Dialect.h"
 #include "om-c/Evaluator.h"
+#include "om-c/Passes.h"
 
 #include <inttypes.h>
 #include <stdio.h>
@@ -448,6 +455,52 @@ static int runEval(MlirContext ctx, const char *file, const char *className,
   return 0;
 }
 
+/*===----------------------------------------------------------------------===*\
+|* passes                                                                     *|
+\*===----------------------------------------------------------------------===*/
+
+static int runPasses(MlirContext ctx, const char *file, const char *pipeline,
+                     const char *options) {
+  MlirModule module =
+      mlirModuleCreateParseFromFile(ctx, mlirStringRefCreateFromCString(file));
+  MlirPassManager pm;
+  MlirOpPassManager opm;
+  MlirPass elaborate;
+  int result = 1;
+  if (mlirModuleIsNull(module))
+    return 1;
+  pm = mlirPassManagerCreate(ctx);
+  opm = mlirPassManagerGetAsOpPassManager(pm);
+  /* Registering twice is harmless. */
+  omRegisterPasses();
+  omRegisterPasses();
+  mlirRegisterTransformsPasses();
+  if (options) {
+    mlirPassManagerAddOwnedPass(pm, omCreateFreezePathsPass());
+    elaborate =
+        omCreateElaboratePass(ctx, mlirStringRefCreateFromCString(options));
+    if (!elaborate.ptr)
+      goto done;
+    mlirPassManagerAddOwnedPass(pm, elaborate);
+  } else if (mlirLogicalResultIsFailure(mlirParsePassPipeline(
+                 opm, mlirStringRefCreateFromCString(pipeline), printPiece,
+                 stdout))) {
+    printf("\n");
+    goto done;
+  }
+  if (mlirLogicalResultIsFailure(
+          mlirPassManagerRunOnOp(pm, mlirModuleGetOperation(module)))) {
+    printf("pipeline failed\n");
+    goto done;
+  }
+  mlirOperationPrint(mlirModuleGetOperation(module), printPiece, stdout);
+  result = 0;
+done:
+  mlirPassManagerDestroy(pm);
+  mlirModuleDestroy(module);
+  return result;
+}
+
 int main(int argc, char **argv) {
   MlirContext ctx;
   int result = 2;
@@ -458,6 +511,10 @@ int main(int argc, char **argv) {
     result = runBuild(ctx);
   else if (strcmp(argv[1], "model") == 0 && argc == 3)
     result = runModel(ctx, argv[2]);
+  else if (strcmp(argv[1], "passes") == 0 && argc == 4)
+    result = runPasses(ctx, argv[2], argv[3], NULL);
+  else if (strcmp(argv[1], "passes") == 0 && argc == 5)
+    result = runPasses(ctx, argv[2], NULL, argv[4]);
   else if (strcmp(argv[1], "eval") == 0 && argc >= 4)
     return runEval(ctx, argv[2], argv[3], argc - 4, argv + 4);
   mlirContextDestroy(ctx);

@@ -10,7 +10,7 @@
 #include "ToolVersion.h"
 #include "mlir/Support/FileUtilities.h"
 #include "om/Diff.h"
-#include "om/Evaluator/EvalMain.h"
+#include "om/Tools/EvalMain.h"
 #include "om/InitAllDialects.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"

@@ -8,7 +8,7 @@
 
 #include "ToolOptions.h"
 #include "ToolVersion.h"
-#include "om/Evaluator/EvalMain.h"
+#include "om/Tools/EvalMain.h"
 #include "om/InitAllDialects.h"
 #include "llvm/Support/InitLLVM.h"
 #include <cstdlib>

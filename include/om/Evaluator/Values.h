@@ -214,6 +214,18 @@ struct ClassDescription {
   bool isExtern = false;
 };
 
+/// Where an object comes from, kept when the evaluation is asked to
+/// (`EvaluatorOptions::recordOrigins`) for pages that show it.
+struct ObjectOrigin {
+  /// The location of the operation that created the object, as diagnostics
+  /// print it (`soc.mlir:41:11`); empty for the object a caller instantiated
+  /// and for an operation without a file location.
+  llvm::StringRef location;
+  /// The actual parameters, one per formal parameter of the class; none for
+  /// an `om.elaborated_object`.
+  llvm::ArrayRef<const ValueNode *> actuals;
+};
+
 /// An object: its class and one value per field, in declared field order.
 class ObjectValue : public ValueNode {
 public:
@@ -231,6 +243,10 @@ public:
 
   void setField(size_t i, ValueNode *value) { fields[i] = value; }
 
+  /// Where the object comes from; null unless it was recorded.
+  const ObjectOrigin *getOrigin() const { return origin; }
+  void setOrigin(const ObjectOrigin *newOrigin) { origin = newOrigin; }
+
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::Object;
   }
@@ -238,6 +254,7 @@ public:
 private:
   const ClassDescription *cls;
   std::vector<ValueNode *> fields;
+  const ObjectOrigin *origin = nullptr;
 };
 
 /// One instance step of a path: the instance `instance` of module `module`.
@@ -387,41 +404,6 @@ private:
 };
 
 //===----------------------------------------------------------------------===//
-// The size model
-//===----------------------------------------------------------------------===//
-
-/// The bytes values cost against an evaluation's budget
-/// (`EvaluatorOptions::maxTotalBytes`): a node and its payload. Values share
-/// what they are built from, so each distinct value is counted once: a list
-/// its own entries, not its elements; a concatenation its parts, not their
-/// contents.
-struct ValueCost {
-  static constexpr uint64_t node = 32;
-  /// An entry of a list, or a part of a concatenation.
-  static constexpr uint64_t listEntry = 8;
-
-  static uint64_t integer(uint64_t bitWidth) { return node + bitWidth / 8; }
-  static uint64_t string(uint64_t bytes) { return node + bytes; }
-  /// An object with `numFields` fields, when it is created.
-  static uint64_t object(uint64_t numFields) {
-    return sizeof(ObjectValue) + 64 + listEntry * numFields;
-  }
-  /// A path or base path whose parts take `bytes`, when it is created: its
-  /// steps and its rendered text.
-  static uint64_t pathCreation(uint64_t bytes) { return 2 * bytes + 64; }
-  /// A list of `numElements` elements.
-  static uint64_t list(uint64_t numElements) {
-    return node + listEntry * numElements;
-  }
-  /// A concatenation of `numParts` lists or strings.
-  static uint64_t concatenation(uint64_t numParts) {
-    return node + listEntry * numParts;
-  }
-  /// What `value` itself costs.
-  static uint64_t of(const ValueNode &value);
-};
-
-//===----------------------------------------------------------------------===//
 // ValueOwner
 //===----------------------------------------------------------------------===//
 
@@ -494,6 +476,10 @@ public:
   const ClassDescription *saveClass(ClassDescription cls);
   /// Copies a string into this owner, once per distinct string.
   llvm::StringRef save(llvm::StringRef string);
+  /// An origin with `location` (saved in this owner) and a copy of
+  /// `actuals`.
+  const ObjectOrigin *createOrigin(llvm::StringRef location,
+                                   llvm::ArrayRef<const ValueNode *> actuals);
 
 private:
   ValueOwner();

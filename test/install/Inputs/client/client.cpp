@@ -5,10 +5,10 @@
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "mlir/Pass/PassManager.h"
 #include "om/Diagnostics.h"
 #include "om/Evaluator.h"
 #include "om/Evaluator/Engine.h"
-#include "om/Evaluator/EvalMain.h"
 #include "om/Evaluator/Evaluate.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Values.h"
@@ -22,7 +22,10 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "om/OMUtils.h"
-#include "om/OptMain.h"
+#include "om/Passes.h"
+#include "om/Tools/EvalMain.h"
+#include "om/Tools/LinkMain.h"
+#include "om/Tools/OptMain.h"
 #include "llvm/Support/raw_ostream.h"
 
 int main() {
@@ -45,11 +48,29 @@ int main() {
           &context);
   if (!module)
     return 1;
+  tessark::om::registerOMPasses();
+  mlir::PassManager pm(&context);
+  pm.addPass(tessark::om::createFreezePathsPass());
+  if (mlir::failed(pm.run(*module)))
+    return 1;
   ev::FormalParameters formals(*module->getOps<tessark::om::ClassOp>().begin());
   ev::ParameterBuilder builder(formals, {}, module->getLoc());
   ev::ValueNode *value =
       builder.fromText(*formals.getParams()[0].type, "[\"a\"]");
   if (!value)
     return 1;
-  return llvm::errorToBool(ev::writeJSON(llvm::outs(), *value, {/*indent=*/0}));
+  if (llvm::errorToBool(ev::writeJSON(llvm::outs(), *value, {/*indent=*/0})))
+    return 1;
+  // om-eval's entry point, from the tools library.
+  mlir::DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  ev::EvalConfig config;
+  config.className = "C";
+  config.params = {"l=[\"b\"]"};
+  return mlir::failed(ev::evalMain(
+      llvm::outs(),
+      llvm::MemoryBuffer::getMemBuffer(
+          "om.class @C(%l: !om.list<!om.string>) -> (l: !om.list<!om.string>) "
+          "{ om.class.fields %l : !om.list<!om.string> }"),
+      registry, config));
 }

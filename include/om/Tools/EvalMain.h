@@ -5,8 +5,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef TESSARK_OM_EVALUATOR_EVALMAIN_H
-#define TESSARK_OM_EVALUATOR_EVALMAIN_H
+#ifndef TESSARK_OM_TOOLS_EVALMAIN_H
+#define TESSARK_OM_TOOLS_EVALMAIN_H
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Support/LogicalResult.h"
@@ -75,4 +75,4 @@ mlir::LogicalResult evalMain(int argc, char **argv,
 
 } // namespace tessark::om::evaluator
 
-#endif // TESSARK_OM_EVALUATOR_EVALMAIN_H
+#endif // TESSARK_OM_TOOLS_EVALMAIN_H

@@ -1,0 +1,222 @@
+//===- ClassPlan.cpp - How the engine sees a class ------------------------===//
+
+#include "ClassPlan.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/StringExtras.h"
+
+using namespace mlir;
+using namespace tessark::om;
+using namespace tessark::om::evaluator;
+
+//===----------------------------------------------------------------------===//
+// Class headers
+//===----------------------------------------------------------------------===//
+
+StringRef TypeNames::get(Type type) {
+  auto [it, inserted] = names.try_emplace(type);
+  if (!inserted)
+    return it->second;
+  // Class types, one per class, are spelled directly: the printer builds an
+  // AsmState per call.
+  if (auto cls = dyn_cast<ClassType>(type)) {
+    StringRef name = cls.getClassName().getValue();
+    auto isPlain = [](char c) {
+      return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
+    };
+    if (!name.empty() && !llvm::isDigit(name.front()) &&
+        llvm::all_of(name, isPlain)) {
+      it->second = ("!om.class.type<@" + name + ">").str();
+      return it->second;
+    }
+  }
+  it->second = typeToString(type);
+  return it->second;
+}
+
+ClassDescription tessark::om::evaluator::describeClass(ClassLike cls,
+                                                       TypeNames &types) {
+  ClassDescription desc;
+  desc.name = cls.getSymName().str();
+  desc.isExtern = isa<ClassExternOp>(cls.getOperation());
+  ArrayAttr names = cls.getFormalParamNames();
+  Block *body = cls.getBody().empty() ? nullptr : &cls.getBody().front();
+  ArrayAttr fieldNames = cls.getFieldNames();
+  desc.fields.reserve(fieldNames.size());
+  if (body && names) {
+    desc.params.reserve(names.size());
+    for (auto [arg, name] : llvm::zip(body->getArguments(), names))
+      desc.params.push_back({cast<StringAttr>(name).getValue().str(),
+                             types.get(arg.getType()).str()});
+  }
+  DictionaryAttr fieldTypes = cls.getFieldTypes();
+  for (Attribute name : fieldNames) {
+    auto fieldName = cast<StringAttr>(name);
+    auto type = fieldTypes ? fieldTypes.getAs<TypeAttr>(fieldName) : nullptr;
+    desc.fields.push_back({fieldName.getValue().str(),
+                           type ? types.get(type.getValue()).str() : ""});
+  }
+  return desc;
+}
+
+bool tessark::om::evaluator::fitsType(const ValueNode *value, Type type,
+                                      StringRef typeName) {
+  if (value->getType() != typeName)
+    return false;
+  if (value->isUnknown())
+    return true;
+  auto *integer = dyn_cast<IntegerValue>(value);
+  if (isa<OMIntegerType>(type))
+    return integer && integer->isOMInteger();
+  if (auto builtin = dyn_cast<IntegerType>(type))
+    return integer && !integer->isOMInteger() &&
+           integer->getValue().getBitWidth() == builtin.getWidth();
+  if (isa<StringType>(type))
+    return isa<StringValue>(value);
+  if (isa<ListType>(type))
+    return isa<ListValue>(value);
+  if (isa<ClassType>(type))
+    return isa<ObjectValue>(value);
+  if (isa<BasePathType, FrozenBasePathType>(type))
+    return isa<BasePathValue>(value) &&
+           cast<BasePathValue>(value)->isFrozen() ==
+               isa<FrozenBasePathType>(type);
+  if (isa<PathType, FrozenPathType>(type))
+    return isa<PathValue>(value) &&
+           cast<PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
+  if (isa<ReferenceType>(type))
+    return isa<ReferenceValue>(value);
+  if (isa<SymbolRefType>(type))
+    return isa<SymbolRefValue>(value);
+  return true;
+}
+
+//===----------------------------------------------------------------------===//
+// Plans
+//===----------------------------------------------------------------------===//
+
+ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc)
+    : op(op), desc(desc) {
+  Block *body = op.getBodyBlock();
+  numArgs = body->getNumArguments();
+  unsigned numOps = 0, numDefining = 0, numOperands = 0;
+  numSlots = numArgs;
+  for (Operation &inner : *body) {
+    ++numOps;
+    numSlots += inner.getNumResults();
+    numDefining += inner.getNumResults() != 0;
+    numOperands += inner.getNumOperands();
+  }
+  firstResult.reserve(numDefining);
+  ops.reserve(numOps);
+  operandSlots.reserve(numOperands);
+  slotOwner.resize(numSlots);
+  unsigned slot = numArgs;
+  for (Operation &inner : *body) {
+    OpPlan entry{&inner, EvaluationOpInterface(), 0, 0, slot, OpPlan::Kind::Rule, true, true};
+    if (inner.getNumResults() == 0) {
+      entry.kind = isa<PropertyAssertOp>(inner) ? OpPlan::Kind::Assertion
+                                                : OpPlan::Kind::Other;
+    } else {
+      firstResult.try_emplace(&inner, slot);
+      for (unsigned i = 0, e = inner.getNumResults(); i != e; ++i)
+        slotOwner[slot + i] = ops.size();
+      slot += inner.getNumResults();
+      if ((entry.rule = dyn_cast<EvaluationOpInterface>(inner))) {
+        entry.needsOperands = entry.rule.needsOperands();
+        entry.propagatesUnknown = entry.rule.propagatesUnknown();
+      }
+    }
+    ops.push_back(entry);
+  }
+  for (OpPlan &entry : ops) {
+    entry.firstOperand = operandSlots.size();
+    entry.numOperands = entry.op->getNumOperands();
+    for (Value operand : entry.op->getOperands())
+      operandSlots.push_back(slotOf(operand));
+  }
+  const OpPlan &fields = ops.back();
+  fieldSlots.assign(operandSlots.begin() + fields.firstOperand,
+                    operandSlots.begin() + fields.firstOperand +
+                        fields.numOperands);
+  for (auto [i, name] : llvm::enumerate(desc->fields))
+    fieldIndex.try_emplace(name.name, i);
+}
+
+unsigned ClassPlan::slotOf(Value value) const {
+  if (auto arg = dyn_cast<BlockArgument>(value))
+    return arg.getArgNumber();
+  auto result = cast<OpResult>(value);
+  return firstResult.lookup(result.getOwner()) + result.getResultNumber();
+}
+
+Location ClassPlan::getLoc(unsigned slot) const {
+  if (slot < numArgs)
+    return op->getLoc();
+  return ops[slotOwner[slot]].op->getLoc();
+}
+
+/// Each object created in the class is named by the first place, in
+/// depth-first field order, where the class stores it; one stored nowhere by
+/// `.<Class>`. The walk keeps each step as its last part and a link to the
+/// step it extends, so it costs what the class body does.
+void ClassPlan::nameChildren() {
+  // Longer steps are not followed; their objects get the fallback name.
+  constexpr size_t kMaxStep = 128;
+  struct Part {
+    int parent;
+    std::string text;
+    size_t size;
+  };
+  std::vector<Part> parts;
+  auto join = [&](int part) {
+    std::string step;
+    for (; part >= 0; part = parts[part].parent)
+      step.insert(0, parts[part].text);
+    return step;
+  };
+  ClassFieldsOp fieldsOp = cast<ClassFieldsOp>(ops.back().op);
+  llvm::SmallDenseSet<Value, 16> seen;
+  llvm::SmallPtrSet<Operation *, 8> named;
+  std::vector<std::pair<Value, int>> work;
+  for (auto [value, field] :
+       llvm::reverse(llvm::zip(fieldsOp.getFields(), desc->fields))) {
+    parts.push_back({-1, "." + field.name, field.name.size() + 1});
+    work.emplace_back(value, parts.size() - 1);
+  }
+  while (!work.empty()) {
+    auto [value, part] = work.back();
+    work.pop_back();
+    if (!seen.insert(value).second)
+      continue;
+    Operation *def = value.getDefiningOp();
+    if (isa_and_nonnull<ObjectOp>(def) && parts[part].size <= kMaxStep &&
+        named.insert(def).second)
+      childSteps.emplace_back(def, join(part));
+    else if (isa_and_nonnull<AnyCastOp>(def))
+      work.emplace_back(def->getOperand(0), part);
+    else if (isa_and_nonnull<ListCreateOp>(def) && parts[part].size <= kMaxStep)
+      for (unsigned i = def->getNumOperands(); i-- > 0;) {
+        std::string index = "[" + std::to_string(i) + "]";
+        size_t size = parts[part].size + index.size();
+        parts.push_back({part, std::move(index), size});
+        work.emplace_back(def->getOperand(i), parts.size() - 1);
+      }
+  }
+  for (auto object : op.getBodyBlock()->getOps<ObjectOp>())
+    if (named.insert(object).second)
+      childSteps.emplace_back(object, ".<" + object.getClassName().str() + ">");
+  llvm::sort(childSteps,
+             [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
+StringRef ClassPlan::getChildStep(ObjectOp object) {
+  if (!childrenNamed) {
+    nameChildren();
+    childrenNamed = true;
+  }
+  auto it = llvm::lower_bound(
+      childSteps, object.getOperation(),
+      [](const auto &entry, Operation *key) { return entry.first < key; });
+  return it->second;
+}

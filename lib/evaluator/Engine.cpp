@@ -1,0 +1,714 @@
+//===- Engine.cpp - Object model evaluation -------------------------------===//
+//
+// Each object of an `om.class` gets an instance: one slot per value of the
+// class body (ClassPlan.h). An instance is evaluated by walking its class
+// plan in order: an operation whose operands are known is computed at once
+// by its rule (the `EvaluationOpInterface` the rules/ files attach). An
+// operand that is not known yet (a value used before its definition, a field
+// of an object still under evaluation) is computed on demand by a state
+// machine on an explicit stack, whose frames may cross instances: a field
+// read demands the field's value in the object's instance, a formal
+// parameter its actual in the parent instance. `om.object` allocates the
+// object and its instance at once and leaves its evaluation to the instance
+// queue, so objects can reference each other in a cycle. When every
+// operation of an instance is evaluated, the instance is finalized: the
+// fields of its object and of its elaborated objects are set, the formal
+// parameters of its child objects are bound to their actual values and the
+// slots are freed.
+//
+//===----------------------------------------------------------------------===//
+
+#include "ClassPlan.h"
+#include "RuleContext.h"
+#include "om/Evaluator/Engine.h"
+#include "om/Evaluator/Rules.h"
+#include "llvm/ADT/BitVector.h"
+#include <deque>
+
+using namespace mlir;
+using namespace tessark::om;
+using namespace tessark::om::evaluator;
+
+//===----------------------------------------------------------------------===//
+// Evaluator
+//===----------------------------------------------------------------------===//
+
+Evaluator::Evaluator(ModuleOp module, EvaluatorOptions options)
+    : module(module), options(options),
+      symbolTables(std::make_unique<SymbolTableCollection>()) {
+  // Every evaluator sees the rules, also in a context that was set up
+  // without them; appending what a context has already is a no-op.
+  DialectRegistry registry;
+  registerEvaluationRules(registry);
+  module->getContext()->appendDialectRegistry(registry);
+}
+
+Evaluator::~Evaluator() = default;
+
+std::vector<ClassDescription> Evaluator::getClasses() const {
+  std::vector<ClassDescription> classes;
+  TypeNames types;
+  ModuleOp moduleOp = module;
+  for (Operation &op : *moduleOp.getBody())
+    if (auto cls = dyn_cast<ClassLike>(op))
+      classes.push_back(describeClass(cls, types));
+  return classes;
+}
+
+std::vector<StringRef> Evaluator::getClassNames() const {
+  std::vector<StringRef> names;
+  ModuleOp moduleOp = module;
+  for (Operation &op : *moduleOp.getBody())
+    if (auto cls = dyn_cast<ClassLike>(op))
+      names.push_back(cls.getSymName());
+  return names;
+}
+
+ClassLike Evaluator::lookupClass(StringRef name) const {
+  ModuleOp moduleOp = module;
+  return symbolTables->lookupSymbolIn<ClassLike>(
+      moduleOp, StringAttr::get(moduleOp.getContext(), name));
+}
+
+//===----------------------------------------------------------------------===//
+// The rule context
+//===----------------------------------------------------------------------===//
+
+RuleContext::~RuleContext() = default;
+
+LogicalResult RuleContext::exceedsBudget(Operation *op) {
+  return fail(op) << "evaluation exceeds the size limit of "
+                  << options.maxTotalBytes << " bytes";
+}
+
+LogicalResult RuleContext::integerTooWide(Operation *op, uint64_t width) {
+  return fail(op) << "integer of " << width << " bits exceeds the limit of "
+                  << options.maxIntegerBits << " bits";
+}
+
+LogicalResult RuleContext::checkStringSize(Operation *op, uint64_t bytes) {
+  if (bytes <= options.maxStringBytes)
+    return success();
+  return fail(op) << "string of " << bytes << " bytes exceeds the limit of "
+                  << options.maxStringBytes << " bytes";
+}
+
+LogicalResult RuleContext::checkListSize(Operation *op, uint64_t size) {
+  if (size <= options.maxListElements)
+    return success();
+  return op->emitError("list of ") << size << " elements exceeds the limit of "
+                                   << options.maxListElements << " elements";
+}
+
+StringRef RuleContext::getTypeName(Type type) {
+  auto [it, inserted] = typeNames.try_emplace(type);
+  if (inserted)
+    it->second = owner->save(typeToString(type));
+  return it->second;
+}
+
+ValueNode *RuleContext::getUnknown(Type type) {
+  ValueNode *&unknown = unknowns[type];
+  if (!unknown)
+    unknown = owner->createUnknown(getTypeName(type));
+  return unknown;
+}
+
+//===----------------------------------------------------------------------===//
+// Evaluation
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+struct Instance {
+  ClassPlan *plan;
+  ObjectValue *object;
+  /// The instance holding the `om.object` that created this one; null for
+  /// the instance being instantiated.
+  Instance *parent;
+  const ObjectPlace *place;
+  std::vector<ValueNode *> slots;
+  llvm::BitVector busy;
+};
+
+/// Where the fields of an object under evaluation come from: the instance of
+/// an `om.object`, or the `om.elaborated_object` in its parent instance.
+struct ObjectSource {
+  Instance *instance = nullptr;
+  ElaboratedObjectOp elaborated;
+};
+
+struct Frame {
+  Instance *instance;
+  unsigned slot;
+  /// The operands before this one are known to be evaluated.
+  unsigned ready = 0;
+};
+
+/// The result of one step of a frame: done, or another slot to compute first.
+struct Step {
+  Instance *instance = nullptr;
+  unsigned slot = 0;
+  static Step ready() { return {}; }
+  static Step need(Instance *instance, unsigned slot) {
+    return {instance, slot};
+  }
+};
+
+/// What an instance and its place cost, with 24 bytes per slot: fixed, so
+/// that limits do not move with the layout of the engine's structures.
+constexpr uint64_t kInstanceCost = 192;
+
+class Evaluation final : public RuleContext {
+public:
+  Evaluation(ModuleOp module, SymbolTableCollection &symbolTables,
+             const EvaluatorOptions &options)
+      : RuleContext(module, symbolTables, options) {
+    workSinceCheck = kCancelCheckWork;
+  }
+
+  FailureOr<std::shared_ptr<ObjectValue>>
+  run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
+      uint64_t actualBytes);
+
+  InFlightDiagnostic fail(Operation *op) override { return fail(op->getLoc()); }
+  FailureOr<ValueNode *> instantiate(ObjectOp op) override;
+  FailureOr<ValueNode *> elaborate(ElaboratedObjectOp op) override;
+  FailureOr<ValueNode *> readField(ObjectFieldOp op,
+                                   ObjectValue &object) override;
+
+private:
+  // Setup.
+  ClassLike lookupClass(FlatSymbolRefAttr name) {
+    return symbolTables.lookupSymbolIn<ClassLike>(module, name.getAttr());
+  }
+  ClassPlan *getPlan(ClassOp op);
+  const ClassDescription *getDescription(ClassLike cls);
+  LogicalResult checkActuals(ClassOp cls,
+                             ArrayRef<std::shared_ptr<ValueNode>> actuals);
+  Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator);
+
+  // The work loop.
+  LogicalResult checkCancelled();
+  LogicalResult evaluateInstance(Instance *instance);
+  FailureOr<ValueNode *> apply(Instance *instance, const OpPlan &entry,
+                               ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> require(Instance *instance, unsigned slot);
+  LogicalResult push(Instance *instance, unsigned slot);
+  FailureOr<Step> step(Frame &frame);
+  FailureOr<ValueNode *> readFinishedField(ObjectFieldOp op,
+                                           const ObjectValue &object);
+  void reportAssertions(Instance *instance,
+                        ArrayRef<const OpPlan *> assertions);
+  void finalize(Instance *instance);
+  void recordOrigin(ObjectValue *object, Operation *creator,
+                    ArrayRef<const ValueNode *> actuals);
+  /// What recording the origin of an object with `numActuals` actual
+  /// parameters costs: the origin, its actuals and the object's pointer.
+  uint64_t originCost(size_t numActuals) const {
+    return options.recordOrigins ? sizeof(ObjectOrigin) +
+                                       ValueCost::listEntry * (numActuals + 1)
+                                 : 0;
+  }
+
+  InFlightDiagnostic fail(Location loc, bool backtrace = true);
+
+  llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
+  llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
+  TypeNames describedTypes;
+  /// The instances still to evaluate; an instance is freed once finalized.
+  std::vector<std::unique_ptr<Instance>> pending;
+  std::deque<ObjectPlace> places;
+  /// The instance whose operation a rule computes, and its place for
+  /// errors.
+  Instance *active = nullptr;
+  const ObjectPlace *current = nullptr;
+  std::vector<Frame> stack;
+  llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
+  /// The slot a field read waits for.
+  Step waitingFor;
+  /// The location text of each operation that created objects, with
+  /// `recordOrigins`.
+  llvm::DenseMap<Operation *, StringRef> originLocations;
+  bool assertionFailed = false;
+
+  static constexpr uint64_t kCancelCheckWork = 4096;
+};
+
+} // namespace
+
+LogicalResult Evaluation::checkCancelled() {
+  if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
+    return success();
+  workSinceCheck = 0;
+  if (!options.cancelRequested())
+    return success();
+  return emitError(module.getLoc()) << "evaluation cancelled";
+}
+
+const ClassDescription *Evaluation::getDescription(ClassLike cls) {
+  const ClassDescription *&desc = descriptions[cls.getOperation()];
+  if (!desc)
+    desc = owner->saveClass(describeClass(cls, describedTypes));
+  return desc;
+}
+
+ClassPlan *Evaluation::getPlan(ClassOp op) {
+  std::unique_ptr<ClassPlan> &plan = plans[op];
+  if (!plan)
+    plan = std::make_unique<ClassPlan>(op, getDescription(op));
+  return plan.get();
+}
+
+Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
+                                     ObjectOp creator) {
+  pending.push_back(std::make_unique<Instance>());
+  Instance &instance = *pending.back();
+  instance.plan = plan;
+  instance.object = owner->createObject(plan->desc);
+  instance.parent = parent;
+  const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
+  places.push_back({parentPlace, creator, plan->desc,
+                    parent ? parent->plan : nullptr,
+                    parentPlace ? parentPlace->depth + 1 : 0});
+  instance.place = &places.back();
+  instance.slots.assign(plan->numSlots, nullptr);
+  instance.busy.resize(plan->numSlots);
+  sources[instance.object].instance = &instance;
+  return &instance;
+}
+
+//===----------------------------------------------------------------------===//
+// The work loop
+//===----------------------------------------------------------------------===//
+
+/// Computes `entry` of `instance` from `operands` by its rule.
+FailureOr<ValueNode *> Evaluation::apply(Instance *instance,
+                                         const OpPlan &entry,
+                                         ArrayRef<ValueNode *> operands) {
+  active = instance;
+  current = instance->place;
+  if (entry.propagatesUnknown &&
+      llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); }))
+    return getUnknown(entry.op->getResult(0).getType());
+  if (!entry.rule)
+    return fail(entry.op) << "cannot evaluate operation '"
+                          << entry.op->getName() << "'";
+  EvaluationOpInterface rule = entry.rule;
+  return rule.evaluate(*this, operands);
+}
+
+/// Evaluates every operation of `instance` in order, checks its assertions
+/// and finalizes it. The failed assertions of an object are reported
+/// together, also when another error ends the evaluation.
+LogicalResult Evaluation::evaluateInstance(Instance *instance) {
+  ClassPlan &plan = *instance->plan;
+  std::vector<ValueNode *> &slots = instance->slots;
+  SmallVector<const OpPlan *> failedAssertions;
+  SmallVector<ValueNode *, 8> operands;
+  auto evaluate = [&](const OpPlan &entry) -> LogicalResult {
+    operands.clear();
+    for (unsigned slot : plan.getOperandSlots(entry)) {
+      ValueNode *value = slots[slot];
+      if (!value) {
+        FailureOr<ValueNode *> required = require(instance, slot);
+        if (failed(required))
+          return failure();
+        value = *required;
+      }
+      operands.push_back(value);
+    }
+    if (entry.kind == OpPlan::Kind::Assertion) {
+      // An unknown condition holds.
+      auto *condition = dyn_cast<IntegerValue>(operands[0]);
+      if (condition && !condition->getValue().getBoolValue())
+        failedAssertions.push_back(&entry);
+      return success();
+    }
+    if (entry.kind == OpPlan::Kind::Other || slots[entry.result])
+      return success();
+    if (failed(checkCancelled()))
+      return failure();
+    FailureOr<ValueNode *> value =
+        apply(instance, entry,
+              entry.needsOperands ? ArrayRef(operands) : ArrayRef<ValueNode *>());
+    if (failed(value))
+      return failure();
+    if (*value) {
+      slots[entry.result] = *value;
+      return success();
+    }
+    // A field of an object under evaluation.
+    return require(instance, entry.result);
+  };
+  for (const OpPlan &entry : plan.ops) {
+    if (failed(evaluate(entry))) {
+      reportAssertions(instance, failedAssertions);
+      return failure();
+    }
+  }
+  reportAssertions(instance, failedAssertions);
+  finalize(instance);
+  return success();
+}
+
+LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
+  if (instance->busy.test(slot)) {
+    current = instance->place;
+    return fail(instance->plan->getLoc(slot))
+           << "evaluation cycle: the value depends on itself";
+  }
+  instance->busy.set(slot);
+  stack.push_back({instance, slot});
+  return success();
+}
+
+/// Computes `slot` of `instance` and what it depends on, on demand.
+FailureOr<ValueNode *> Evaluation::require(Instance *instance, unsigned slot) {
+  if (ValueNode *done = instance->slots[slot])
+    return done;
+  if (failed(push(instance, slot)))
+    return failure();
+  while (!stack.empty()) {
+    FailureOr<Step> next = step(stack.back());
+    if (failed(next))
+      return failure();
+    Frame frame = stack.back();
+    if (next->instance) {
+      if (failed(push(next->instance, next->slot)))
+        return failure();
+      continue;
+    }
+    frame.instance->busy.reset(frame.slot);
+    stack.pop_back();
+  }
+  return instance->slots[slot];
+}
+
+/// Advances the computation of one slot: sets it, or names a slot to compute
+/// first.
+FailureOr<Step> Evaluation::step(Frame &frame) {
+  Instance *instance = frame.instance;
+  unsigned slot = frame.slot;
+  if (failed(checkCancelled()))
+    return failure();
+  current = instance->place;
+  ClassPlan *plan = instance->plan;
+  if (slot < plan->numArgs) {
+    // A formal parameter is the actual of the creating `om.object`; the
+    // parameters of the instantiated class are set before evaluation.
+    Instance *parent = instance->parent;
+    unsigned actualSlot =
+        parent->plan->slotOf(instance->place->creator->getOperand(slot));
+    if (ValueNode *done = parent->slots[actualSlot]) {
+      instance->slots[slot] = done;
+      return Step::ready();
+    }
+    return Step::need(parent, actualSlot);
+  }
+  const OpPlan &entry = plan->ops[plan->slotOwner[slot]];
+  SmallVector<ValueNode *, 4> operands;
+  if (entry.needsOperands) {
+    // The scan resumes where it last waited, so that an operation costs time
+    // linear in its operands whatever order they finish in.
+    ArrayRef<unsigned> operandSlots = plan->getOperandSlots(entry);
+    for (unsigned e = operandSlots.size(); frame.ready < e; ++frame.ready)
+      if (!instance->slots[operandSlots[frame.ready]])
+        return Step::need(instance, operandSlots[frame.ready]);
+    for (unsigned operand : operandSlots)
+      operands.push_back(instance->slots[operand]);
+  }
+  FailureOr<ValueNode *> value = apply(instance, entry, operands);
+  if (failed(value))
+    return failure();
+  if (!*value)
+    return waitingFor;
+  instance->slots[slot] = *value;
+  return Step::ready();
+}
+
+//===----------------------------------------------------------------------===//
+// Objects
+//===----------------------------------------------------------------------===//
+
+FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
+  Instance *instance = active;
+  unsigned depth = instance->place->depth + 1;
+  if (depth > options.maxDepth)
+    return fail(op) << "instantiation depth exceeds the limit of "
+                    << options.maxDepth << " nested objects";
+  auto classOp = dyn_cast_or_null<ClassOp>(
+      lookupClass(op.getClassNameAttr()).getOperation());
+  if (!classOp)
+    return fail(op) << "cannot instantiate external class '"
+                    << op.getClassName() << "'";
+  ClassPlan *plan = getPlan(classOp);
+  // The instance and its slots, which are freed when it is finalized, and
+  // the object, which stays.
+  if (failed(charge(op, kInstanceCost + 24 * plan->numSlots +
+                            ValueCost::object(plan->desc->fields.size()) +
+                            originCost(op.getActualParams().size()))))
+    return failure();
+  return createInstance(plan, instance, op)->object;
+}
+
+FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
+  const ClassDescription *desc =
+      getDescription(lookupClass(op.getClassNameAttr()));
+  if (failed(charge(op, ValueCost::object(desc->fields.size()) +
+                            originCost(0))))
+    return failure();
+  ObjectValue *object = owner->createObject(desc);
+  ObjectSource &source = sources[object];
+  source.instance = active;
+  source.elaborated = op;
+  return object;
+}
+
+FailureOr<ValueNode *> Evaluation::readField(ObjectFieldOp op,
+                                             ObjectValue &object) {
+  auto it = sources.find(&object);
+  if (it == sources.end())
+    return readFinishedField(op, object);
+  ObjectSource &source = it->second;
+  Instance *target = source.instance;
+  unsigned slot;
+  if (source.elaborated) {
+    // The field values are the operands of the elaborated object.
+    ClassLike cls = lookupClass(source.elaborated.getClassNameAttr());
+    unsigned index = 0;
+    for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
+      if (cast<StringAttr>(name).getValue() == op.getField())
+        index = i;
+    slot = target->plan->slotOf(source.elaborated.getOperand(index));
+  } else {
+    slot = target->plan->fieldSlots[target->plan->fieldIndex.lookup(
+        op.getField())];
+  }
+  if (ValueNode *value = target->slots[slot])
+    return value;
+  waitingFor = Step::need(target, slot);
+  return nullptr;
+}
+
+/// Reads a field of an object that is no longer under evaluation, or was
+/// given from outside: its field may not be what this module's class
+/// declares.
+FailureOr<ValueNode *>
+Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
+  ValueNode *value = object.getField(op.getField());
+  Type type = op.getType();
+  if (!value)
+    return fail(op) << "object of class '" << object.getClassName()
+                    << "' has no value for field '" << op.getField() << "'";
+  if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+    return fail(op) << "field '" << op.getField() << "' of the object has type "
+                    << value->getType() << ", expected " << type;
+  return value;
+}
+
+void Evaluation::finalize(Instance *instance) {
+  ClassPlan &plan = *instance->plan;
+  std::vector<ValueNode *> &slots = instance->slots;
+  for (const OpPlan &entry : plan.ops) {
+    if (isa<ObjectOp>(entry.op)) {
+      auto *value = cast<ObjectValue>(slots[entry.result]);
+      if (options.recordOrigins) {
+        SmallVector<const ValueNode *> actuals;
+        for (unsigned actual : plan.getOperandSlots(entry))
+          actuals.push_back(slots[actual]);
+        recordOrigin(value, entry.op, actuals);
+      }
+      auto it = sources.find(value);
+      if (it == sources.end() || !it->second.instance)
+        continue;
+      Instance *child = it->second.instance;
+      for (auto [i, actual] : llvm::enumerate(plan.getOperandSlots(entry)))
+        if (!child->slots.empty() && !child->slots[i])
+          child->slots[i] = slots[actual];
+    } else if (isa<ElaboratedObjectOp>(entry.op)) {
+      auto *value = cast<ObjectValue>(slots[entry.result]);
+      if (options.recordOrigins)
+        recordOrigin(value, entry.op, {});
+      for (auto [i, field] : llvm::enumerate(plan.getOperandSlots(entry)))
+        value->setField(i, slots[field]);
+      sources.erase(value);
+    }
+  }
+  for (auto [i, field] : llvm::enumerate(plan.fieldSlots))
+    instance->object->setField(i, slots[field]);
+  sources.erase(instance->object);
+  instance->slots = {};
+  instance->busy = {};
+}
+
+/// The file location that diagnostics show for `loc`, as they print it
+/// (`soc.mlir:41:11`); empty when it has none.
+static std::string fileLocationText(Location loc) {
+  while (true) {
+    if (auto file = dyn_cast<FileLineColLoc>(loc))
+      return (file.getFilename().getValue() + ":" + Twine(file.getLine()) +
+              ":" + Twine(file.getColumn()))
+          .str();
+    if (auto name = dyn_cast<NameLoc>(loc))
+      loc = name.getChildLoc();
+    else if (auto call = dyn_cast<CallSiteLoc>(loc))
+      loc = call.getCallee();
+    else if (auto fused = dyn_cast<FusedLoc>(loc);
+             fused && !fused.getLocations().empty())
+      loc = fused.getLocations().front();
+    else
+      return "";
+  }
+}
+
+void Evaluation::recordOrigin(ObjectValue *object, Operation *creator,
+                              ArrayRef<const ValueNode *> actuals) {
+  StringRef location;
+  if (creator) {
+    auto [it, inserted] = originLocations.try_emplace(creator);
+    if (inserted)
+      it->second = owner->save(fileLocationText(creator->getLoc()));
+    location = it->second;
+  }
+  object->setOrigin(owner->createOrigin(location, actuals));
+}
+
+//===----------------------------------------------------------------------===//
+// Errors
+//===----------------------------------------------------------------------===//
+
+/// An error at `loc` in the current object: its path starts the message, and
+/// notes name the objects that enclose it.
+InFlightDiagnostic Evaluation::fail(Location loc, bool backtrace) {
+  if (!current)
+    return emitError(loc);
+  InFlightDiagnostic diag = emitError(withObjectPath(loc, current));
+  diag << pathOf(current) << ": ";
+  if (backtrace)
+    attachBacktrace(diag, current);
+  return diag;
+}
+
+/// Reports the failed `assertions` of one object as one error, at the first,
+/// with the compared values of an `om.prop.eq` condition and a note for each
+/// further one.
+void Evaluation::reportAssertions(Instance *instance,
+                                  ArrayRef<const OpPlan *> assertions) {
+  if (assertions.empty())
+    return;
+  assertionFailed = true;
+  current = instance->place;
+  auto first = cast<PropertyAssertOp>(assertions.front()->op);
+  InFlightDiagnostic diag = fail(first.getLoc(), /*backtrace=*/false);
+  diag << "assertion failed: " << first.getMessage();
+  if (auto eq = first.getCondition().getDefiningOp<PropEqOp>()) {
+    ClassPlan &plan = *instance->plan;
+    ValueNode *lhs = instance->slots[plan.slotOf(eq.getLhs())];
+    ValueNode *rhs = instance->slots[plan.slotOf(eq.getRhs())];
+    if (lhs && rhs)
+      diag.attachNote(eq.getLoc()) << "compared values: " << describeValue(lhs)
+                                   << " and " << describeValue(rhs);
+  }
+  for (const OpPlan *other : assertions.drop_front())
+    diag.attachNote(other->op->getLoc())
+        << "assertion also failed: "
+        << cast<PropertyAssertOp>(other->op).getMessage();
+  attachBacktrace(diag, instance->place);
+}
+
+//===----------------------------------------------------------------------===//
+// Entry point
+//===----------------------------------------------------------------------===//
+
+/// Checks that `actuals` fit the formal parameters of `cls`.
+LogicalResult
+Evaluation::checkActuals(ClassOp cls,
+                         ArrayRef<std::shared_ptr<ValueNode>> actuals) {
+  const ClassDescription &desc = *getDescription(cls);
+  StringRef className = desc.name;
+  if (actuals.size() != desc.params.size())
+    return cls.emitError("class '")
+           << className << "' takes " << desc.params.size()
+           << " actual parameters, but " << actuals.size() << " were given";
+  for (auto [i, actual] : llvm::enumerate(actuals)) {
+    const NamedType &formal = desc.params[i];
+    if (!actual)
+      return cls.emitError("actual parameter '") << formal.name << "' is null";
+    Type type = cls.getBodyBlock()->getArgument(i).getType();
+    if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
+      continue;
+    if (actual->getType() != formal.type)
+      return cls.emitError("actual parameter '")
+             << formal.name << "' of class '" << className << "' has type "
+             << actual->getType() << ", expected " << formal.type;
+    return cls.emitError("actual parameter '")
+           << formal.name << "' of class '" << className
+           << "' is not a value of its type " << formal.type;
+  }
+  return success();
+}
+
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
+                uint64_t actualBytes) {
+  auto classOp = dyn_cast<ClassOp>(cls.getOperation());
+  if (!classOp)
+    return cls.emitError("cannot instantiate external class '")
+           << cls.getSymName() << "'";
+  std::optional<RegisteredOperationName> constant =
+      RegisteredOperationName::lookup(ConstantOp::getOperationName(),
+                                      cls->getContext());
+  if (!constant || !constant->hasInterface<EvaluationOpInterface>())
+    return emitError(module.getLoc())
+           << "the evaluation rules are not registered in this context "
+              "(registerEvaluationRules)";
+  if (failed(checkActuals(classOp, actuals)) ||
+      failed(charge(cls.getOperation(), actualBytes)))
+    return failure();
+
+  Instance *top = createInstance(getPlan(classOp), nullptr, ObjectOp());
+  for (auto [i, actual] : llvm::enumerate(actuals)) {
+    top->slots[i] = actual.get();
+    owner->retain(actual);
+  }
+  ObjectValue *root = top->object;
+  if (options.recordOrigins) {
+    SmallVector<const ValueNode *> given;
+    for (const std::shared_ptr<ValueNode> &actual : actuals)
+      given.push_back(actual.get());
+    recordOrigin(root, nullptr, given);
+  }
+  while (!pending.empty()) {
+    std::unique_ptr<Instance> instance = std::move(pending.back());
+    pending.pop_back();
+    size_t before = pending.size();
+    if (failed(evaluateInstance(instance.get())))
+      return failure();
+    // The objects it created are evaluated in the order of creation, so that
+    // their errors come in that order.
+    std::reverse(pending.begin() + before, pending.end());
+  }
+  if (assertionFailed)
+    return failure();
+  return owner->share(root);
+}
+
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluator::instantiate(ClassLike cls,
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+                       uint64_t actualBytes) {
+  Evaluation evaluation(module, *symbolTables, options);
+  return evaluation.run(cls, actualParams, actualBytes);
+}
+
+FailureOr<std::shared_ptr<ObjectValue>>
+Evaluator::instantiate(StringRef className,
+                       ArrayRef<std::shared_ptr<ValueNode>> actualParams,
+                       uint64_t actualBytes) {
+  ModuleOp moduleOp = module;
+  ClassLike cls = lookupClass(className, moduleOp.getLoc());
+  if (!cls)
+    return failure();
+  return instantiate(cls, actualParams, actualBytes);
+}

@@ -1,0 +1,5 @@
+//===- EvaluationOpInterface.cpp - Evaluation rules -----------------------===//
+
+#include "RuleContext.h"
+
+#include "EvaluationOpInterface.cpp.inc"
