@@ -163,11 +163,17 @@ public:
   EvalRun(ModuleOp module, Location fileLoc, const EvalConfig &config,
           TimingScope &timing)
       : module(module), fileLoc(fileLoc), config(config), timing(timing),
-        evaluator(module, config.evaluatorOptions) {}
+        evaluator(module, evaluatorOptions(config)) {}
 
   LogicalResult run(llvm::raw_ostream &os);
 
 private:
+  /// The page shows where each object was created.
+  static EvaluatorOptions evaluatorOptions(const EvalConfig &config) {
+    EvaluatorOptions options = config.evaluatorOptions;
+    options.recordOrigins |= config.format == EvalConfig::Format::HTML;
+    return options;
+  }
   ClassLike resolveClass();
   FailureOr<ActualParameters> readParams(ClassLike cls);
   LogicalResult write(llvm::raw_ostream &os, const ObjectValue &object);

@@ -215,8 +215,10 @@ om.class @U() -> (x: !om.integer) {
 """
     client.open(URI, text)
     result = client.at("textDocument/rename", URI, 6, 29, newName="h")
-    assert sorted((e["range"]["start"]["line"], e["range"]["start"]["character"],
-                   e["newText"]) for e in result["changes"][URI]) == [
+    starts = [(e["range"]["start"], e["newText"])
+              for e in result["changes"][URI]]
+    assert sorted((start["line"], start["character"], new)
+                  for start, new in starts) == [
         (3, 18, '"h"'), (3, 38, "h"), (6, 28, '"h"')]
 
 
@@ -341,9 +343,7 @@ def test_chunks_are_analysed_apart(client: Client) -> None:
     assert LEAF_HEADER in hover(client, pos("@Leaf(", 1))
 
 
-#===------------------------------------------------------------------------===#
-# Evaluation in the background
-#===------------------------------------------------------------------------===#
+# Evaluation in the background.
 
 FAILING = """\
 om.class @Leaf(%x: !om.integer) -> (y: !om.integer) {
@@ -479,7 +479,8 @@ def test_example_is_clean_and_answers(client: Client) -> None:
 def test_neovim_hover_and_definition(tmp_path) -> None:
     """A real editor: Neovim's built-in client, headless, on the example."""
     out = tmp_path / "nvim.out"
-    script = os.path.join(os.path.dirname(__file__), "nvim_hover_definition.lua")
+    script = os.path.join(os.path.dirname(__file__),
+                          "nvim_hover_definition.lua")
     env = dict(os.environ, OM_LSP_SERVER=SERVER, OM_LSP_OUT=str(out),
                HOME=str(tmp_path), XDG_STATE_HOME=str(tmp_path))
     subprocess.run(["nvim", "--headless", "--clean", "-c", "luafile " + script,

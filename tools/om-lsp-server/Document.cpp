@@ -338,8 +338,8 @@ static bool contains(SMRange range, SMLoc loc) {
          loc.getPointer() <= range.End.getPointer();
 }
 
-Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri,
-             ChunkText chunk, std::vector<lsp::Diagnostic> &diagnostics)
+Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri, ChunkText chunk,
+             std::vector<lsp::Diagnostic> &diagnostics)
     : uri(uri), firstLine(chunk.firstLine) {
   sourceMgr.AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(chunk.text, uri.file()), SMLoc());
@@ -360,10 +360,10 @@ Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri,
     (*module)->remove();
   } else {
     OpBuilder builder(&context);
-    module = ModuleOp::create(builder, FileLineColLoc::get(&context,
-                                                           uri.file(), 0, 0));
-    module->getBody()->getOperations().splice(
-        module->getBody()->begin(), block.getOperations());
+    module = ModuleOp::create(builder,
+                              FileLineColLoc::get(&context, uri.file(), 0, 0));
+    module->getBody()->getOperations().splice(module->getBody()->begin(),
+                                              block.getOperations());
   }
   buildIndex();
 }
@@ -487,8 +487,8 @@ std::string Chunk::documentation(Operation *op) const {
   if (!def)
     return "";
   StringRef buffer = getBuffer();
-  size_t lineStart = buffer.rfind('\n', def->loc.Start.getPointer() -
-                                            buffer.data());
+  size_t lineStart =
+      buffer.rfind('\n', def->loc.Start.getPointer() - buffer.data());
   std::vector<StringRef> lines;
   while (lineStart != StringRef::npos && lineStart > 0) {
     size_t prev = buffer.rfind('\n', lineStart - 1);
@@ -743,7 +743,8 @@ findDefinition(const AsmParserState &state, SMLoc loc) {
 
 void Chunk::definition(SMLoc loc, std::vector<lsp::Location> &locations) {
   if (const FieldOccurrence *field = findField(loc)) {
-    for (const FieldOccurrence *decl : fieldOccurrences(field->cls, field->name))
+    for (const FieldOccurrence *decl :
+         fieldOccurrences(field->cls, field->name))
       if (decl->declaration) {
         locations.push_back(location(decl->range));
         return;
@@ -817,9 +818,9 @@ void Chunk::documentSymbols(std::vector<lsp::DocumentSymbol> &symbols) {
       for (auto [i, arg] : llvm::enumerate(block->arguments)) {
         if (i >= params.size())
           break;
-        lsp::DocumentSymbol param(
-            cast<StringAttr>(params[i]).getValue(), lsp::SymbolKind::Variable,
-            range(arg.loc), range(arg.loc));
+        lsp::DocumentSymbol param(cast<StringAttr>(params[i]).getValue(),
+                                  lsp::SymbolKind::Variable, range(arg.loc),
+                                  range(arg.loc));
         llvm::raw_string_ostream(param.detail)
             << cls.getBodyBlock()->getArgument(i).getType();
         entry.children.push_back(std::move(param));
@@ -897,7 +898,8 @@ Attribute DisplayFolder::foldOp(Operation *op, ArrayRef<Attribute> operands) {
     // A rejected operation (a bad shift) reports at the op: not here.
     ScopedDiagnosticHandler quiet(op->getContext(),
                                   [](Diagnostic &) { return success(); });
-    FailureOr<llvm::APSInt> result = binary.evaluateIntegerOperation(*lhs, *rhs);
+    FailureOr<llvm::APSInt> result =
+        binary.evaluateIntegerOperation(*lhs, *rhs);
     if (failed(result) || result->getBitWidth() > kMaxBits)
       return {};
     MLIRContext *context = op->getContext();
@@ -975,9 +977,9 @@ void Chunk::inlayHints(SMRange visible, std::vector<lsp::InlayHint> &hints) {
                  : llvm::toString(integer.getValue(), 10, false));
     else if (auto string = dyn_cast<StringAttr>(value))
       os << quoted(string.getValue());
-    lsp::InlayHint hint(lsp::InlayHintKind::Type,
-                        range(SMRange(def.scopeLoc.End, def.scopeLoc.End))
-                            .start);
+    lsp::InlayHint hint(
+        lsp::InlayHintKind::Type,
+        range(SMRange(def.scopeLoc.End, def.scopeLoc.End)).start);
     hint.label = std::move(label);
     hint.paddingLeft = true;
     hints.push_back(std::move(hint));
@@ -1047,9 +1049,9 @@ public:
     completeAliases(aliases, "");
   }
   void completeType(const llvm::StringMap<Type> &aliases) override {
-    for (StringRef name : {"memref", "tensor", "complex", "tuple", "vector",
-                           "bf16", "f16", "f32", "f64", "index", "none",
-                           "i1", "i32", "i64"})
+    for (StringRef name :
+         {"memref", "tensor", "complex", "tuple", "vector", "bf16", "f16",
+          "f32", "f64", "index", "none", "i1", "i32", "i64"})
       list.items.emplace_back(name, lsp::CompletionItemKind::Field, "1");
     completeDialectName("!");
     completeAliases(aliases, "!");
@@ -1118,8 +1120,8 @@ void Chunk::addToSummary(Summary &summary) const {
 // Document
 //===----------------------------------------------------------------------===//
 
-Document::Document(const DialectRegistry &registry,
-                   const lsp::URIForFile &uri, StringRef text, int64_t version,
+Document::Document(const DialectRegistry &registry, const lsp::URIForFile &uri,
+                   StringRef text, int64_t version,
                    std::vector<lsp::Diagnostic> &diagnostics,
                    const Document *previous)
     : context(registry, MLIRContext::Threading::DISABLED), uri(uri),
@@ -1145,7 +1147,8 @@ Document::~Document() = default;
 
 void Summary::merge(const Summary &other) {
   for (const Class &cls : other.classes)
-    if (!llvm::any_of(classes, [&](const Class &c) { return c.name == cls.name; }))
+    if (!llvm::any_of(classes,
+                      [&](const Class &c) { return c.name == cls.name; }))
       classes.push_back(cls);
   for (const auto &path : other.hierPaths)
     if (!llvm::any_of(hierPaths,
@@ -1231,7 +1234,8 @@ Document::rename(const lsp::Position &pos, StringRef newName) {
   };
   auto [chunk, local] = locate(pos);
   SMLoc loc = chunk->getLoc(local);
-  const FieldOccurrence *field = loc.isValid() ? chunk->findField(loc) : nullptr;
+  const FieldOccurrence *field =
+      loc.isValid() ? chunk->findField(loc) : nullptr;
   if (!field)
     return fail("only a field name can be renamed here");
   if (newName.empty())
@@ -1239,8 +1243,8 @@ Document::rename(const lsp::Position &pos, StringRef newName) {
   ClassLike cls = field->cls;
   if (newName != field->name.getValue() &&
       cls.getFieldType(StringAttr::get(&context, newName)))
-    return fail("class " + cls.getSymName() +
-                " already has a field named '" + newName + "'");
+    return fail("class " + cls.getSymName() + " already has a field named '" +
+                newName + "'");
   // A rename that missed the declaration would leave the reads unverified:
   // a generic class declares a field twice, a custom header once.
   std::vector<const FieldOccurrence *> uses =
@@ -1285,12 +1289,15 @@ static std::string classOfValue(StringRef text, StringRef name, size_t before) {
       StringRef def = rest.take_front(rest.find("\n  %"));
       def = def.take_front(def.find("om.class.fields"));
       StringRef body = def.ltrim();
-      if (body.consume_front("om.object") || body.consume_front("om.elaborated_object")) {
+      if (body.consume_front("om.object") ||
+          body.consume_front("om.elaborated_object")) {
         body = body.ltrim();
         if (body.consume_front("@"))
-          cls = body.take_while([](char c) {
-                      return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
-                    }).str();
+          cls =
+              body.take_while([](char c) {
+                    return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
+                  })
+                  .str();
       }
       size_t type = def.rfind("!om.class.type<@");
       if (cls.empty() && type != StringRef::npos)
