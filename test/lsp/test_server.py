@@ -193,8 +193,22 @@ def edits_of(result: Dict[str, Any]) -> List[Tuple[int, str, str]]:
      [(pos('"om.class"')[0], '"g"', '"h"'),
       (pos('"om.class"')[0], "g", "h"),
       (pos('%gen["g"]')[0], '"g"', '"h"')]),
+    # A class, in its types too.
+    (pos("@Leaf(", 2), "Twig",
+     [(pos("@Leaf(")[0], "@Leaf", "@Twig"),
+      (pos("om.class @User")[0], "@Leaf", "@Twig"),
+      (pos('%l["value"]')[0], "@Leaf", "@Twig"),
+      (pos("%w = om")[0], "@Leaf", "@Twig"),
+      (pos("%o = om")[0], "@Leaf", "@Twig"),
+      (pos("%u = om")[0], "@Leaf", "@Twig")]),
+    # A value: its definition and uses.
+    (pos("%v, %e", 1), "%val",
+     [(pos("%v = om")[0], "%v", "%val"),
+      (pos("@Ext(%v)")[0], "%v", "%val"),
+      (pos("%sum =")[0], "%v", "%val"),
+      (pos("om.class.fields %v")[0], "%v", "%val")]),
 ])
-def test_rename_field(model: Client, at, new, expected) -> None:
+def test_rename(model: Client, at, new, expected) -> None:
     prepared = model.at("textDocument/prepareRename", URI, *at)
     assert prepared["placeholder"] in span(prepared)
     result = model.at("textDocument/rename", URI, *at, newName=new)
@@ -225,12 +239,16 @@ om.class @U() -> (x: !om.integer) {
 @pytest.mark.parametrize("at,new,message", [
     (pos('%l["value"]', 4), "odd name", "already has a field named"),
     (pos('%l["value"]', 4), "", "cannot be empty"),
-    (pos("%sum", 1), "x", "only a field name"),
+    (pos("om.integer.add", 3), "x", "no field, symbol or value"),
+    (pos("@Leaf(", 2), "Ext", "a symbol named 'Ext' already exists"),
+    (pos("om.object @Gen", 11), "G", "not written as @name"),
+    (pos("%v, %e", 1), "w", "the value %w is already defined"),
+    (pos("%v, %e", 1), "a b", "is not a value name"),
 ])
 def test_rename_refused(model: Client, at, new, message) -> None:
     with pytest.raises(RuntimeError, match=message):
         model.at("textDocument/rename", URI, *at, newName=new)
-    if message == "only a field name":
+    if message.startswith("no field"):
         assert model.at("textDocument/prepareRename", URI, *at) is None
 
 

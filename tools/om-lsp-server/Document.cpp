@@ -293,6 +293,17 @@ public:
   void documentSymbols(std::vector<lsp::DocumentSymbol> &symbols);
   void inlayHints(SMRange range, std::vector<lsp::InlayHint> &hints);
   const FieldOccurrence *findField(SMLoc loc) const;
+  /// A symbol or value at `loc` as a rename sees it: the ranges of its
+  /// definition and uses, each the sigil and the name.
+  struct RenameSite {
+    std::vector<SMRange> ranges;
+    char sigil;
+    Operation *symbol = nullptr;
+    Value value;
+  };
+  std::optional<RenameSite> findRenameSite(SMLoc loc) const;
+  /// Whether `name` names another value visible where `value` is defined.
+  bool definesValue(Value value, StringRef name) const;
   /// Whether the text writes `cls` in the generic form.
   bool isGenericForm(ClassLike cls) const {
     const AsmParserState::OperationDefinition *def = state.getOpDef(cls);
@@ -479,6 +490,59 @@ Operation *Chunk::findUser(SMRange use) const {
                       state.getOpDef(best)->scopeLoc.Start.getPointer()))
       best = def.op;
   return best;
+}
+
+std::optional<Chunk::RenameSite> Chunk::findRenameSite(SMLoc loc) const {
+  SMRange use;
+  if (Operation *symbol = findSymbolUse(loc, use)) {
+    RenameSite site{{}, '@', symbol, {}};
+    site.ranges.assign(state.getOpDef(symbol)->symbolUses.begin(),
+                       state.getOpDef(symbol)->symbolUses.end());
+    return site;
+  }
+  auto siteOf = [&](const AsmParserState::SMDefinition &def,
+                    Value value) -> std::optional<RenameSite> {
+    if (!contains(def.loc, loc) &&
+        llvm::none_of(def.uses, [&](SMRange r) { return contains(r, loc); }))
+      return std::nullopt;
+    RenameSite site{{def.loc}, '%', nullptr, value};
+    site.ranges.insert(site.ranges.end(), def.uses.begin(), def.uses.end());
+    return site;
+  };
+  for (const AsmParserState::OperationDefinition &def : state.getOpDefs())
+    for (const auto &group : def.resultGroups)
+      if (auto site =
+              siteOf(group.definition, def.op->getResult(group.startIndex)))
+        return site;
+  for (const AsmParserState::BlockDefinition &block : state.getBlockDefs())
+    for (auto [i, arg] : llvm::enumerate(block.arguments))
+      if (auto site = siteOf(arg, block.block->getArgument(i)))
+        return site;
+  return std::nullopt;
+}
+
+/// The operation whose regions the names of values defined in `region` are
+/// scoped to.
+static Operation *getNameScope(Region *region) {
+  Operation *scope = region ? region->getParentOp() : nullptr;
+  while (scope && !scope->hasTrait<OpTrait::IsIsolatedFromAbove>())
+    scope = scope->getParentOp();
+  return scope;
+}
+
+bool Chunk::definesValue(Value value, StringRef name) const {
+  Operation *scope = getNameScope(value.getParentRegion());
+  auto named = [&](SMRange range) { return textOf(range) == name; };
+  for (const AsmParserState::OperationDefinition &def : state.getOpDefs())
+    for (const auto &group : def.resultGroups)
+      if (named(group.definition.loc) &&
+          getNameScope(def.op->getParentRegion()) == scope)
+        return true;
+  for (const AsmParserState::BlockDefinition &block : state.getBlockDefs())
+    for (const AsmParserState::SMDefinition &arg : block.arguments)
+      if (named(arg.loc) && getNameScope(block.block->getParent()) == scope)
+        return true;
+  return false;
 }
 
 /// The `//` comment lines directly above `op`, without their markers.
@@ -1219,11 +1283,82 @@ Document::prepareRename(const lsp::Position &pos) {
   SMLoc loc = chunk->getLoc(local);
   if (!loc.isValid())
     return std::nullopt;
-  const FieldOccurrence *field = chunk->findField(loc);
-  if (!field)
+  if (const FieldOccurrence *field = chunk->findField(loc))
+    return std::make_pair(chunk->range(field->range),
+                          field->name.getValue().str());
+  std::optional<Chunk::RenameSite> site = chunk->findRenameSite(loc);
+  if (!site)
     return std::nullopt;
-  return std::make_pair(chunk->range(field->range),
-                        field->name.getValue().str());
+  for (SMRange range : site->ranges)
+    if (contains(range, loc))
+      return std::make_pair(chunk->range(range),
+                            chunk->textOf(range).drop_front().str());
+  return std::nullopt;
+}
+
+/// Whether `name` may follow "%" as a value name: digits, or a letter or
+/// punctuation and then also digits.
+static bool isValueName(StringRef name) {
+  auto punct = [](char c) {
+    return c == '$' || c == '.' || c == '_' || c == '-';
+  };
+  if (name.empty())
+    return false;
+  if (llvm::isDigit(name[0]))
+    return llvm::all_of(name, llvm::isDigit);
+  return llvm::all_of(name,
+                      [&](char c) { return llvm::isAlnum(c) || punct(c); });
+}
+
+llvm::Expected<std::vector<lsp::TextEdit>>
+Document::renameSymbolOrValue(Chunk &chunk, SMLoc loc, StringRef newName) {
+  auto fail = [](const Twine &message) {
+    return llvm::make_error<lsp::LSPError>(message.str(),
+                                           lsp::ErrorCode::InvalidRequest);
+  };
+  std::optional<Chunk::RenameSite> site = chunk.findRenameSite(loc);
+  if (!site)
+    return fail("no field, symbol or value to rename here");
+  std::string text;
+  if (site->symbol) {
+    newName.consume_front("@");
+    if (newName.empty())
+      return fail("a symbol name cannot be empty");
+    // The generic form names a symbol with a string attribute, which a
+    // rename of the uses alone would leave behind.
+    const AsmParserState::OperationDefinition *def =
+        chunk.state.getOpDef(site->symbol);
+    if (!def || llvm::none_of(site->ranges, [&](SMRange range) {
+          if (range.Start.getPointer() < def->loc.End.getPointer())
+            return false;
+          StringRef between =
+              chunk.textOf(SMRange(def->loc.End, range.Start)).trim();
+          return between.empty() ||
+                 llvm::is_contained({"public", "private", "nested"}, between);
+        }))
+      return fail("the definition of the symbol is not written as @name");
+    Operation *table = site->symbol->getParentOp();
+    if (newName != SymbolTable::getSymbolName(site->symbol).getValue() &&
+        table && SymbolTable::lookupSymbolIn(table, newName))
+      return fail("a symbol named '" + newName + "' already exists");
+    llvm::raw_string_ostream(text) << FlatSymbolRefAttr::get(&context, newName);
+  } else {
+    newName.consume_front("%");
+    if (!isValueName(newName))
+      return fail("'" + newName + "' is not a value name");
+    text = ("%" + newName).str();
+    if (text != chunk.textOf(site->ranges.front()) &&
+        chunk.definesValue(site->value, text))
+      return fail("the value " + text + " is already defined here");
+  }
+  std::vector<lsp::TextEdit> edits;
+  for (SMRange range : site->ranges) {
+    lsp::TextEdit edit;
+    edit.range = chunk.range(range);
+    edit.newText = text;
+    edits.push_back(std::move(edit));
+  }
+  return edits;
 }
 
 llvm::Expected<std::vector<lsp::TextEdit>>
@@ -1234,10 +1369,11 @@ Document::rename(const lsp::Position &pos, StringRef newName) {
   };
   auto [chunk, local] = locate(pos);
   SMLoc loc = chunk->getLoc(local);
-  const FieldOccurrence *field =
-      loc.isValid() ? chunk->findField(loc) : nullptr;
+  if (!loc.isValid())
+    return fail("no field, symbol or value to rename here");
+  const FieldOccurrence *field = chunk->findField(loc);
   if (!field)
-    return fail("only a field name can be renamed here");
+    return renameSymbolOrValue(*chunk, loc, newName);
   if (newName.empty())
     return fail("a field name cannot be empty");
   ClassLike cls = field->cls;
