@@ -195,6 +195,7 @@ private:
                                ArrayRef<ValueNode *> operands);
   FailureOr<ValueNode *> require(Instance *instance, unsigned slot);
   LogicalResult push(Instance *instance, unsigned slot);
+  std::string describeCycle(Instance *instance, unsigned slot);
   FailureOr<Step> step(Frame &frame);
   FailureOr<ValueNode *> readFinishedField(ObjectFieldOp op,
                                            const ObjectValue &object);
@@ -340,11 +341,54 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   return success();
 }
 
+/// The value of `slot` in `instance` as a cycle names it, seen from the
+/// object `from`: `field x`, `parameter a`, or an operation such as
+/// `om.integer.mul`, followed by the object's path when it is another one.
+static std::string describeSlot(Instance *instance, unsigned slot,
+                                const ObjectPlace *from) {
+  const ClassPlan &plan = *instance->plan;
+  std::string text;
+  auto field = llvm::find(plan.fieldSlots, slot);
+  if (field != plan.fieldSlots.end())
+    text = "field " + plan.desc->fields[field - plan.fieldSlots.begin()].name;
+  else if (slot < plan.numArgs)
+    text = "parameter " + plan.desc->params[slot].name;
+  else
+    text = plan.ops[plan.slotOwner[slot]].op->getName().getStringRef().str();
+  if (instance->place != from)
+    text += (slot < plan.numArgs || field != plan.fieldSlots.end() ? " of "
+                                                                   : " in ") +
+            pathOf(instance->place);
+  return text;
+}
+
+/// Names the values of the cycle that `slot` of `instance`, whose frame is
+/// on the stack, closes: `field x -> om.integer.mul -> field x`.
+std::string Evaluation::describeCycle(Instance *instance, unsigned slot) {
+  constexpr size_t kMaxNamed = 8;
+  auto start = llvm::find_if(stack, [&](const Frame &frame) {
+    return frame.instance == instance && frame.slot == slot;
+  });
+  std::string first = describeSlot(instance, slot, instance->place);
+  std::string chain = first;
+  size_t length = stack.end() - start;
+  for (size_t i = 1; i != length; ++i) {
+    if (i == kMaxNamed) {
+      chain += " -> ... (" + std::to_string(length - kMaxNamed) + " more)";
+      break;
+    }
+    chain += " -> " + describeSlot(start[i].instance, start[i].slot,
+                                   instance->place);
+  }
+  return chain + " -> " + first;
+}
+
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   if (instance->busy.test(slot)) {
     current = instance->place;
     return fail(instance->plan->getLoc(slot))
-           << "evaluation cycle: the value depends on itself";
+           << "evaluation cycle: the value depends on itself: "
+           << describeCycle(instance, slot);
   }
   instance->busy.set(slot);
   stack.push_back({instance, slot});
