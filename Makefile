@@ -40,7 +40,8 @@ docs: configure
 	cmake --build $(BUILD_DIR) --target om-docs
 	cp $(BUILD_DIR)/include/om/OMDialect.md $(BUILD_DIR)/include/om/OMOps.md \
 	  $(BUILD_DIR)/include/om/OMTypes.md $(BUILD_DIR)/include/om/OMAttributes.md \
-	  $(BUILD_DIR)/include/om/Passes.md docs/
+	  $(BUILD_DIR)/hw/include/hw/HWDialect.md $(BUILD_DIR)/include/om/Passes.md \
+	  docs/
 
 # One clang build with AddressSanitizer + UndefinedBehaviorSanitizer serves
 # both the test suite (`make sanitize`) and the fuzz targets (`make fuzz`).
@@ -62,13 +63,18 @@ fuzz: deps $(SANITIZE_DIR)/build.ninja
 	cmake --build $(SANITIZE_DIR) --target om-opt om-text-fuzzer om-bytecode-fuzzer om-params-fuzzer -j $(JOBS)
 	./scripts/run-fuzzers.sh $(SANITIZE_DIR) $(SECONDS)
 
-# The thread stress test under ThreadSanitizer.
+# The thread stress test and the language server (whose evaluation runs on a
+# thread of its own) under ThreadSanitizer.
+TSAN_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DTESSARK_SANITIZE=thread
-	cmake --build build-tsan --target TessarkOMUnitTests -j $(JOBS)
+	cmake --build build-tsan --target TessarkOMUnitTests om-lsp-server -j $(JOBS)
 	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
 	  build-tsan/bin/TessarkOMUnitTests --gtest_filter='ThreadStress*'
+	TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
+	  OM_TOOLS_DIR=$(CURDIR)/build-tsan/bin PYTHONDONTWRITEBYTECODE=1 \
+	  $(TSAN_PYTHON) -m pytest -q -p no:cacheprovider test/lsp
 
 # The benchmark figures of om-opt against mlir-opt, of om-eval and its HTML
 # page (in headless Chromium) and the micro-benchmarks,

@@ -398,7 +398,9 @@ class Bench:
         """om-eval --format=html of the model's class Top in headless
         Chromium: (a) the time from navigation to the first paint of the
         tree, (b) one search over all values, (c) the page's size against the
-        compact JSON."""
+        compact JSON; then on the page of a tree of 111,111 objects
+        (bench/gen_tree.py) the time of (d) one press of "Expand all", (e)
+        turning the filter on for a search and (f) one search."""
         try:
             sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
             import chromium
@@ -432,7 +434,44 @@ class Bench:
                                  "page %.0f KiB, JSON %.0f KiB" %
                                  (html_bytes / 1024, json_bytes / 1024),
                                  html_bytes / json_bytes, "<=", 1.3))
-        return results
+        return results + self.html_tree_figures(chromium)
+
+    def html_tree_figures(self, chromium):
+        from selenium.webdriver.support.ui import WebDriverWait
+        tree_model = os.path.join(self.work, "tree.mlir")
+        tree_page = os.path.join(self.work, "tree.html")
+        subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), "-o", tree_model],
+                       check=True)
+        self.run(self.om_eval, [tree_model, "--class=Top", "--format=html", "-o", tree_page])
+        expand, filtering, search, rows, kept, hits = [], [], [], 0, 0, 0
+        settled = "return !omView.expanding"
+        with chromium.chromium() as driver:
+            for _ in range(3):
+                driver.get("about:blank")
+                driver.get("file://" + os.path.abspath(tree_page))
+                chromium.wait_ready(driver)
+                driver.execute_script("document.getElementById('expand-all').click()")
+                WebDriverWait(driver, 60).until(lambda d: d.execute_script(settled))
+                expand.append(driver.execute_script("return omView.lastExpandMs"))
+                rows = driver.execute_script("return omView.rows()")
+                driver.execute_script("omView.collapseAll()")
+                hits = driver.execute_script(
+                    "document.getElementById('search').value = 'n.3.4.5';"
+                    "return omView.search('n.3.4.5')")
+                search.append(driver.execute_script("return omView.lastSearchMs"))
+                driver.execute_script("omView.setFilter(true)")
+                WebDriverWait(driver, 60).until(lambda d: d.execute_script(settled))
+                filtering.append(driver.execute_script("return omView.lastFilterMs"))
+                kept = driver.execute_script("return omView.rows()")
+                driver.execute_script("omView.setFilter(false)")
+        return [
+            self.line("9d. HTML expand all, 111,111 objects (ms)",
+                      "median of 3; %d rows in slices of 200" % rows, med(expand), "<=", 1000),
+            self.line("9e. HTML filter on, 111,111 objects (ms)",
+                      "median of 3; %d hits, %d rows kept" % (hits, kept), med(filtering),
+                      "<=", 1000),
+            self.line("9f. HTML search, 111,111 objects (ms)",
+                      "median of 3; %d hits" % hits, med(search), "<=", 1000)]
 
     def line(self, label, detail, ratio, relation=None, goal=None, unit="", pairs=None):
         """Prints one figure; one without a goal is for information. `pairs`

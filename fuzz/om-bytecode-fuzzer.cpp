@@ -425,7 +425,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::raw_string_ostream os(bytes);
   if (failed(writeBytecodeToFile(*module, os)))
     reportMismatch("accepted module does not write", text, "");
-  OwningOpRef<ModuleOp> reread = readModule(*context, bytes);
+  // A second read into the same context names resources anew (`r_1` for the
+  // `r` it has): resources are read again in a context of their own.
+  std::unique_ptr<MLIRContext> rereadContext;
+  if (llvm::StringRef(text).contains("dense_resource"))
+    rereadContext = makeContext();
+  OwningOpRef<ModuleOp> reread =
+      readModule(rereadContext ? *rereadContext : *context, bytes);
   if (!reread)
     reportMismatch("written bytecode does not read and verify", text, "");
   std::string rereadText = printOp(*reread);

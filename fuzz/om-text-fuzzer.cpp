@@ -8,8 +8,9 @@
 // their types drawn from a generator seeded by the input, sometimes unknown.
 // A random budget sometimes cancels an evaluation midway. The parallel
 // loader must give what the serial parse gives: the same module with its
-// locations, or the same diagnostics. Freezing the paths of what evaluates
-// must not change its evaluation.
+// locations and resources, or the same diagnostics, with and without
+// verification. Freezing the paths of what evaluates must not change its
+// evaluation.
 //
 //===----------------------------------------------------------------------===//
 
@@ -262,7 +263,7 @@ static void evaluateClasses(llvm::StringRef text) {
 /// Loads `text` in `context`; returns its diagnostics and its printed form
 /// with locations.
 static std::string load(llvm::StringRef text, mlir::MLIRContext &context,
-                        bool parallel) {
+                        bool parallel, bool verify) {
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(text, "input"), llvm::SMLoc());
@@ -274,10 +275,17 @@ static std::string load(llvm::StringRef text, mlir::MLIRContext &context,
   // Chunks as the loader makes them: a few per thread, so that an input of
   // many lines costs a bounded number of padded copies.
   options.maxOpsPerChunk = 0;
+  options.verifyAfterParse = verify;
   mlir::OwningOpRef<mlir::ModuleOp> module =
       tessark::om::loadModule(sourceMgr, &context, options);
+  // What did not verify prints in the generic form, which needs no
+  // invariants.
   if (module)
-    module->print(os, mlir::OpPrintingFlags().enableDebugInfo());
+    module->print(os, verify ? mlir::OpPrintingFlags().enableDebugInfo()
+                             : mlir::OpPrintingFlags()
+                                   .enableDebugInfo()
+                                   .printGenericOpForm()
+                                   .assumeVerified());
   return out;
 }
 
@@ -290,11 +298,16 @@ static void compareLoaders(llvm::StringRef text) {
     context->enableMultithreading();
     return context.release();
   }();
-  std::string expected = load(text, *serial, /*parallel=*/false);
-  std::string actual = load(text, *parallel, /*parallel=*/true);
-  if (expected != actual)
-    reportMismatch("the parallel loader differs from the serial parse",
-                   expected, actual);
+  for (bool verify : {true, false}) {
+    std::string expected = load(text, *serial, /*parallel=*/false, verify);
+    std::string actual = load(text, *parallel, /*parallel=*/true, verify);
+    if (expected != actual)
+      reportMismatch(verify ? "the parallel loader differs from the serial "
+                              "parse"
+                            : "the parallel loader differs from the serial "
+                              "parse without verification",
+                     expected, actual);
+  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -303,7 +316,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::optional<std::string> first = parseVerifyPrint(input);
   if (!first)
     return 0;
-  std::optional<std::string> second = parseVerifyPrint(*first);
+  // A second parse in the same context names resources anew (`r_1` for the
+  // `r` the context has): resources round-trip through a context of their
+  // own.
+  static mlir::MLIRContext *fresh = nullptr;
+  if (llvm::StringRef(*first).contains("dense_resource")) {
+    delete fresh;
+    fresh = makeContext().release();
+  }
+  std::optional<std::string> second = parseVerifyPrint(
+      *first, llvm::StringRef(*first).contains("dense_resource")
+                  ? *fresh
+                  : getContext());
   if (!second)
     reportMismatch("printed text does not parse and verify", *first, "");
   if (*first != *second)

@@ -2,12 +2,13 @@
 //
 // The module over the evaluator; each area defines its types in a file of its
 // own: Diagnostics, Conversions (values both ways), OutputStreams (writers
-// into Python), Objects, Model, Passes and Documents.
+// into Python), Objects, Model, Passes, Documents and Diff.
 //
 //===----------------------------------------------------------------------===//
 
 #include "Conversions.h"
 #include "Diagnostics.h"
+#include "Diff.h"
 #include "Documents.h"
 #include "Model.h"
 #include "Objects.h"
@@ -25,5 +26,6 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateModel(m);
   populatePasses(m);
   populateDocuments(m);
+  populateDiff(m);
   m.attr("__version__") = TESSARK_VERSION;
 }

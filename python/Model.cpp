@@ -275,6 +275,8 @@ py::object Model::instantiate(const std::string &className, py::args args,
                               py::kwargs kwargs) {
   // A copy: another thread may set the limits while this one evaluates.
   ev::EvaluatorOptions opts = options;
+  // Object.to_html() shows where each object was created.
+  opts.recordOrigins = true;
   if (onMainThread())
     opts.cancelRequested = signalCheck();
   auto it = state->signatures.find(className);

@@ -3,13 +3,16 @@
 # seeded from the lit tests. Fails on any crash, leak, timeout or round-trip
 # mismatch (libFuzzer exits non-zero and leaves the input in the build dir).
 # Bytecode inputs that only break MLIR's reader are counted and kept in
-# BUILD_DIR/fuzz-quarantine.
+# BUILD_DIR/fuzz-quarantine. TESSARK_FUZZERS chooses the targets (default:
+# text bytecode params).
 set -euo pipefail
 
 build=${1:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
 seconds=${2:?usage: run-fuzzers.sh BUILD_DIR SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
+read -r -a kinds <<< "${TESSARK_FUZZERS:-text bytecode params}"
+wants() { [[ " ${kinds[*]} " == *" $1 "* ]]; }
 seeds=$build/fuzz-seeds
 rm -rf "$seeds"
 mkdir -p "$seeds/text" "$seeds/bytecode" "$seeds/params"
@@ -24,6 +27,7 @@ while IFS= read -r -d '' file; do
   n=$((n + 1))
 done < <(find "$root/test" "$root/examples" -name '*.mlir' -print0)
 for chunk in "$seeds"/text/*.mlir; do
+  wants bytecode || break
   "$build/bin/om-opt" --emit-bytecode "$chunk" -o "$seeds/bytecode/$(basename "$chunk" .mlir).mlirbc" \
     2>/dev/null || rm -f "$seeds/bytecode/$(basename "$chunk" .mlir).mlirbc"
 done
@@ -42,9 +46,10 @@ status=0
 # them in $TESSARK_FUZZ_QUARANTINE as <fault>-<sha1>. Each regression input
 # <fault>-<what>.mlirbc must be kept so, with no failure, no artifact and
 # without the fuzzer itself reading it (a read costs gigabytes).
-echo "== bytecode inputs that only break MLIR's reader"
+wants bytecode && echo "== bytecode inputs that only break MLIR's reader"
 check=$build/fuzz-regressions
 for input in "$root"/fuzz/regressions/bytecode/*.mlirbc; do
+  wants bytecode || break
   rm -rf "$check"
   mkdir -p "$check/quarantine" "$check/artifacts"
   name=$(basename "$input" .mlirbc)
@@ -76,7 +81,13 @@ rm -rf "$check"
 # sanitized code here, whose faults reproduce: it is memory corrupted earlier
 # in the process by MLIR's uninstrumented bytecode reader (which writes past
 # its buffers on some corrupt inputs), and it is counted, not failed.
-for kind in text bytecode params; do
+#
+# A worker that dies between inputs, after its last one (the leak checker's
+# report or crash at exit), makes libFuzzer save the input it was running,
+# which is none: an empty crash-da39a3ee... file. Such an empty input that
+# runs clean on its own is a dead worker, counted with the errors the
+# workers reported, not a finding.
+for kind in "${kinds[@]}"; do
   fuzzer=$build/bin/om-$kind-fuzzer
   corpus=$build/fuzz-corpus/$kind
   artifacts=$build/fuzz-artifacts/$kind
@@ -87,9 +98,16 @@ for kind in text bytecode params; do
   quarantine=$build/fuzz-quarantine/$kind
   rm -rf "$quarantine"
   mkdir -p "$quarantine"
-  if ! TESSARK_FUZZ_QUARANTINE=$quarantine "$fuzzer" -fork=1 -ignore_crashes=1 \
-       -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$artifacts/" \
-       "$corpus" "$seeds/$kind" > "$log" 2>&1; then
+  dict=()
+  if [ -e "$root/fuzz/om-$kind-fuzzer.dict" ]; then
+    dict=(-dict="$root/fuzz/om-$kind-fuzzer.dict")
+  fi
+  # The fork mode's exit status is that of the last worker that failed, so
+  # the artifacts decide; a run that did not reach its end fails.
+  TESSARK_FUZZ_QUARANTINE=$quarantine "$fuzzer" "${dict[@]}" -fork=1 -ignore_crashes=1 \
+    -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$artifacts/" \
+    "$corpus" "$seeds/$kind" > "$log" 2>&1 || true
+  if ! grep -q '^INFO: exiting: ' "$log"; then
     tail -n 60 "$log" >&2
     echo "om-$kind-fuzzer failed; see $log" >&2
     status=1
@@ -103,11 +121,16 @@ for kind in text bytecode params; do
   fi
   unreproduced=0
   brokeLeakScan=0
+  deadWorkers=0
   for artifact in "$artifacts"/*; do
     [ -e "$artifact" ] || continue
     if TESSARK_FUZZ_QUARANTINE=$quarantine "$fuzzer" "${limits[@]}" "$artifact" \
          > "$artifact.log" 2>&1; then
-      unreproduced=$((unreproduced + 1))
+      if [ -s "$artifact" ]; then
+        unreproduced=$((unreproduced + 1))
+      else
+        deadWorkers=$((deadWorkers + 1))
+      fi
     elif grep -q "LeakSanitizer has encountered a fatal error" "$artifact.log" &&
          ASAN_OPTIONS=detect_leaks=0 TESSARK_FUZZ_QUARANTINE=$quarantine \
            "$fuzzer" "${limits[@]}" "$artifact" > /dev/null 2>&1; then
@@ -123,6 +146,12 @@ for kind in text bytecode params; do
   done
   if [ "$unreproduced" -gt 0 ]; then
     echo "  $unreproduced failing inputs did not fail on their own (kept in $artifacts)"
+  fi
+  if [ "$deadWorkers" -gt 0 ]; then
+    echo "  $deadWorkers workers died between inputs (an empty input saved, clean on its own);" \
+      "errors the workers reported:"
+    { grep -E '^==[0-9]+== ?ERROR' "$log" || true; } | sed 's/^==[0-9]*== *//' | sort | uniq -c |
+      sed 's/^/   /'
   fi
   if [ "$brokeLeakScan" -gt 0 ]; then
     echo "  $brokeLeakScan inputs broke the leak checker's scan after MLIR's reader (kept in $artifacts)"

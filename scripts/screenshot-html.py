@@ -26,25 +26,25 @@ def main():
     args = p.parse_args()
     with tempfile.TemporaryDirectory() as work:
         page = os.path.join(work, "soc.html")
-        subprocess.run([os.path.join(args.build, "bin", "om-eval"),
-                        os.path.join(ROOT, "examples", "soc.mlir"), "--class=Chip",
-                        "--format=html", "-o", page], check=True)
-        with chromium.chromium(width=1100, height=620) as driver:
-            # Opened on a selected path, with a search under way and one
-            # class chosen in the index.
-            driver.get("file://" + page + "#Chip.cpu1.l1.size_bytes")
+        # Run beside the example, so that its locations read soc.mlir:L:C.
+        subprocess.run([os.path.abspath(os.path.join(args.build, "bin", "om-eval")),
+                        "soc.mlir", "--class=Chip", "--format=html", "-o", page],
+                       check=True, cwd=os.path.join(ROOT, "examples"))
+        with chromium.chromium(width=1280, height=640) as driver:
+            # Collapsed rows with their previews, one class chosen in the
+            # index, a search under way and the details of the selected
+            # object: where it was created and with which parameters.
+            driver.get("file://" + page + "#Chip.cpu1.l1")
             chromium.wait_ready(driver)
             driver.execute_script("""
-                omView.reveal('Chip.cpu0.alu');
                 omView.reveal('Chip.memory_map[1]');
                 for (const b of document.querySelectorAll('#class-list button'))
-                  if (b.textContent.startsWith('CPU')) b.click();
+                  if (b.textContent.startsWith('Cache')) b.click();
                 const box = document.getElementById('search');
                 box.value = 'cpu1';
                 omView.search('cpu1');
                 document.getElementById('next').click();
-                document.getElementById('next').click();
-                omView.reveal('Chip.cpu1.l1.size_bytes');
+                omView.reveal('Chip.cpu1.l1');
                 document.activeElement.blur();
             """)
             errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]

@@ -30,9 +30,8 @@ protected:
     return dyn_cast_or_null<OpT>(SymbolTable::lookupSymbolIn(*module, name));
   }
 
-  using OMTest::print;
   /// The printed form of `op`, which need not verify.
-  static std::string print(Operation *op) {
+  static std::string printOp(Operation *op) {
     return OMTest::print(op, OpPrintingFlags().assumeVerified());
   }
 
@@ -66,7 +65,7 @@ TEST_F(ConvenienceTest, AddEntryBlockGivesAClassThatVerifies) {
 
   classOp.updateFields({loc}, {body->getArgument(0)}, {str("width")});
   EXPECT_TRUE(succeeded(verify(*module)));
-  EXPECT_EQ(print(classOp).substr(0, print(classOp).find('\n')),
+  EXPECT_EQ(printOp(classOp).substr(0, printOp(classOp).find('\n')),
             "om.class @Widget(%w: !om.integer, %n: !om.string)  -> (width: "
             "!om.integer) {");
 
@@ -253,7 +252,7 @@ TEST_F(ConvenienceTest, FrozenPathsFromPathStrings) {
     }
     ASSERT_TRUE(op) << c.path;
     EXPECT_TRUE(messages.empty());
-    std::string text = print(op);
+    std::string text = printOp(op);
     EXPECT_NE(text.find(c.printed), std::string::npos) << text;
     op->erase();
   }
@@ -262,9 +261,10 @@ TEST_F(ConvenienceTest, FrozenPathsFromPathStrings) {
 TEST_F(ConvenienceTest, HierPathFromSteps) {
   auto hierPath = tessark::hw::HierPathOp::create(
       builder, loc, "p", {{"SoC", "cpu0"}, {"Core", "alu"}, {"ALU", ""}});
-  EXPECT_EQ(print(hierPath), "hw.hierpath @p [@SoC::@cpu0, @Core::@alu, @ALU]");
+  EXPECT_EQ(printOp(hierPath),
+            "hw.hierpath @p [@SoC::@cpu0, @Core::@alu, @ALU]");
   auto empty = tessark::hw::HierPathOp::create(builder, loc, "none", {});
-  EXPECT_EQ(print(empty), "hw.hierpath @none []");
+  EXPECT_EQ(printOp(empty), "hw.hierpath @none []");
 
   // An om path can name it.
   auto classOp =

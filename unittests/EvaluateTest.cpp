@@ -53,11 +53,15 @@ protected:
     return om::IntegerAttr::get(context.get(), value);
   }
   Attribute string(StringRef value) {
-    return StringAttr::get(context.get(), value);
+    return StringAttr::get(value, om::StringType::get(context.get()));
+  }
+  /// A list of `elementType`; `elements` must have that type.
+  Attribute list(Type elementType, ArrayRef<Attribute> elements) {
+    return om::ListAttr::get(context.get(), elementType,
+                             ArrayAttr::get(context.get(), elements));
   }
   Attribute strings(ArrayRef<Attribute> elements) {
-    return om::ListAttr::get(context.get(), om::StringType::get(context.get()),
-                             ArrayAttr::get(context.get(), elements));
+    return list(om::StringType::get(context.get()), elements);
   }
 
   std::unique_ptr<MLIRContext> context;
@@ -109,7 +113,7 @@ TEST_F(EvaluateTest, Failures) {
        {TypeAttr::get(om::StringType::get(context.get())), tags},
        "parameter 'n': expected !om.integer, but got !om.string"},
       {"Top",
-       {integer(1), strings({integer(1)})},
+       {integer(1), list(om::OMIntegerType::get(context.get()), {integer(1)})},
        "parameter 'tags[0]': expected a value of type !om.string, but got an "
        "integer"},
       // A string is read in the text notation of the parameter's type.

@@ -10,7 +10,7 @@
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Transforms/Passes.h"
 #include "om/InitAllDialects.h"
-#include "om/OptMain.h"
+#include "om/Tools/OptMain.h"
 
 int main(int argc, char **argv) {
   mlir::registerTransformsPasses();

@@ -94,6 +94,9 @@ struct TextWriterOptions {
 void writeText(llvm::raw_ostream &os, llvm::ArrayRef<Change> changes,
                const TextWriterOptions &options = {});
 
+/// `value` alone in om-eval's JSON form, compact, with anchors of its own.
+std::string toJSON(const DiffNode &value);
+
 /// A JSON array of {"kind", "path", "old", "new"} with the values in
 /// om-eval's JSON form; an object that occurs more than once in the document
 /// is written once, with `$anchor`, and referenced by `$ref` after that.

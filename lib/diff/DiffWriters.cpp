@@ -253,3 +253,13 @@ void tessark::om::diff::writeJSON(raw_ostream &os, ArrayRef<Change> changes,
   });
   os << '\n';
 }
+
+std::string tessark::om::diff::toJSON(const DiffNode &value) {
+  std::string text;
+  raw_string_ostream os(text);
+  json::OStream json(os);
+  Renderer renderer(json);
+  renderer.count(&value);
+  renderer.render(&value);
+  return text;
+}

@@ -210,6 +210,15 @@ private:
   void reportAssertions(Instance *instance,
                         ArrayRef<const OpPlan *> assertions);
   void finalize(Instance *instance);
+  void recordOrigin(ObjectValue *object, Operation *creator,
+                    ArrayRef<const ValueNode *> actuals);
+  /// What recording the origin of an object with `numActuals` actual
+  /// parameters costs: the origin, its actuals and the object's pointer.
+  uint64_t originCost(size_t numActuals) const {
+    return options.recordOrigins ? sizeof(ObjectOrigin) +
+                                       ValueCost::listEntry * (numActuals + 1)
+                                 : 0;
+  }
 
   InFlightDiagnostic fail(Location loc, bool backtrace = true);
 
@@ -229,6 +238,9 @@ private:
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
   /// The slot a field read waits for.
   Step waitingFor;
+  /// The location text of each operation that created objects, with
+  /// `recordOrigins`.
+  llvm::DenseMap<Operation *, StringRef> originLocations;
   bool assertionFailed = false;
 
   static constexpr uint64_t kCancelCheckWork = 4096;
@@ -497,7 +509,8 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
   // The instance and its slots, which are freed when it is finalized, and
   // the object, which stays.
   if (failed(charge(op, kInstanceCost + 24 * plan->numSlots +
-                            ValueCost::object(plan->desc->fields.size()))))
+                            ValueCost::object(plan->desc->fields.size()) +
+                            originCost(op.getActualParams().size()))))
     return failure();
   return createInstance(plan, instance, op, activeEntry)->object;
 }
@@ -505,7 +518,8 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
 FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
   const ClassDescription *desc =
       getDescription(lookupClass(op.getClassNameAttr()));
-  if (failed(charge(op, ValueCost::object(desc->fields.size()))))
+  if (failed(charge(op, ValueCost::object(desc->fields.size()) +
+                            originCost(0))))
     return failure();
   ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
@@ -567,6 +581,12 @@ void Evaluation::finalize(Instance *instance) {
   for (const OpPlan &entry : plan.ops) {
     if (isa<ObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
+      if (options.recordOrigins) {
+        SmallVector<const ValueNode *> actuals;
+        for (unsigned actual : plan.getOperandSlots(entry))
+          actuals.push_back(slots[actual]);
+        recordOrigin(value, entry.op, actuals);
+      }
       auto it = sources.find(value);
       if (it == sources.end() || !it->second.instance)
         continue;
@@ -576,6 +596,8 @@ void Evaluation::finalize(Instance *instance) {
           child->slots[i] = slots[actual];
     } else if (isa<ElaboratedObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
+      if (options.recordOrigins)
+        recordOrigin(value, entry.op, {});
       for (auto [i, field] : llvm::enumerate(plan.getOperandSlots(entry)))
         value->setField(i, slots[field]);
       sources.erase(value);
@@ -586,6 +608,38 @@ void Evaluation::finalize(Instance *instance) {
   sources.erase(instance->object);
   instance->slots = {};
   instance->busy = {};
+}
+
+/// The file location that diagnostics show for `loc`, as they print it
+/// (`soc.mlir:41:11`); empty when it has none.
+static std::string fileLocationText(Location loc) {
+  while (true) {
+    if (auto file = dyn_cast<FileLineColLoc>(loc))
+      return (file.getFilename().getValue() + ":" + Twine(file.getLine()) +
+              ":" + Twine(file.getColumn()))
+          .str();
+    if (auto name = dyn_cast<NameLoc>(loc))
+      loc = name.getChildLoc();
+    else if (auto call = dyn_cast<CallSiteLoc>(loc))
+      loc = call.getCallee();
+    else if (auto fused = dyn_cast<FusedLoc>(loc);
+             fused && !fused.getLocations().empty())
+      loc = fused.getLocations().front();
+    else
+      return "";
+  }
+}
+
+void Evaluation::recordOrigin(ObjectValue *object, Operation *creator,
+                              ArrayRef<const ValueNode *> actuals) {
+  StringRef location;
+  if (creator) {
+    auto [it, inserted] = originLocations.try_emplace(creator);
+    if (inserted)
+      it->second = owner->save(fileLocationText(creator->getLoc()));
+    location = it->second;
+  }
+  object->setOrigin(owner->createOrigin(location, actuals));
 }
 
 //===----------------------------------------------------------------------===//
@@ -692,6 +746,12 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
     owner->retain(actual);
   }
   ObjectValue *root = top->object;
+  if (options.recordOrigins) {
+    SmallVector<const ValueNode *> given;
+    for (const std::shared_ptr<ValueNode> &actual : actuals)
+      given.push_back(actual.get());
+    recordOrigin(root, nullptr, given);
+  }
   while (!pending.empty()) {
     std::unique_ptr<Instance> instance = std::move(pending.back());
     pending.pop_back();

@@ -127,6 +127,8 @@ struct ValueOwner::Storage {
   std::deque<ClassDescription> classes;
   std::deque<std::vector<PathStep>> steps;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
+  /// Origins and their actual parameters, which need no destructor.
+  llvm::BumpPtrAllocator origins;
   /// The types of most values, saved once.
   StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
   /// The type of the objects of each class.
@@ -170,6 +172,16 @@ SavedSteps ValueOwner::saveSteps(std::vector<PathStep> steps) {
 const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
   storage->classes.push_back(std::move(cls));
   return &storage->classes.back();
+}
+
+const ObjectOrigin *
+ValueOwner::createOrigin(StringRef location,
+                         llvm::ArrayRef<const ValueNode *> actuals) {
+  auto *copy = storage->origins.Allocate<const ValueNode *>(actuals.size());
+  std::uninitialized_copy(actuals.begin(), actuals.end(), copy);
+  return new (storage->origins.Allocate<ObjectOrigin>()) ObjectOrigin{
+      location.empty() ? StringRef() : save(location),
+      llvm::ArrayRef(copy, actuals.size())};
 }
 
 UnknownValue *ValueOwner::createUnknown(StringRef type) {

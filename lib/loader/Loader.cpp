@@ -261,36 +261,55 @@ static std::string scanAndCreateLocations(llvm::StringRef text,
 /// The second phase: parses the chunks that `bounds` delimit into blocks of
 /// their own, on as many threads as the context's pool has (threads of our
 /// own: their start and join order the work where ThreadSanitizer sees it;
-/// the pool synchronizes inside libLLVM). Returns failure when one does not
-/// parse.
-static LogicalResult parseChunks(const ChunkBuilder &builder,
-                                 llvm::StringRef name,
+/// the pool synchronizes inside libLLVM). When the text around the
+/// operations holds more than whitespace, it is parsed on its own as well
+/// and must hold no operation: what every chunk repeats must be alias
+/// definitions only, whatever the scan took it for. Returns why the chunks
+/// cannot be used, or an empty string.
+static std::string parseChunks(const ChunkBuilder &builder,
+                                 const TextLayout &layout, llvm::StringRef name,
                                  llvm::ArrayRef<size_t> bounds,
                                  const ParserConfig &config,
                                  std::vector<std::unique_ptr<Block>> &blocks) {
   MLIRContext *context = config.getContext();
   size_t numChunks = bounds.size() - 1;
   blocks.resize(numChunks);
-  std::atomic<size_t> nextChunk(0);
-  std::atomic<bool> failedChunk(false);
+  // The text around the operations is the first task, the chunks follow.
+  size_t first = layout.prefixMatters || layout.suffixMatters ? 0 : 1;
+  size_t numTasks = numChunks + 1;
+  std::atomic<size_t> nextTask(first);
+  std::atomic<bool> failedChunk(false), failedAround(false);
+  auto parse = [&](const std::string &chunk, Block *block) {
+    llvm::SourceMgr chunkMgr;
+    chunkMgr.AddNewSourceBuffer(
+        llvm::MemoryBuffer::getMemBuffer(chunk, name,
+                                         /*RequiresNullTerminator=*/true),
+        llvm::SMLoc());
+    return parseAsmSourceFile(chunkMgr, block, config);
+  };
   auto work = [&] {
-    for (size_t i; !failedChunk && (i = nextChunk++) < numChunks;) {
-      std::string chunk = builder.chunk(bounds[i], bounds[i + 1]);
-      llvm::SourceMgr chunkMgr;
-      chunkMgr.AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBuffer(chunk, name,
-                                           /*RequiresNullTerminator=*/true),
-          llvm::SMLoc());
+    for (size_t task; !failedChunk && (task = nextTask++) < numTasks;) {
+      if (task == 0) {
+        Block around;
+        if (failed(parse(builder.chunk(0, 0), &around)) || !around.empty())
+          failedChunk = failedAround = true;
+        continue;
+      }
+      size_t i = task - 1;
       blocks[i] = std::make_unique<Block>();
-      if (failed(parseAsmSourceFile(chunkMgr, blocks[i].get(), config)))
+      if (failed(parse(builder.chunk(bounds[i], bounds[i + 1]),
+                       blocks[i].get())))
         failedChunk = true;
     }
   };
-  size_t numThreads = std::min<size_t>(context->getNumThreads(), numChunks);
+  size_t numThreads =
+      std::min<size_t>(context->getNumThreads(), numTasks - first);
   context->enterMultiThreadedExecution();
   runOnThreads(numThreads, work);
   context->exitMultiThreadedExecution();
-  return failure(failedChunk);
+  if (failedAround)
+    return "operations outside the scanned ones";
+  return failedChunk ? "a chunk did not parse" : "";
 }
 
 /// The third phase: parses the shell, the text without its operations, into
@@ -372,8 +391,9 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   ParserConfig config(context, /*verifyAfterParse=*/false);
   phase = root.nest("Chunks");
   std::vector<std::unique_ptr<Block>> blocks;
-  if (failed(parseChunks(builder, name, bounds, config, blocks)) || diagnosed) {
-    report.serialReason = "a chunk did not parse";
+  std::string why = parseChunks(builder, layout, name, bounds, config, blocks);
+  if (!why.empty() || diagnosed) {
+    report.serialReason = why.empty() ? "a chunk did not parse" : why;
     return {};
   }
   phase = root.nest("Merge");

@@ -37,6 +37,9 @@ private:
   /// At `/`: skips a `//` comment up to its line end; false when none starts
   /// here.
   bool skipLineComment();
+  /// Whether `{-#`, which MLIR's lexer reads as the start of file metadata
+  /// wherever a `{` could be, is at `pos`.
+  bool atFileMetadata() const;
   /// At `"`: skips a string literal, which ends on its line.
   bool skipString();
   /// Whether `word` is at `pos`, followed by something other than an
@@ -111,9 +114,15 @@ void Scanner::skipTrivia() {
 bool Scanner::skipLineComment() {
   if (peek(1) != '/')
     return false;
-  size_t end = text.find('\n', pos);
+  // MLIR's lexer ends a comment at either line break character, `\r` alone
+  // too (lines are still counted by `\n` only).
+  size_t end = text.find_first_of("\n\r", pos);
   pos = end == StringRef::npos ? text.size() : end;
   return true;
+}
+
+bool Scanner::atFileMetadata() const {
+  return peek() == '{' && peek(1) == '-' && peek(2) == '#';
 }
 
 bool Scanner::skipString() {
@@ -191,9 +200,12 @@ bool Scanner::skipToLineEnd() {
       if (skipLineComment())
         continue;
       break;
+    case '{':
+      if (atFileMetadata())
+        return false;
+      [[fallthrough]];
     case '(':
     case '[':
-    case '{':
       ++depth;
       break;
     case ')':
@@ -228,7 +240,9 @@ bool Scanner::skipBalanced(char open, char close) {
       newline();
       continue;
     }
-    if (c == '\0')
+    if (c == '/' && skipLineComment())
+      continue;
+    if (c == '\0' || atFileMetadata())
       return false;
     ++pos;
     if (c == open) {
@@ -289,9 +303,12 @@ std::string Scanner::scanOperations(bool wrapped) {
         if (skipLineComment())
           continue;
         break;
+      case '{':
+        if (atFileMetadata())
+          return "file metadata";
+        [[fallthrough]];
       case '(':
       case '[':
-      case '{':
         ++depth;
         break;
       case ')':
@@ -327,8 +344,6 @@ std::string Scanner::scanOperations(bool wrapped) {
         }
         if (peek() == '%' || peek() == '^')
           return "a value or block at module level";
-        if (peek() == '{' && peek(1) == '-' && peek(2) == '#')
-          return "file metadata";
         // A continuation line of the operation.
         continue;
       }
@@ -338,6 +353,11 @@ std::string Scanner::scanOperations(bool wrapped) {
 }
 
 std::string Scanner::scan() {
+  // Each chunk's parser would declare a resource handle of its own under a
+  // name of its own (`r`, `r_1`, ...) where the serial parse has one. The
+  // builtin dialect's handles are the only ones of the dialects here.
+  if (text.contains("dense_resource"))
+    return "resource handles";
   bool sawOperations = false;
   while (true) {
     skipTrivia();
@@ -350,7 +370,7 @@ std::string Scanner::scan() {
       (sawOperations ? layout.suffixMatters : layout.prefixMatters) = true;
       continue;
     }
-    if (c == '{' && peek(1) == '-' && peek(2) == '#')
+    if (atFileMetadata())
       return "file metadata";
     if (c == '%')
       return "a value defined at module level";

@@ -1,9 +1,10 @@
 //===- TextScanner.h - Top-level structure of module text -------*- C++ -*-===//
 //
 // Finds where the top-level operations of a module's text begin, knowing
-// strings, comments, brackets, alias definitions and the `module` wrapper.
-// Anything it does not fully understand makes the scan fail, so that the
-// caller parses the text as a whole.
+// strings, comments, brackets, alias definitions and the `module` wrapper,
+// as MLIR's lexer reads them. Anything it does not fully understand, or that
+// a parse in parts would read otherwise (file metadata, resource handles),
+// makes the scan fail, so that the caller parses the text as a whole.
 //
 //===----------------------------------------------------------------------===//
 

@@ -1,6 +1,6 @@
 //===- OptMain.cpp - The optimizer driver of object models ----------------===//
 
-#include "om/OptMain.h"
+#include "om/Tools/OptMain.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassManager.h"

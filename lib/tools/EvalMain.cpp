@@ -10,6 +10,7 @@
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Writers.h"
 #include "om/Loader.h"
+#include "SweepRun.h"
 #include "llvm/ADT/ScopeExit.h"
 #include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
@@ -93,6 +94,10 @@ struct EvalCLOptions {
       "verify-diagnostics",
       cl::desc("Check the diagnostics against expected-* comments"),
       cl::cat(category)};
+  cl::opt<std::string> sweepFile{
+      "sweep",
+      cl::desc("Evaluate once per line of parameter sets (JSON Lines)"),
+      cl::value_desc("file.jsonl"), cl::cat(category)};
   cl::opt<bool> lazyLoading{
       "lazy-loading",
       cl::desc("Read from bytecode only what the class can reach"),
@@ -124,6 +129,7 @@ EvalConfig EvalConfig::createFromCLOptions() {
   config.splitInputFile = clOptions->splitInputFile;
   config.verifyDiagnostics = clOptions->verifyDiagnostics;
   config.lazyLoading = clOptions->lazyLoading;
+  config.sweepFile = clOptions->sweepFile;
   return config;
 }
 
@@ -162,11 +168,17 @@ public:
   EvalRun(ModuleOp module, Location fileLoc, const EvalConfig &config,
           TimingScope &timing)
       : module(module), fileLoc(fileLoc), config(config), timing(timing),
-        evaluator(module, config.evaluatorOptions) {}
+        evaluator(module, evaluatorOptions(config)) {}
 
   LogicalResult run(llvm::raw_ostream &os);
 
 private:
+  /// The page shows where each object was created.
+  static EvaluatorOptions evaluatorOptions(const EvalConfig &config) {
+    EvaluatorOptions options = config.evaluatorOptions;
+    options.recordOrigins |= config.format == EvalConfig::Format::HTML;
+    return options;
+  }
   ClassLike resolveClass();
   FailureOr<ActualParameters> readParams(ClassLike cls);
   LogicalResult write(llvm::raw_ostream &os, const ObjectValue &object);
@@ -277,6 +289,12 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
   ClassLike cls = resolveClass();
   if (!cls)
     return failure();
+  if (!config.sweepFile.empty()) {
+    evaluating = true;
+    LogicalResult swept = runSweep(os, module, cls, fileLoc, config);
+    evaluating = false;
+    return swept;
+  }
   auto actuals = readParams(cls);
   if (failed(actuals))
     return failure();
@@ -324,8 +342,10 @@ parseAndRun(MLIRContext &context,
     module = *owned;
   }
   parseTiming.stop();
-  // Evaluation is serial: the uniquer need not lock any more.
-  context.disableMultithreading();
+  // One evaluation is serial: the uniquer need not lock any more. A sweep
+  // runs its evaluations on the context's threads.
+  if (config.sweepFile.empty())
+    context.disableMultithreading();
   StringRef filename = sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
                            ->getBufferIdentifier();
   Location fileLoc = tessark::getFileLoc(&context, filename);
@@ -411,8 +431,9 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
     llvm::errs().flush();
     std::raise(SIGINT);
   }
-  if (failed(result))
+  // A sweep whose lines ran keeps its output, failed lines and all.
+  if (failed(result) && !(!config.sweepFile.empty() && output->os().tell()))
     return failure();
   output->keep();
-  return success();
+  return result;
 }

@@ -25,6 +25,7 @@ from ._tessark_om import (
     Reference,
     SymbolRef,
     __version__,
+    _diff,
     _link,
     _load_json,
     _parse,
@@ -32,6 +33,7 @@ from ._tessark_om import (
 
 __all__ = [
     "BasePath",
+    "Change",
     "ClassInfo",
     "Diagnostic",
     "Error",
@@ -41,6 +43,7 @@ __all__ = [
     "Reference",
     "SymbolRef",
     "__version__",
+    "diff",
     "link",
     "load",
     "load_json",
@@ -173,3 +176,60 @@ def load_json(text_or_file):
         raise TypeError("load_json() expects a str, bytes, a file or a path, "
                         f"got {type(data).__name__}")
     return _load_json(data.encode("utf-8"))
+
+
+class Change:
+    """One difference that `diff` found.
+
+    `kind` is "changed", "added" or "removed"; `path` the object path
+    (`Map.regions[3].size`), in the new evaluation except for a removal;
+    `old` and `new` the values, as `load_json` gives them (`old` is None for
+    an addition, `new` for a removal). `str()` gives om-diff's line.
+    """
+
+    __slots__ = ("kind", "path", "old", "new", "_line")
+
+    def __init__(self, kind, path, old, new, _line=None):
+        self.kind, self.path, self.old, self.new = kind, path, old, new
+        self._line = _line
+
+    def __eq__(self, other):
+        if not isinstance(other, Change):
+            return NotImplemented
+        return ((self.kind, self.path, self.old, self.new) ==
+                (other.kind, other.path, other.old, other.new))
+
+    __hash__ = None
+
+    def __repr__(self):
+        return (f"Change({self.kind!r}, {self.path!r}, {self.old!r}, "
+                f"{self.new!r})")
+
+    def __str__(self):
+        return self._line if self._line is not None else repr(self)
+
+
+def _document(value, side):
+    to_json = getattr(value, "to_json", None)
+    if to_json is None:
+        raise TypeError(f"diff() compares Objects, got {type(value).__name__} "
+                        f"as the {side} value")
+    return to_json(indent=0)
+
+
+def diff(old, new):
+    """The differences from `old` to `new`, two `Object`s (evaluated or read
+    back with `load_json`), as a list of `Change`s in the order of the new
+    graph; `[]` when they are equal.
+
+    Objects compare by class and then field by field, lists by a longest
+    common subsequence of equal elements, so one inserted element is one
+    "added" change; shared objects and cycles are compared once per pair.
+    """
+    records = _diff(_document(old, "old"), _document(new, "new"))
+
+    def value(text):
+        return None if text is None else load_json(text)
+
+    return [Change(kind, path, value(a), value(b), line)
+            for kind, path, a, b, line in records]

@@ -3,6 +3,7 @@ from typing import (
     IO, Any, BinaryIO, ItemsView, Iterator, KeysView, Mapping, Optional,
     Sequence, Tuple, Union, ValuesView, overload,
 )
+from typing import Literal
 
 __version__: str
 
@@ -175,3 +176,18 @@ def load_json(
         str, bytes, IO[str], IO[bytes], os.PathLike[str], os.PathLike[bytes]
     ],
 ) -> Value: ...  # om-eval's JSON back in, without the model
+
+class Change:
+    kind: Literal["changed", "added", "removed"]
+    path: str
+    old: Optional[Value]
+    new: Optional[Value]
+    def __init__(
+        self,
+        kind: Literal["changed", "added", "removed"],
+        path: str,
+        old: Optional[Value],
+        new: Optional[Value],
+    ) -> None: ...
+
+def diff(old: Object, new: Object) -> list[Change]: ...

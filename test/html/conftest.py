@@ -20,7 +20,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parents[1]
 sys.path.insert(0, str(SOURCE_DIR / "scripts"))
 import chromium as headless  # noqa: E402
-TOOLS_DIR = pathlib.Path(os.environ.get("OM_TOOLS_DIR") or SOURCE_DIR / "build" / "bin")
+TOOLS_DIR = pathlib.Path(os.environ.get("OM_TOOLS_DIR") or SOURCE_DIR / "build" / "bin").resolve()
 PARAMS = ["--param", "base=Top/a", "--param", "fbase=Top/a"]
 
 
@@ -55,8 +55,9 @@ def pages(tmp_path_factory):
     """file:// URLs of the pages: `model` (test/html/model.mlir), `field`
     (its --field=a), `anchors`
     (the same page over hand-made JSON in the anchor form), `bench` (the
-    N = 100000 bench model) and `frame` (the model's page in a sandboxed
-    iframe)."""
+    N = 100000 bench model), `soc` (examples/soc.mlir), `tree` (111,111
+    objects of bench/gen_tree.py) and `frame` (the model's page in a
+    sandboxed iframe)."""
     out = tmp_path_factory.mktemp("pages")
     model = out / "model.mlir"
     model.write_text(model_text())
@@ -72,13 +73,25 @@ def pages(tmp_path_factory):
                    stderr=subprocess.DEVNULL)
     bench = out / "bench.html"
     om_eval(bench_model, "--class=Top", "--format=html", "-o", bench)
+    # examples/soc.mlir named as a user names it, so that its locations read
+    # soc.mlir:LINE:COLUMN.
+    soc = out / "soc.html"
+    done = subprocess.run([str(TOOLS_DIR / "om-eval"), "soc.mlir", "--class=Chip",
+                           "--format=html", "-o", str(soc)],
+                          cwd=SOURCE_DIR / "examples", capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    tree_model = out / "tree.mlir"
+    subprocess.run([sys.executable, str(SOURCE_DIR / "bench" / "gen_tree.py"),
+                    "-o", str(tree_model)], check=True)
+    tree = out / "tree.html"
+    om_eval(tree_model, "--class=Top", "--format=html", "-o", tree)
     # The page in a sandboxed frame, as Object._repr_html_ shows it.
     frame = out / "frame.html"
     frame.write_text('<!DOCTYPE html><iframe sandbox="allow-scripts" width="1200" height="800" srcdoc="%s"></iframe>' %
                      html.escape(page.read_text()))
     return {name: path.as_uri() for name, path in
             (("model", page), ("field", field), ("anchors", anchors), ("bench", bench),
-             ("frame", frame))}
+             ("soc", soc), ("tree", tree), ("frame", frame))}
 
 
 # Shared objects and a cycle in the anchor form of the JSON output.

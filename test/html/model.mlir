@@ -61,10 +61,9 @@ om.class @Chip(%base: !om.basepath, %fbase: !om.frozenbasepath)
   %l1 = om.object @Leaf(%c4096, %t1) : (!om.integer, !om.string) -> !om.class.type<@Leaf>
   %cores = om.list_create %l0, %l1 : !om.class.type<@Leaf>
   %na = om.constant "a" : !om.string
-  %nb = om.constant "b" : !om.string
   %a = om.object @Node(%na, %b)
       : (!om.string, !om.class.type<@Node>) -> !om.class.type<@Node>
-  %b = om.object @Node(%nb, %a)
+  %b = om.object @Node(%img, %a)
       : (!om.string, !om.class.type<@Node>) -> !om.class.type<@Node>
   %odd = om.object @constructor(%c100) : (!om.integer) -> !om.class.type<@constructor>
   %deep = om.object @Deep1() : () -> !om.class.type<@Deep1>

@@ -193,8 +193,22 @@ def edits_of(result: Dict[str, Any]) -> List[Tuple[int, str, str]]:
      [(pos('"om.class"')[0], '"g"', '"h"'),
       (pos('"om.class"')[0], "g", "h"),
       (pos('%gen["g"]')[0], '"g"', '"h"')]),
+    # A class, in its types too.
+    (pos("@Leaf(", 2), "Twig",
+     [(pos("@Leaf(")[0], "@Leaf", "@Twig"),
+      (pos("om.class @User")[0], "@Leaf", "@Twig"),
+      (pos('%l["value"]')[0], "@Leaf", "@Twig"),
+      (pos("%w = om")[0], "@Leaf", "@Twig"),
+      (pos("%o = om")[0], "@Leaf", "@Twig"),
+      (pos("%u = om")[0], "@Leaf", "@Twig")]),
+    # A value: its definition and uses.
+    (pos("%v, %e", 1), "%val",
+     [(pos("%v = om")[0], "%v", "%val"),
+      (pos("@Ext(%v)")[0], "%v", "%val"),
+      (pos("%sum =")[0], "%v", "%val"),
+      (pos("om.class.fields %v")[0], "%v", "%val")]),
 ])
-def test_rename_field(model: Client, at, new, expected) -> None:
+def test_rename(model: Client, at, new, expected) -> None:
     prepared = model.at("textDocument/prepareRename", URI, *at)
     assert prepared["placeholder"] in span(prepared)
     result = model.at("textDocument/rename", URI, *at, newName=new)
@@ -215,20 +229,26 @@ om.class @U() -> (x: !om.integer) {
 """
     client.open(URI, text)
     result = client.at("textDocument/rename", URI, 6, 29, newName="h")
-    assert sorted((e["range"]["start"]["line"], e["range"]["start"]["character"],
-                   e["newText"]) for e in result["changes"][URI]) == [
+    starts = [(e["range"]["start"], e["newText"])
+              for e in result["changes"][URI]]
+    assert sorted((start["line"], start["character"], new)
+                  for start, new in starts) == [
         (3, 18, '"h"'), (3, 38, "h"), (6, 28, '"h"')]
 
 
 @pytest.mark.parametrize("at,new,message", [
     (pos('%l["value"]', 4), "odd name", "already has a field named"),
     (pos('%l["value"]', 4), "", "cannot be empty"),
-    (pos("%sum", 1), "x", "only a field name"),
+    (pos("om.integer.add", 3), "x", "no field, symbol or value"),
+    (pos("@Leaf(", 2), "Ext", "a symbol named 'Ext' already exists"),
+    (pos("om.object @Gen", 11), "G", "not written as @name"),
+    (pos("%v, %e", 1), "w", "the value %w is already defined"),
+    (pos("%v, %e", 1), "a b", "is not a value name"),
 ])
 def test_rename_refused(model: Client, at, new, message) -> None:
     with pytest.raises(RuntimeError, match=message):
         model.at("textDocument/rename", URI, *at, newName=new)
-    if message == "only a field name":
+    if message.startswith("no field"):
         assert model.at("textDocument/prepareRename", URI, *at) is None
 
 
@@ -341,9 +361,7 @@ def test_chunks_are_analysed_apart(client: Client) -> None:
     assert LEAF_HEADER in hover(client, pos("@Leaf(", 1))
 
 
-#===------------------------------------------------------------------------===#
-# Evaluation in the background
-#===------------------------------------------------------------------------===#
+# Evaluation in the background.
 
 FAILING = """\
 om.class @Leaf(%x: !om.integer) -> (y: !om.integer) {
@@ -479,7 +497,8 @@ def test_example_is_clean_and_answers(client: Client) -> None:
 def test_neovim_hover_and_definition(tmp_path) -> None:
     """A real editor: Neovim's built-in client, headless, on the example."""
     out = tmp_path / "nvim.out"
-    script = os.path.join(os.path.dirname(__file__), "nvim_hover_definition.lua")
+    script = os.path.join(os.path.dirname(__file__),
+                          "nvim_hover_definition.lua")
     env = dict(os.environ, OM_LSP_SERVER=SERVER, OM_LSP_OUT=str(out),
                HOME=str(tmp_path), XDG_STATE_HOME=str(tmp_path))
     subprocess.run(["nvim", "--headless", "--clean", "-c", "luafile " + script,

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Validates JSON documents against the schemas in docs/schema/.
 
-    check_json.py evaluation|classes|params|diff FILE [--split]
+    check_json.py evaluation|classes|params|diff|sweep FILE [--split]
 
 With --split, FILE holds several documents separated by `// -----` lines, as
 om-eval writes them with --split-input-file. Exits 1 after printing the first
@@ -97,6 +97,8 @@ def faults(kind, text, split=False):
     deep documents; they are validated one value at a time against the
     schema whose nested values accept anything, which for these schemas
     checks the same."""
+    if kind == "sweep":
+        return sweep_faults(text)
     schema = load_schema(kind)
     validator = jsonschema.Draft202012Validator(schema)
     result = []
@@ -121,6 +123,26 @@ def faults(kind, text, split=False):
     return result
 
 
+def sweep_faults(text):
+    """The faults of om-eval --sweep's lines: each against the line schema,
+    its value against the evaluation schema."""
+    validator = jsonschema.Draft202012Validator(load_schema("sweep"))
+    result = []
+    for i, line in enumerate(text.splitlines()):
+        try:
+            document = json.loads(line)
+        except ValueError as error:
+            result.append(f"line {i + 1}: not JSON: {error}")
+            continue
+        problem = fault(validator, document)
+        if problem is None and "value" in document:
+            inner = faults("evaluation", json.dumps(document["value"]))
+            problem = inner[0] if inner else None
+        if problem is not None:
+            result.append(f"line {i + 1}: {problem}")
+    return result
+
+
 def run_deep(function, *args):
     """Runs `function` where deep documents fit: the validator recurses once
     per level of nesting."""
@@ -136,7 +158,7 @@ def run_deep(function, *args):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("evaluation", "classes", "params", "diff"):
+    if len(argv) < 3 or argv[1] not in ("evaluation", "classes", "params", "diff", "sweep"):
         print(__doc__, file=sys.stderr)
         return 2
     with open(argv[2], encoding="utf-8") as file:

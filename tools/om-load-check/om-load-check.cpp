@@ -2,13 +2,17 @@
 //
 // Loads each input twice, serially in a single-threaded context and with the
 // parallel loader forced on in a multi-threaded one, and checks that both
-// give the same printed module (with locations, custom and generic form) and
-// the same diagnostics. Exits with 1 on the first difference.
+// give the same printed module (with locations, custom and generic form),
+// the same resources and the same diagnostics. Exits with 1 on the first
+// difference.
 //
 //===----------------------------------------------------------------------===//
 
 #include "ToolVersion.h"
 #include "mlir/IR/AsmState.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/BuiltinDialect.h"
+#include "mlir/IR/DialectResourceBlobManager.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/SymbolTable.h"
@@ -19,7 +23,9 @@
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
+#include "llvm/Support/xxhash.h"
 
 using namespace mlir;
 namespace cl = llvm::cl;
@@ -46,15 +52,56 @@ static cl::opt<std::string> lazyClass(
              "check it against an eager read"),
     cl::value_desc("name"), cl::cat(category));
 static cl::opt<bool> report("report",
-                            cl::desc("Print how each input was loaded"),
+                            cl::desc("Print how each input was loaded and "
+                                     "the resources of its module"),
                             cl::cat(category));
+static cl::opt<bool> verifyAfterParse(
+    "verify",
+    cl::desc("Verify after parsing (=false: as om-link loads, which verifies "
+             "the inputs itself)"),
+    cl::init(true), cl::cat(category));
 
 namespace {
 struct Outcome {
-  std::string diagnostics, custom, generic;
+  std::string diagnostics, custom, generic, resources;
   tessark::om::LoadReport report;
 };
 } // namespace
+
+/// The builtin dialect's resources in `context` (the only dialect here that
+/// has any): every key, referenced or not, with the size and a hash of its
+/// blob, one a line.
+static std::string printResources(MLIRContext *context) {
+  std::vector<std::string> lines;
+  DenseResourceElementsHandle::getManagerInterface(context)
+      .getBlobManager()
+      .getBlobMap([&](const llvm::StringMap<
+                      DialectResourceBlobManager::BlobEntry> &map) {
+        for (const auto &entry : map) {
+          std::string line;
+          llvm::raw_string_ostream os(line);
+          os << "resource " << entry.getKey() << ": ";
+          if (const AsmResourceBlob *blob = entry.getValue().getBlob()) {
+            ArrayRef<char> data = blob->getData();
+            os << data.size() << " bytes, aligned to "
+               << blob->getDataAlignment() << ", hash "
+               << llvm::format_hex_no_prefix(
+                      llvm::xxh3_64bits(llvm::ArrayRef<uint8_t>(
+                          reinterpret_cast<const uint8_t *>(data.data()),
+                          data.size())),
+                      16);
+          } else {
+            os << "no data";
+          }
+          lines.push_back(std::move(line));
+        }
+      });
+  llvm::sort(lines);
+  std::string text;
+  for (const std::string &line : lines)
+    text += line + "\n";
+  return text;
+}
 
 static Outcome load(llvm::StringRef text, llvm::StringRef name, bool parallel) {
   DialectRegistry registry;
@@ -72,6 +119,7 @@ static Outcome load(llvm::StringRef text, llvm::StringRef name, bool parallel) {
   tessark::om::LoaderOptions options;
   options.parallelThreshold = parallel ? 0 : SIZE_MAX;
   options.maxOpsPerChunk = maxOpsPerChunk;
+  options.verifyAfterParse = verifyAfterParse;
   OwningOpRef<ModuleOp> module =
       tessark::om::loadModule(sourceMgr, &context, options, &outcome.report);
   if (module) {
@@ -80,6 +128,7 @@ static Outcome load(llvm::StringRef text, llvm::StringRef name, bool parallel) {
     module->print(generic,
                   OpPrintingFlags().enableDebugInfo().printGenericOpForm());
   }
+  outcome.resources = printResources(&context);
   return outcome;
 }
 
@@ -177,14 +226,17 @@ int main(int argc, char **argv) {
                                    std::to_string(candidate.report.chunks) +
                                    " chunks"
                              : "serial, " + candidate.report.serialReason)
-                     << "\n";
+                     << "\n"
+                     << candidate.resources;
       for (auto [what, a, b] :
            {std::make_tuple("diagnostics", &serial.diagnostics,
                             &candidate.diagnostics),
             std::make_tuple("printed module", &serial.custom,
                             &candidate.custom),
             std::make_tuple("generic form", &serial.generic,
-                            &candidate.generic)}) {
+                            &candidate.generic),
+            std::make_tuple("resources", &serial.resources,
+                            &candidate.resources)}) {
         if (*a == *b)
           continue;
         llvm::errs() << where << ": the " << what << " differ\n--- serial\n"

@@ -20,8 +20,7 @@ namespace lsp = llvm::lsp;
 
 BackgroundEvaluator::BackgroundEvaluator(const DialectRegistry &registry,
                                          DoneCallback done)
-    : registry(registry), done(std::move(done)),
-      thread([this] { run(); }) {}
+    : registry(registry), done(std::move(done)), thread([this] { run(); }) {}
 
 BackgroundEvaluator::~BackgroundEvaluator() {
   {
@@ -125,18 +124,16 @@ BackgroundEvaluator::evaluate(const Job &job) {
         size_t more = notes.size() > kMaxNotes ? notes.size() - kMaxNotes : 0;
         notes.resize(notes.size() - more);
         for (const lsp::DiagnosticRelatedInformation &note : notes)
-          converted.message += "\nnote: " + note.message + " (line " +
-                               std::to_string(note.location.range.start.line +
-                                              1) +
-                               ")";
+          converted.message +=
+              "\nnote: " + note.message + " (line " +
+              std::to_string(note.location.range.start.line + 1) + ")";
         if (more)
           converted.message +=
               "\nnote: ... and " + std::to_string(more) + " more";
       }
       std::string where;
-      llvm::raw_string_ostream(where)
-          << converted.range.start.line << ':'
-          << converted.range.start.character;
+      llvm::raw_string_ostream(where) << converted.range.start.line << ':'
+                                      << converted.range.start.character;
       if (!seen.insert({where, converted.message}).second)
         return success();
       if (diagnostics.size() >= kMaxDiagnostics) {
@@ -161,7 +158,7 @@ BackgroundEvaluator::evaluate(const Job &job) {
       // makes them.
       om::evaluator::FormalParameters formals(cls);
       om::evaluator::ParameterBuilder builder(formals, options, cls.getLoc(),
-                                          [](Diagnostic &) {});
+                                              [](Diagnostic &) {});
       FailureOr<om::evaluator::ActualParameters> actuals = builder.finish(true);
       if (failed(actuals))
         continue;

@@ -71,8 +71,7 @@ private:
   std::shared_ptr<std::atomic<bool>> runningCancelled;
   std::string runningFile;
   bool stopping = false;
-  std::map<std::string,
-           std::pair<int64_t, std::vector<llvm::lsp::Diagnostic>>>
+  std::map<std::string, std::pair<int64_t, std::vector<llvm::lsp::Diagnostic>>>
       results;
   std::thread thread;
 };

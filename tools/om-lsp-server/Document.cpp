@@ -293,6 +293,17 @@ public:
   void documentSymbols(std::vector<lsp::DocumentSymbol> &symbols);
   void inlayHints(SMRange range, std::vector<lsp::InlayHint> &hints);
   const FieldOccurrence *findField(SMLoc loc) const;
+  /// A symbol or value at `loc` as a rename sees it: the ranges of its
+  /// definition and uses, each the sigil and the name.
+  struct RenameSite {
+    std::vector<SMRange> ranges;
+    char sigil;
+    Operation *symbol = nullptr;
+    Value value;
+  };
+  std::optional<RenameSite> findRenameSite(SMLoc loc) const;
+  /// Whether `name` names another value visible where `value` is defined.
+  bool definesValue(Value value, StringRef name) const;
   /// Whether the text writes `cls` in the generic form.
   bool isGenericForm(ClassLike cls) const {
     const AsmParserState::OperationDefinition *def = state.getOpDef(cls);
@@ -338,8 +349,8 @@ static bool contains(SMRange range, SMLoc loc) {
          loc.getPointer() <= range.End.getPointer();
 }
 
-Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri,
-             ChunkText chunk, std::vector<lsp::Diagnostic> &diagnostics)
+Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri, ChunkText chunk,
+             std::vector<lsp::Diagnostic> &diagnostics)
     : uri(uri), firstLine(chunk.firstLine) {
   sourceMgr.AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(chunk.text, uri.file()), SMLoc());
@@ -360,10 +371,10 @@ Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri,
     (*module)->remove();
   } else {
     OpBuilder builder(&context);
-    module = ModuleOp::create(builder, FileLineColLoc::get(&context,
-                                                           uri.file(), 0, 0));
-    module->getBody()->getOperations().splice(
-        module->getBody()->begin(), block.getOperations());
+    module = ModuleOp::create(builder,
+                              FileLineColLoc::get(&context, uri.file(), 0, 0));
+    module->getBody()->getOperations().splice(module->getBody()->begin(),
+                                              block.getOperations());
   }
   buildIndex();
 }
@@ -481,14 +492,67 @@ Operation *Chunk::findUser(SMRange use) const {
   return best;
 }
 
+std::optional<Chunk::RenameSite> Chunk::findRenameSite(SMLoc loc) const {
+  SMRange use;
+  if (Operation *symbol = findSymbolUse(loc, use)) {
+    RenameSite site{{}, '@', symbol, {}};
+    site.ranges.assign(state.getOpDef(symbol)->symbolUses.begin(),
+                       state.getOpDef(symbol)->symbolUses.end());
+    return site;
+  }
+  auto siteOf = [&](const AsmParserState::SMDefinition &def,
+                    Value value) -> std::optional<RenameSite> {
+    if (!contains(def.loc, loc) &&
+        llvm::none_of(def.uses, [&](SMRange r) { return contains(r, loc); }))
+      return std::nullopt;
+    RenameSite site{{def.loc}, '%', nullptr, value};
+    site.ranges.insert(site.ranges.end(), def.uses.begin(), def.uses.end());
+    return site;
+  };
+  for (const AsmParserState::OperationDefinition &def : state.getOpDefs())
+    for (const auto &group : def.resultGroups)
+      if (auto site =
+              siteOf(group.definition, def.op->getResult(group.startIndex)))
+        return site;
+  for (const AsmParserState::BlockDefinition &block : state.getBlockDefs())
+    for (auto [i, arg] : llvm::enumerate(block.arguments))
+      if (auto site = siteOf(arg, block.block->getArgument(i)))
+        return site;
+  return std::nullopt;
+}
+
+/// The operation whose regions the names of values defined in `region` are
+/// scoped to.
+static Operation *getNameScope(Region *region) {
+  Operation *scope = region ? region->getParentOp() : nullptr;
+  while (scope && !scope->hasTrait<OpTrait::IsIsolatedFromAbove>())
+    scope = scope->getParentOp();
+  return scope;
+}
+
+bool Chunk::definesValue(Value value, StringRef name) const {
+  Operation *scope = getNameScope(value.getParentRegion());
+  auto named = [&](SMRange range) { return textOf(range) == name; };
+  for (const AsmParserState::OperationDefinition &def : state.getOpDefs())
+    for (const auto &group : def.resultGroups)
+      if (named(group.definition.loc) &&
+          getNameScope(def.op->getParentRegion()) == scope)
+        return true;
+  for (const AsmParserState::BlockDefinition &block : state.getBlockDefs())
+    for (const AsmParserState::SMDefinition &arg : block.arguments)
+      if (named(arg.loc) && getNameScope(block.block->getParent()) == scope)
+        return true;
+  return false;
+}
+
 /// The `//` comment lines directly above `op`, without their markers.
 std::string Chunk::documentation(Operation *op) const {
   const AsmParserState::OperationDefinition *def = state.getOpDef(op);
   if (!def)
     return "";
   StringRef buffer = getBuffer();
-  size_t lineStart = buffer.rfind('\n', def->loc.Start.getPointer() -
-                                            buffer.data());
+  size_t lineStart =
+      buffer.rfind('\n', def->loc.Start.getPointer() - buffer.data());
   std::vector<StringRef> lines;
   while (lineStart != StringRef::npos && lineStart > 0) {
     size_t prev = buffer.rfind('\n', lineStart - 1);
@@ -743,7 +807,8 @@ findDefinition(const AsmParserState &state, SMLoc loc) {
 
 void Chunk::definition(SMLoc loc, std::vector<lsp::Location> &locations) {
   if (const FieldOccurrence *field = findField(loc)) {
-    for (const FieldOccurrence *decl : fieldOccurrences(field->cls, field->name))
+    for (const FieldOccurrence *decl :
+         fieldOccurrences(field->cls, field->name))
       if (decl->declaration) {
         locations.push_back(location(decl->range));
         return;
@@ -817,9 +882,9 @@ void Chunk::documentSymbols(std::vector<lsp::DocumentSymbol> &symbols) {
       for (auto [i, arg] : llvm::enumerate(block->arguments)) {
         if (i >= params.size())
           break;
-        lsp::DocumentSymbol param(
-            cast<StringAttr>(params[i]).getValue(), lsp::SymbolKind::Variable,
-            range(arg.loc), range(arg.loc));
+        lsp::DocumentSymbol param(cast<StringAttr>(params[i]).getValue(),
+                                  lsp::SymbolKind::Variable, range(arg.loc),
+                                  range(arg.loc));
         llvm::raw_string_ostream(param.detail)
             << cls.getBodyBlock()->getArgument(i).getType();
         entry.children.push_back(std::move(param));
@@ -897,7 +962,8 @@ Attribute DisplayFolder::foldOp(Operation *op, ArrayRef<Attribute> operands) {
     // A rejected operation (a bad shift) reports at the op: not here.
     ScopedDiagnosticHandler quiet(op->getContext(),
                                   [](Diagnostic &) { return success(); });
-    FailureOr<llvm::APSInt> result = binary.evaluateIntegerOperation(*lhs, *rhs);
+    FailureOr<llvm::APSInt> result =
+        binary.evaluateIntegerOperation(*lhs, *rhs);
     if (failed(result) || result->getBitWidth() > kMaxBits)
       return {};
     MLIRContext *context = op->getContext();
@@ -975,9 +1041,9 @@ void Chunk::inlayHints(SMRange visible, std::vector<lsp::InlayHint> &hints) {
                  : llvm::toString(integer.getValue(), 10, false));
     else if (auto string = dyn_cast<StringAttr>(value))
       os << quoted(string.getValue());
-    lsp::InlayHint hint(lsp::InlayHintKind::Type,
-                        range(SMRange(def.scopeLoc.End, def.scopeLoc.End))
-                            .start);
+    lsp::InlayHint hint(
+        lsp::InlayHintKind::Type,
+        range(SMRange(def.scopeLoc.End, def.scopeLoc.End)).start);
     hint.label = std::move(label);
     hint.paddingLeft = true;
     hints.push_back(std::move(hint));
@@ -1047,9 +1113,9 @@ public:
     completeAliases(aliases, "");
   }
   void completeType(const llvm::StringMap<Type> &aliases) override {
-    for (StringRef name : {"memref", "tensor", "complex", "tuple", "vector",
-                           "bf16", "f16", "f32", "f64", "index", "none",
-                           "i1", "i32", "i64"})
+    for (StringRef name :
+         {"memref", "tensor", "complex", "tuple", "vector", "bf16", "f16",
+          "f32", "f64", "index", "none", "i1", "i32", "i64"})
       list.items.emplace_back(name, lsp::CompletionItemKind::Field, "1");
     completeDialectName("!");
     completeAliases(aliases, "!");
@@ -1118,8 +1184,8 @@ void Chunk::addToSummary(Summary &summary) const {
 // Document
 //===----------------------------------------------------------------------===//
 
-Document::Document(const DialectRegistry &registry,
-                   const lsp::URIForFile &uri, StringRef text, int64_t version,
+Document::Document(const DialectRegistry &registry, const lsp::URIForFile &uri,
+                   StringRef text, int64_t version,
                    std::vector<lsp::Diagnostic> &diagnostics,
                    const Document *previous)
     : context(registry, MLIRContext::Threading::DISABLED), uri(uri),
@@ -1145,7 +1211,8 @@ Document::~Document() = default;
 
 void Summary::merge(const Summary &other) {
   for (const Class &cls : other.classes)
-    if (!llvm::any_of(classes, [&](const Class &c) { return c.name == cls.name; }))
+    if (!llvm::any_of(classes,
+                      [&](const Class &c) { return c.name == cls.name; }))
       classes.push_back(cls);
   for (const auto &path : other.hierPaths)
     if (!llvm::any_of(hierPaths,
@@ -1216,11 +1283,82 @@ Document::prepareRename(const lsp::Position &pos) {
   SMLoc loc = chunk->getLoc(local);
   if (!loc.isValid())
     return std::nullopt;
-  const FieldOccurrence *field = chunk->findField(loc);
-  if (!field)
+  if (const FieldOccurrence *field = chunk->findField(loc))
+    return std::make_pair(chunk->range(field->range),
+                          field->name.getValue().str());
+  std::optional<Chunk::RenameSite> site = chunk->findRenameSite(loc);
+  if (!site)
     return std::nullopt;
-  return std::make_pair(chunk->range(field->range),
-                        field->name.getValue().str());
+  for (SMRange range : site->ranges)
+    if (contains(range, loc))
+      return std::make_pair(chunk->range(range),
+                            chunk->textOf(range).drop_front().str());
+  return std::nullopt;
+}
+
+/// Whether `name` may follow "%" as a value name: digits, or a letter or
+/// punctuation and then also digits.
+static bool isValueName(StringRef name) {
+  auto punct = [](char c) {
+    return c == '$' || c == '.' || c == '_' || c == '-';
+  };
+  if (name.empty())
+    return false;
+  if (llvm::isDigit(name[0]))
+    return llvm::all_of(name, llvm::isDigit);
+  return llvm::all_of(name,
+                      [&](char c) { return llvm::isAlnum(c) || punct(c); });
+}
+
+llvm::Expected<std::vector<lsp::TextEdit>>
+Document::renameSymbolOrValue(Chunk &chunk, SMLoc loc, StringRef newName) {
+  auto fail = [](const Twine &message) {
+    return llvm::make_error<lsp::LSPError>(message.str(),
+                                           lsp::ErrorCode::InvalidRequest);
+  };
+  std::optional<Chunk::RenameSite> site = chunk.findRenameSite(loc);
+  if (!site)
+    return fail("no field, symbol or value to rename here");
+  std::string text;
+  if (site->symbol) {
+    newName.consume_front("@");
+    if (newName.empty())
+      return fail("a symbol name cannot be empty");
+    // The generic form names a symbol with a string attribute, which a
+    // rename of the uses alone would leave behind.
+    const AsmParserState::OperationDefinition *def =
+        chunk.state.getOpDef(site->symbol);
+    if (!def || llvm::none_of(site->ranges, [&](SMRange range) {
+          if (range.Start.getPointer() < def->loc.End.getPointer())
+            return false;
+          StringRef between =
+              chunk.textOf(SMRange(def->loc.End, range.Start)).trim();
+          return between.empty() ||
+                 llvm::is_contained({"public", "private", "nested"}, between);
+        }))
+      return fail("the definition of the symbol is not written as @name");
+    Operation *table = site->symbol->getParentOp();
+    if (newName != SymbolTable::getSymbolName(site->symbol).getValue() &&
+        table && SymbolTable::lookupSymbolIn(table, newName))
+      return fail("a symbol named '" + newName + "' already exists");
+    llvm::raw_string_ostream(text) << FlatSymbolRefAttr::get(&context, newName);
+  } else {
+    newName.consume_front("%");
+    if (!isValueName(newName))
+      return fail("'" + newName + "' is not a value name");
+    text = ("%" + newName).str();
+    if (text != chunk.textOf(site->ranges.front()) &&
+        chunk.definesValue(site->value, text))
+      return fail("the value " + text + " is already defined here");
+  }
+  std::vector<lsp::TextEdit> edits;
+  for (SMRange range : site->ranges) {
+    lsp::TextEdit edit;
+    edit.range = chunk.range(range);
+    edit.newText = text;
+    edits.push_back(std::move(edit));
+  }
+  return edits;
 }
 
 llvm::Expected<std::vector<lsp::TextEdit>>
@@ -1231,16 +1369,18 @@ Document::rename(const lsp::Position &pos, StringRef newName) {
   };
   auto [chunk, local] = locate(pos);
   SMLoc loc = chunk->getLoc(local);
-  const FieldOccurrence *field = loc.isValid() ? chunk->findField(loc) : nullptr;
+  if (!loc.isValid())
+    return fail("no field, symbol or value to rename here");
+  const FieldOccurrence *field = chunk->findField(loc);
   if (!field)
-    return fail("only a field name can be renamed here");
+    return renameSymbolOrValue(*chunk, loc, newName);
   if (newName.empty())
     return fail("a field name cannot be empty");
   ClassLike cls = field->cls;
   if (newName != field->name.getValue() &&
       cls.getFieldType(StringAttr::get(&context, newName)))
-    return fail("class " + cls.getSymName() +
-                " already has a field named '" + newName + "'");
+    return fail("class " + cls.getSymName() + " already has a field named '" +
+                newName + "'");
   // A rename that missed the declaration would leave the reads unverified:
   // a generic class declares a field twice, a custom header once.
   std::vector<const FieldOccurrence *> uses =
@@ -1285,12 +1425,15 @@ static std::string classOfValue(StringRef text, StringRef name, size_t before) {
       StringRef def = rest.take_front(rest.find("\n  %"));
       def = def.take_front(def.find("om.class.fields"));
       StringRef body = def.ltrim();
-      if (body.consume_front("om.object") || body.consume_front("om.elaborated_object")) {
+      if (body.consume_front("om.object") ||
+          body.consume_front("om.elaborated_object")) {
         body = body.ltrim();
         if (body.consume_front("@"))
-          cls = body.take_while([](char c) {
-                      return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
-                    }).str();
+          cls =
+              body.take_while([](char c) {
+                    return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
+                  })
+                  .str();
       }
       size_t type = def.rfind("!om.class.type<@");
       if (cls.empty() && type != StringRef::npos)

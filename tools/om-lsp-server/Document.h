@@ -14,9 +14,9 @@
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/DialectRegistry.h"
-#include "llvm/Support/SourceMgr.h"
 #include "mlir/IR/MLIRContext.h"
 #include "llvm/Support/LSP/Protocol.h"
+#include "llvm/Support/SourceMgr.h"
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,11 +101,12 @@ public:
                   std::vector<llvm::lsp::Location> &locations);
   void documentSymbols(std::vector<llvm::lsp::DocumentSymbol> &symbols);
   llvm::lsp::CompletionList completion(const llvm::lsp::Position &pos);
-  /// The range of the field name at `pos` and the name, for renaming.
+  /// The range of the field name, symbol or value at `pos` and its name,
+  /// for renaming.
   std::optional<std::pair<llvm::lsp::Range, std::string>>
   prepareRename(const llvm::lsp::Position &pos);
-  /// The edits that rename the field at `pos` to `newName`, or an error
-  /// saying why it cannot be renamed.
+  /// The edits that rename the field, symbol or value at `pos` to `newName`
+  /// in this chunk, or an error saying why it cannot be renamed.
   llvm::Expected<std::vector<llvm::lsp::TextEdit>>
   rename(const llvm::lsp::Position &pos, llvm::StringRef newName);
   void inlayHints(const llvm::lsp::Range &range,
@@ -115,6 +116,8 @@ private:
   /// The chunk that holds line `line`, and the position within it.
   std::pair<Chunk *, llvm::lsp::Position>
   locate(const llvm::lsp::Position &pos);
+  llvm::Expected<std::vector<llvm::lsp::TextEdit>>
+  renameSymbolOrValue(Chunk &chunk, llvm::SMLoc loc, llvm::StringRef newName);
 
   mlir::MLIRContext context;
   llvm::lsp::URIForFile uri;

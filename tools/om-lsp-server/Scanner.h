@@ -197,8 +197,8 @@ private:
     if (!text.ends_with(word))
       return false;
     text = text.drop_back(word.size());
-    return text.empty() || !(llvm::isAlnum(text.back()) ||
-                             text.back() == '_' || text.back() == '.');
+    return text.empty() || !(llvm::isAlnum(text.back()) || text.back() == '_' ||
+                             text.back() == '.');
   }
 
   llvm::SMRange range(size_t from, size_t to) const {

@@ -205,12 +205,11 @@ private:
               evaluateSetting(object->get("initializationOptions")))
         setEvaluate(*on);
     }
-    json::Object completion{
-        {"allCommitCharacters", {"\t", ";", ",", ".", "="}},
-        {"resolveProvider", false},
-        {"triggerCharacters",
-         {".", "%", "^", "!", "#", "(", ",", "<", ":", "[", " ", "\"", "/",
-          "@"}}};
+    json::Object completion{{"allCommitCharacters", {"\t", ";", ",", ".", "="}},
+                            {"resolveProvider", false},
+                            {"triggerCharacters",
+                             {".", "%", "^", "!", "#", "(", ",", "<", ":", "[",
+                              " ", "\"", "/", "@"}}};
     json::Object serverCaps{
         {"textDocumentSync",
          json::Object{{"openClose", true},
@@ -223,10 +222,9 @@ private:
         {"documentSymbolProvider", capabilities.hierarchicalDocumentSymbol},
         {"renameProvider", json::Object{{"prepareProvider", true}}},
         {"inlayHintProvider", true}};
-    reply(json::Object{
-        {"serverInfo", json::Object{{"name", "om-lsp-server"},
-                                    {"version", "0.1.0"}}},
-        {"capabilities", std::move(serverCaps)}});
+    reply(json::Object{{"serverInfo", json::Object{{"name", "om-lsp-server"},
+                                                   {"version", "0.1.0"}}},
+                       {"capabilities", std::move(serverCaps)}});
   }
   void onInitialized(const lsp::InitializedParams &) {}
   void onShutdown(const lsp::NoParams &, lsp::Callback<std::nullptr_t> reply) {
@@ -258,9 +256,8 @@ private:
     OpenDocument &open = documents[uri.file()];
     std::unique_ptr<Document> previous = std::move(open.document);
     open.diagnostics.clear();
-    open.document = std::make_unique<Document>(registry, uri, text, version,
-                                               open.diagnostics,
-                                               previous.get());
+    open.document = std::make_unique<Document>(
+        registry, uri, text, version, open.diagnostics, previous.get());
     previous.reset();
     publish(open, {});
     if (evaluator)
@@ -378,8 +375,7 @@ private:
     return std::make_pair(doc, position.position);
   }
 
-  void onPrepareRename(const RawParams &raw,
-                       lsp::Callback<json::Value> reply) {
+  void onPrepareRename(const RawParams &raw, lsp::Callback<json::Value> reply) {
     const json::Value &params = raw.value;
     auto where = positionOf(params);
     if (!where)

@@ -16,8 +16,7 @@ int main(int argc, char **argv) {
   tessark::hideLLVMOptions();
   tessark::addToolVersionPrinter();
   cl::opt<lsp::JSONStreamStyle> inputStyle{
-      "input-style",
-      cl::desc("Input JSON stream encoding"),
+      "input-style", cl::desc("Input JSON stream encoding"),
       cl::values(clEnumValN(lsp::JSONStreamStyle::Standard, "standard",
                             "usual LSP protocol"),
                  clEnumValN(lsp::JSONStreamStyle::Delimited, "delimited",

@@ -54,6 +54,9 @@ struct EvaluatorOptions {
   /// returns true, the evaluation fails with the error "evaluation
   /// cancelled". Empty: never stops.
   std::function<bool()> cancelRequested;
+  /// Whether each object keeps where it was created and its actual
+  /// parameters (`ObjectValue::getOrigin`), as the HTML page shows them.
+  bool recordOrigins = false;
 };
 
 /// Evaluates the classes of one verified module. The module must outlive the

@@ -143,6 +143,10 @@ struct ActualParameters {
 /// diagnostic engine of its location's context.
 using DiagnosticSink = std::function<void(mlir::Diagnostic &)>;
 
+namespace detail {
+class ParameterBuilderImpl;
+} // namespace detail
+
 /// Builds the actual parameters of one instantiation of a class.
 ///
 /// The typed builders and the readers build a value of the given type for
@@ -162,8 +166,8 @@ public:
   ParameterBuilder(const ParameterBuilder &) = delete;
   ParameterBuilder &operator=(const ParameterBuilder &) = delete;
 
-  const FormalParameters &getFormals() const { return formals; }
-  const EvaluatorOptions &getOptions() const { return options; }
+  const FormalParameters &getFormals() const;
+  const EvaluatorOptions &getOptions() const;
 
   /// While it lives, errors name formal parameter `index`.
   class ParamScope {
@@ -240,45 +244,10 @@ public:
   mlir::FailureOr<ActualParameters> finish(bool allowUnknown);
 
   /// Whether an error was the size limit of the parameters.
-  bool exceededSizeLimit() const { return sizeLimitExceeded; }
-  /// The bytes the values built so far take.
-  uint64_t getBytes() const { return bytes; }
+  bool exceededSizeLimit() const;
 
 private:
-  friend class ParameterReader;
-
-  void report(mlir::Location loc, const llvm::Twine &message);
-  void reportUnknown(mlir::Location loc, llvm::StringRef name);
-  /// Reports an error about the value being built; returns null.
-  std::nullptr_t fail(const llvm::Twine &message);
-  /// Fails unless `type` is of `kind` (or `!om.any`, when `any` is set);
-  /// `what` names the value given.
-  bool mismatch(const ParameterType &type, ParameterType::Kind kind,
-                llvm::StringRef what, bool any = true);
-  mlir::LogicalResult charge(uint64_t size);
-  void retain(std::shared_ptr<const void> other);
-
-  const FormalParameters &formals;
-  EvaluatorOptions options;
-  mlir::Location requestLoc;
-  DiagnosticSink sink;
-  std::shared_ptr<ValueOwner> owner;
-  std::vector<ValueNode *> values;
-  std::vector<bool> fromTextParams;
-  llvm::DenseMap<const ParameterType *, ValueNode *> unknowns;
-  /// The control block retained last, so that objects of one evaluation are
-  /// retained once.
-  std::shared_ptr<const void> lastRetained;
-  uint64_t bytes = 0;
-  bool sizeLimitExceeded = false;
-  /// The position: a formal parameter and the list indices inside it.
-  std::optional<size_t> positionParam;
-  std::vector<size_t> positionIndices;
-  /// Set while JSON text is read: the location of the value being read.
-  std::function<mlir::Location()> valueLoc;
-  /// The position in the JSON text, for the next error, when its location
-  /// cannot show it.
-  std::string locSuffix;
+  std::unique_ptr<detail::ParameterBuilderImpl> impl;
 };
 
 } // namespace tessark::om::evaluator

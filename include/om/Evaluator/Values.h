@@ -214,6 +214,18 @@ struct ClassDescription {
   bool isExtern = false;
 };
 
+/// Where an object comes from, kept when the evaluation is asked to
+/// (`EvaluatorOptions::recordOrigins`) for pages that show it.
+struct ObjectOrigin {
+  /// The location of the operation that created the object, as diagnostics
+  /// print it (`soc.mlir:41:11`); empty for the object a caller instantiated
+  /// and for an operation without a file location.
+  llvm::StringRef location;
+  /// The actual parameters, one per formal parameter of the class; none for
+  /// an `om.elaborated_object`.
+  llvm::ArrayRef<const ValueNode *> actuals;
+};
+
 /// An object: its class and one value per field, in declared field order.
 class ObjectValue : public ValueNode {
 public:
@@ -231,6 +243,10 @@ public:
 
   void setField(size_t i, ValueNode *value) { fields[i] = value; }
 
+  /// Where the object comes from; null unless it was recorded.
+  const ObjectOrigin *getOrigin() const { return origin; }
+  void setOrigin(const ObjectOrigin *newOrigin) { origin = newOrigin; }
+
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::Object;
   }
@@ -238,6 +254,7 @@ public:
 private:
   const ClassDescription *cls;
   std::vector<ValueNode *> fields;
+  const ObjectOrigin *origin = nullptr;
 };
 
 /// One instance step of a path: the instance `instance` of module `module`.
@@ -459,6 +476,10 @@ public:
   const ClassDescription *saveClass(ClassDescription cls);
   /// Copies a string into this owner, once per distinct string.
   llvm::StringRef save(llvm::StringRef string);
+  /// An origin with `location` (saved in this owner) and a copy of
+  /// `actuals`.
+  const ObjectOrigin *createOrigin(llvm::StringRef location,
+                                   llvm::ArrayRef<const ValueNode *> actuals);
 
 private:
   ValueOwner();

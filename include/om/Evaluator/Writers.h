@@ -59,8 +59,11 @@ struct HTMLWriterOptions {
 };
 
 /// Writes `value` as one self-contained interactive HTML page: a collapsible
-/// tree with search, a class index and links for shared objects, over the
-/// JSON of `writeJSON` embedded in the page. The page loads nothing from the
+/// tree with search and a filter, a class index, links for shared objects
+/// and a details panel, over the JSON of `writeJSON` embedded in the page
+/// and a side table of the classes' parameter and field types and, for
+/// objects with a recorded origin (`ObjectValue::getOrigin`), where each was
+/// created and its actual parameters (docs/evaluation.md describes it). The page loads nothing from the
 /// network, and its Content-Security-Policy admits only its own script and
 /// style.
 llvm::Error writeHTML(llvm::raw_ostream &os, const ValueNode &value,

@@ -48,6 +48,9 @@ struct EvalConfig {
   bool verifyDiagnostics = false;
   /// Read from bytecode only what evaluating the class can reach.
   bool lazyLoading = true;
+  /// A JSON Lines file of parameter sets: evaluate once per line, on all
+  /// cores, and write one JSON line per input line.
+  std::string sweepFile;
   /// Leave the context, the module and the values allocated, for a process
   /// that exits next (the tool does so without --split-input-file).
   bool keepAtExit = false;

@@ -1,4 +1,4 @@
-//===- OptMain.h - The optimizer driver of object models --------*- C++ -*-===//
+//===- OptMain.h - The om-opt driver as a library --------------*- C++ -*-===//
 //
 // om-opt's entry point, for tools of their own that add passes and dialects:
 //
@@ -12,8 +12,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef TESSARK_OM_OPTMAIN_H
-#define TESSARK_OM_OPTMAIN_H
+#ifndef TESSARK_OM_TOOLS_OPTMAIN_H
+#define TESSARK_OM_TOOLS_OPTMAIN_H
 
 #include "mlir/Support/LogicalResult.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h" // asMainReturnCode
@@ -37,4 +37,4 @@ mlir::LogicalResult optMain(int argc, char **argv, llvm::StringRef description,
 
 } // namespace tessark::om
 
-#endif // TESSARK_OM_OPTMAIN_H
+#endif // TESSARK_OM_TOOLS_OPTMAIN_H

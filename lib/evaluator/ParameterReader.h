@@ -1,0 +1,73 @@
+//===- ParameterReader.h - Parameters from text and JSON --------*- C++ -*-===//
+
+#ifndef TESSARK_LIB_EVALUATOR_PARAMETERREADER_H
+#define TESSARK_LIB_EVALUATOR_PARAMETERREADER_H
+
+#include "ParameterBuilderImpl.h"
+
+namespace tessark::om::evaluator {
+
+/// Reads values in the text notation and in JSON and builds them through
+/// the typed builders of a `ParameterBuilder`.
+class ParameterReader {
+public:
+  ParameterReader(ParameterBuilder &builder, detail::ParameterBuilderImpl &impl,
+                  llvm::StringRef text, llvm::StringRef filename = "")
+      : builder(builder), impl(impl), text(text), filename(filename) {}
+
+  /// A value of `type` in its text notation.
+  ValueNode *readText(const ParameterType &type);
+  /// A JSON value of `type`.
+  ValueNode *readJSON(const ParameterType &type);
+  /// The parameters of a JSON object, by name.
+  mlir::LogicalResult readParams();
+
+private:
+  static constexpr unsigned kMaxDepth = 256;
+
+  // Text.
+  ValueNode *integerText(const ParameterType &type, llvm::StringRef spelling);
+  ValueNode *basePathText(const ParameterType &type, llvm::StringRef spelling);
+  ValueNode *pathText(const ParameterType &type, llvm::StringRef spelling);
+  ValueNode *pathParts(const ParameterType &type, llvm::StringRef keyword,
+                       llvm::StringRef spelling);
+  ValueNode *referenceText(const ParameterType &type, llvm::StringRef spelling);
+
+  // JSON values.
+  ValueNode *value(const ParameterType &type, unsigned depth);
+  /// A value of `type` cannot be the JSON value starting with `c`.
+  ValueNode *mismatch(const ParameterType &type, char c);
+  ValueNode *array(const ParameterType &type, unsigned depth);
+  ValueNode *object(const ParameterType &type);
+  ValueNode *number(const ParameterType &type);
+  ValueNode *string(const ParameterType &type);
+  mlir::LogicalResult
+  readMembers(llvm::function_ref<mlir::LogicalResult(llvm::StringRef key,
+                                                     size_t keyPos)>
+                  member);
+  mlir::LogicalResult skip(unsigned depth);
+
+  // JSON tokens.
+  mlir::Location locAt(size_t offset);
+  mlir::LogicalResult syntaxError(const llvm::Twine &message);
+  void skipSpace();
+  bool consume(llvm::StringRef token);
+  bool atEnd() { return pos == text.size(); }
+  mlir::LogicalResult readString(std::string &out);
+  mlir::LogicalResult readEscape(std::string &out);
+  mlir::LogicalResult readHex4(unsigned &value);
+  mlir::LogicalResult readNumber(llvm::StringRef &spelling);
+
+  ParameterBuilder &builder;
+  detail::ParameterBuilderImpl &impl;
+  llvm::StringRef text;
+  llvm::StringRef filename;
+  size_t pos = 0;
+  /// Where the value being read starts.
+  size_t valueStart = 0;
+  std::string scratch;
+};
+
+} // namespace tessark::om::evaluator
+
+#endif // TESSARK_LIB_EVALUATOR_PARAMETERREADER_H
