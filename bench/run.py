@@ -35,6 +35,12 @@ MLIR_OPT = "/usr/lib/llvm-22/bin/mlir-opt"
 VERIFY_PASSES = 6
 VERIFY_PIPELINE = "builtin.module(%s)" % ",".join(["strip-debuginfo"] * VERIFY_PASSES)
 
+# What callgrind counts for the figures given as instructions: the parse with
+# its verification, verification alone, canonicalization alone.
+PARSE = "mlir::parseSourceFile(*"
+VERIFY = "mlir::verify(*"
+CANONICALIZE = "*Canonicalizer::runOnOperation*"
+
 
 class Run:
     def __init__(self, timers, maxrss_kib, wall):
@@ -228,13 +234,25 @@ class Bench:
         text_all = [r.timer("Parser") for r in om]
         text_parse = med(text_all)
 
-        # 2: bytecode read + verify against text parse + verify.
+        # 2: bytecode read + verify against text parse + verify: callgrind's
+        # instructions inside the parse (the goal; deterministic where the
+        # wall clock of a loaded machine is not) beside the wall clock.
         (bc,) = self.measure([(self.om_opt, [model_bc, "--emit-bytecode"])])
         bc_all = [r.timer("Parser") for r in bc]
         bc_parse = med(bc_all)
-        results.append(self.line("2. bytecode/text read+verify",
-                                 "bytecode %.3f s, text %.3f s" % (bc_parse, text_parse),
-                                 bc_parse / text_parse, "<=", 0.5, pairs=(bc_all, text_all)))
+        wall = "wall clock bytecode %.3f s, text %.3f s (%.2f)" % (
+            bc_parse, text_parse, bc_parse / text_parse)
+        if shutil.which("valgrind"):
+            bc_i = self.instructions(self.om_opt, [model_bc, "--emit-bytecode"], PARSE)
+            text_i = self.instructions(self.om_opt, [model, "--emit-bytecode"], PARSE)
+            results.append(self.line("2. bytecode/text read+verify",
+                                     "callgrind bytecode %.0f M, text %.0f M instructions; %s" %
+                                     (bc_i / 1e6, text_i / 1e6, wall),
+                                     bc_i / text_i, "<=", 0.5, pairs=(bc_all, text_all)))
+        else:
+            results.append(self.line("2. bytecode/text read+verify", wall,
+                                     bc_parse / text_parse, "<=", 0.5,
+                                     pairs=(bc_all, text_all)))
 
         # 3: linear growth.
         unverified = ["--mlir-very-unsafe-disable-verifier-on-parsing",
@@ -252,9 +270,17 @@ class Bench:
         par_all = verify_times(par, parx)
         t1, t2, t_par = med(t1_all), med(t2_all), med(par_all)
         t_ser = t2
-        results.append(self.line("3a. scaling 2N/N verification",
-                                 "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
-                                 t2 / t1, "<=", 2.2, pairs=(t2_all, t1_all)))
+        wall = "wall clock N %.1f ms, 2N %.1f ms (%.2f)" % (t1 * 1e3, t2 * 1e3, t2 / t1)
+        if shutil.which("valgrind"):
+            i1 = self.instructions(self.om_opt, [model] + unverified, VERIFY)
+            i2 = self.instructions(self.om_opt, [model2] + unverified, VERIFY)
+            results.append(self.line("3a. scaling 2N/N verification",
+                                     "callgrind N %.0f M, 2N %.0f M instructions; %s" %
+                                     (i1 / 1e6, i2 / 1e6, wall),
+                                     i2 / i1, "<=", 2.2, pairs=(t2_all, t1_all)))
+        else:
+            results.append(self.line("3a. scaling 2N/N verification", wall,
+                                     t2 / t1, "<=", 2.2, pairs=(t2_all, t1_all)))
         for label, workload in (("3b. scaling 2N/N concat canonicalize", "concat"),
                                 ("3c. scaling 2N/N integer fold chains", "fold")):
             f1 = self.generate(workload, n)
@@ -265,8 +291,18 @@ class Bench:
             c1_all = [r.timer("Canonicalizer") for r in c1]
             c2_all = [r.timer("Canonicalizer") for r in c2]
             t1, t2 = med(c1_all), med(c2_all)
-            results.append(self.line(label, "N %.1f ms, 2N %.1f ms" % (t1 * 1e3, t2 * 1e3),
-                                     t2 / t1, "<=", 2.2, pairs=(c2_all, c1_all)))
+            wall = "wall clock N %.1f ms, 2N %.1f ms (%.2f)" % (t1 * 1e3, t2 * 1e3, t2 / t1)
+            if shutil.which("valgrind"):
+                i1 = self.instructions(self.om_opt, [f1, "--canonicalize", "--emit-bytecode"],
+                                       CANONICALIZE)
+                i2 = self.instructions(self.om_opt, [f2, "--canonicalize", "--emit-bytecode"],
+                                       CANONICALIZE)
+                results.append(self.line(label, "callgrind N %.0f M, 2N %.0f M instructions; %s" %
+                                         (i1 / 1e6, i2 / 1e6, wall),
+                                         i2 / i1, "<=", 2.2, pairs=(c2_all, c1_all)))
+            else:
+                results.append(self.line(label, wall, t2 / t1, "<=", 2.2,
+                                         pairs=(c2_all, c1_all)))
 
         # 4: peak memory of the runs of figure 1.
         om_mem = [r.maxrss_kib for r in om]
@@ -625,8 +661,48 @@ def loading_figures(bench):
             (name, sizes[name], len(sizes), med(lazy_wall), med(eager_wall)),
             med(eager_wall) / med(lazy_wall), ">=", 5.0, unit="x",
             pairs=(eager_wall, lazy_wall)))
+        results += end_to_end_figures(bench, model)
     finally:
         bench.cpus = saved
+    return results
+
+
+# The phases of om-eval's --mlir-timing that figures 11a and 11b print.
+EVAL_PARTS = (("scan + locations", "Scan and locations"), ("chunks", "Chunks"),
+              ("merge", "Merge"), ("verify", "Verify"), ("evaluate", "Evaluate"),
+              ("output", "Output"))
+
+
+def end_to_end_figures(bench, model):
+    """11a: om-eval --class=Top of the 1M-op model end to end on 8 CPUs
+    against `om-opt --mlir-disable-threading` reading, verifying and printing
+    the same file, paired, wall clock; 11b: the same on 1, 2, 4, 8 and all
+    CPUs. Each prints the medians of om-eval's --mlir-timing parts."""
+    results = []
+    allowed = len(os.sched_getaffinity(0))
+    top = [model, "--class=Top"]
+    table = []
+    for count in sorted({c for c in (1, 2, 4, 8) if c <= allowed} | {allowed}):
+        bench.cpus = least_busy_cpus(count)
+        ev, opt = measure_n(bench, 3, [(bench.om_eval, top),
+                                       (bench.om_opt, [model, "--mlir-disable-threading"])])
+        ev_wall, opt_wall = [r.wall for r in ev], [r.wall for r in opt]
+        parts = [med(r.timer(timer) for r in ev) for _, timer in EVAL_PARTS]
+        ratio = med(ev_wall) / med(opt_wall)
+        table.append((count, parts, med(ev_wall), med(opt_wall), ratio))
+        if count == 8 or (count == allowed and allowed < 8):
+            results.append(bench.line(
+                "11a. om-eval/om-opt serial, %d CPUs" % count,
+                "om-eval %.3f s (%s), om-opt --mlir-disable-threading %.3f s" %
+                (med(ev_wall), ", ".join("%s %.3f" % (label, part) for (label, _), part
+                                         in zip(EVAL_PARTS, parts)), med(opt_wall)),
+                ratio, "<=", 0.15, pairs=(ev_wall, opt_wall)))
+    print("11b. om-eval Top by CPUs (--mlir-timing parts, s; medians of 3):", flush=True)
+    print("  %-18s" % "part" + "".join("%8d" % row[0] for row in table), flush=True)
+    for i, (label, _) in enumerate(EVAL_PARTS):
+        print("  %-18s" % label + "".join("%8.3f" % row[1][i] for row in table), flush=True)
+    for label, index in (("om-eval wall", 2), ("om-opt serial", 3), ("ratio", 4)):
+        print("  %-18s" % label + "".join("%8.3f" % row[index] for row in table), flush=True)
     return results
 
 

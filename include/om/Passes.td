@@ -62,8 +62,9 @@ def ElaboratePass : Pass<"om-elaborate", "mlir::ModuleOp"> {
     (an object reached twice is built once; cycles go through the graph
     region), `om.constant` for integers (of the same width), strings,
     booleans, references, symbols and lists of constants, `om.list_create`
-    and `om.list_concat` for other lists, `om.unknown` for unknown values and
-    frozen paths for paths. When the graph holds paths, the new class takes
+    for other lists, `om.list_concat` and `om.string.concat` for long
+    concatenations (so that shared parts stay shared), `om.unknown` for
+    unknown values and frozen paths for paths. When the graph holds paths, the new class takes
     one `!om.frozenbasepath` parameter, `basepath`, that every path starts
     from; not given, it is empty. The other classes stay as they are.
 

@@ -1,25 +1,25 @@
 //===- Loader.cpp - Fast loading of object models -------------------------===//
 //
 // Parallel text parsing: the text is split at its top-level operations into
-// chunks, parsed on as many threads as the context's pool has, each from a
-// buffer padded so that every character keeps its line and column (the
-// chunk's locations are those of the whole text). A "shell", the text
-// without its operations, gives the module with its own attributes and
-// location; the chunks' operations are moved into it in order and the module
-// is verified once. Whatever goes wrong on the way (a diagnostic of any
-// kind) discards the parallel result and parses the text serially, so that
-// diagnostics are those of the serial parse.
+// chunks, parsed on as many threads as the context's pool has. A "shell",
+// the text without its operations, gives the module with its own attributes
+// and location; the chunks' operations are moved into it in order and the
+// module is verified once, on all threads too. Whatever goes wrong on the
+// way (a diagnostic of any kind) discards the parallel result and parses the
+// text serially, so that diagnostics are those of the serial parse.
 //
-// Every location is a uniqued attribute, and creating new ones from many
-// threads at once makes the uniquer's writers wait on each other (the chunks
-// parse hardly faster than the whole text serially). The locations where
+// Locations: every location is a uniqued attribute. Creating them is serial
+// at heart (the uniquer's writers wait on each other, and even looking up
+// existing ones from many threads costs a lock each), so the ones where
 // operations and block arguments are likely to be (predicted by the scan; a
-// wrong prediction only costs time) are therefore created up front, while
-// the scan goes on, with the context's threading off so that the uniquer
-// takes no locks, and the parallel parse mostly finds them. (Creating them
-// on one thread while the others parse is much slower: that writer and the
-// parsers' readers wait on each other.) The merged module is verified on
-// all threads as well.
+// wrong prediction only costs time) are created up front, while the scan
+// goes on, with the context's threading off so that the uniquer takes no
+// locks, and kept in a table of the loader's own. Each chunk is parsed from
+// its own text with its lines numbered from its start, under a buffer name
+// that no input can know, so that its parser meets few distinct positions,
+// mostly in its thread's cache of the uniquer; after it parsed, its
+// operations and block arguments get their true file:line:col from the
+// table, without the uniquer.
 //
 //===----------------------------------------------------------------------===//
 
@@ -42,7 +42,10 @@
 #include "llvm/ADT/bit.h"
 #include "llvm/Support/SourceMgr.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <random>
 #include <thread>
 
 using namespace mlir;
@@ -73,29 +76,35 @@ public:
            ++i)
         if (prefix[i] != '\n')
           prefix[i] = ' ';
+      prefixLines = llvm::count(prefix, '\n') + 1;
     }
   }
 
-  /// The operations [first, last) at their lines and columns, with the
-  /// alias definitions before and after them.
-  std::string chunk(size_t first, size_t last) const {
+  /// The operations [first, last) with the alias definitions before and
+  /// after them; its lines are numbered from its start, its first
+  /// operation's column is the one it has in the text. `lineOffset`
+  /// receives what turns a line of the chunk into the line of the text.
+  std::string chunk(size_t first, size_t last, int64_t &lineOffset) const {
     const std::vector<size_t> &starts = layout.opStarts;
     size_t begin = starts[first];
     size_t end = last < starts.size() ? starts[last] : layout.opsEnd;
-    Position endPosition =
-        last < starts.size() ? layout.opPositions[last] : layout.opsEndPosition;
+    Position start = first < starts.size() ? layout.opPositions[first]
+                                           : layout.opsEndPosition;
     std::string out;
-    out.reserve(end - begin + layout.opPositions[first].first +
-                layout.opPositions[first].second + prefix.size());
-    Position at{1, 1};
+    out.reserve(end - begin + start.second + prefix.size() +
+                (layout.suffixMatters ? text.size() - layout.suffixBegin : 0) +
+                2);
+    unsigned line = 1;
     if (layout.prefixMatters) {
       out = prefix;
-      at = layout.opPositions.front();
+      out += '\n';
+      line = prefixLines + 1;
     }
-    pad(out, at, layout.opPositions[first]);
+    lineOffset = int64_t(start.first) - line;
+    out.append(start.second - 1, ' ');
     out.append(text.data() + begin, end - begin);
     if (layout.suffixMatters) {
-      pad(out, endPosition, layout.suffixPosition);
+      out += '\n';
       out.append(text.substr(layout.suffixBegin));
     }
     return out;
@@ -123,7 +132,74 @@ private:
   llvm::StringRef text;
   const TextLayout &layout;
   std::string prefix;
+  unsigned prefixLines = 0;
 };
+
+/// The locations created up front, by position.
+class LocationTable {
+public:
+  static uint64_t key(unsigned line, unsigned column) {
+    return uint64_t(line) << 32 | column;
+  }
+  void add(unsigned line, unsigned column, Location loc) {
+    entries.emplace_back(key(line, column), loc);
+  }
+  /// Orders what was added; lookups follow.
+  void seal() {
+    auto before = [](const Entry &a, const Entry &b) {
+      return a.first < b.first;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+      std::sort(entries.begin(), entries.end(), before);
+  }
+  std::optional<Location> lookup(unsigned line, unsigned column) const {
+    uint64_t k = key(line, column);
+    auto it = std::lower_bound(
+        entries.begin(), entries.end(), k,
+        [](const Entry &entry, uint64_t k) { return entry.first < k; });
+    if (it == entries.end() || it->first != k)
+      return std::nullopt;
+    return it->second;
+  }
+
+private:
+  using Entry = std::pair<uint64_t, Location>;
+  std::vector<Entry> entries;
+};
+
+/// What a chunk's parser names its buffer: a name that no input can know,
+/// so that the locations it made are told from those the text spells out.
+static std::string makeChunkName() {
+  std::random_device random;
+  uint64_t nonce = uint64_t(random()) << 32 | random();
+  return ("\x01chunk-" + llvm::Twine::utohexstr(nonce)).str();
+}
+
+/// Gives the locations that the parser of a chunk made (those in
+/// `chunkName`) their places in the file `file`.
+static void relocate(Block &block, StringAttr chunkName, StringAttr file,
+                     int64_t lineOffset, const LocationTable &table) {
+  auto relocated = [&](Location loc) -> std::optional<Location> {
+    auto fileLoc = dyn_cast<FileLineColLoc>(loc);
+    if (!fileLoc || fileLoc.getFilename() != chunkName)
+      return std::nullopt;
+    unsigned line = unsigned(int64_t(fileLoc.getLine()) + lineOffset);
+    unsigned column = fileLoc.getColumn();
+    if (std::optional<Location> known = table.lookup(line, column))
+      return known;
+    return FileLineColLoc::get(file, line, column);
+  };
+  for (Operation &top : block)
+    top.walk([&](Operation *op) {
+      if (std::optional<Location> loc = relocated(op->getLoc()))
+        op->setLoc(*loc);
+      for (Region &region : op->getRegions())
+        for (Block &inner : region)
+          for (BlockArgument arg : inner.getArguments())
+            if (std::optional<Location> loc = relocated(arg.getLoc()))
+              arg.setLoc(*loc);
+    });
+}
 } // namespace
 
 /// The first operation of each chunk, and the number of operations last.
@@ -138,9 +214,18 @@ static std::vector<size_t> chunkBounds(const TextLayout &layout,
       bounds.push_back(i);
   } else {
     // A few chunks per thread even out chunks that parse at unequal speed.
+    // Chunks of at most about 256 KiB keep the positions their parsers meet
+    // few (their lines are numbered from their starts), unless every chunk
+    // repeats much text around the operations.
+    size_t opsBytes = layout.opsEnd - starts.front();
+    size_t aroundBytes = (layout.prefixMatters ? starts.front() : 0) +
+                         (layout.suffixMatters
+                              ? layout.textSize - layout.suffixBegin
+                              : 0);
     size_t target = std::max<size_t>(2, context->getNumThreads() * 4);
-    size_t size =
-        std::max<size_t>(1, (layout.opsEnd - starts.front()) / target);
+    if (aroundBytes < (size_t(1) << 14))
+      target = std::max(target, opsBytes >> 18);
+    size_t size = std::max<size_t>(1, opsBytes / target);
     size_t next = 0;
     for (size_t i = 0; i < numOps; ++i) {
       if (starts[i] < next)
@@ -235,14 +320,15 @@ static LogicalResult verifyInParallel(ModuleOp module, MLIRContext *context) {
 }
 
 /// The first phase: scans `text` into `layout` on a thread of its own while
-/// this one creates the locations the scan predicts, with the context's
-/// threading off so that the uniquer takes no locks (switching it off and on
-/// keeps an external thread pool and replaces an owned one). Returns why the
-/// text cannot be split, or an empty string.
+/// this one creates the locations the scan predicts into `table`, with the
+/// context's threading off so that the uniquer takes no locks (switching it
+/// off and on keeps an external thread pool and replaces an owned one).
+/// Returns why the text cannot be split, or an empty string.
 static std::string scanAndCreateLocations(llvm::StringRef text,
                                           llvm::StringRef name,
                                           MLIRContext *context,
-                                          TextLayout &layout) {
+                                          TextLayout &layout,
+                                          LocationTable &table) {
   std::string why;
   tessark::om::loader::PositionQueue lineStarts;
   context->disableMultithreading();
@@ -252,26 +338,32 @@ static std::string scanAndCreateLocations(llvm::StringRef text,
   });
   for (std::vector<Position> block; !(block = lineStarts.pop()).empty();)
     for (auto [line, column] : block)
-      (void)FileLineColLoc::get(file, line, column);
+      table.add(line, column, FileLineColLoc::get(file, line, column));
   scanner.join();
   context->enableMultithreading();
+  table.seal();
   return why;
 }
 
 /// The second phase: parses the chunks that `bounds` delimit into blocks of
-/// their own, on as many threads as the context's pool has (threads of our
-/// own: their start and join order the work where ThreadSanitizer sees it;
-/// the pool synchronizes inside libLLVM). When the text around the
-/// operations holds more than whitespace, it is parsed on its own as well
-/// and must hold no operation: what every chunk repeats must be alias
-/// definitions only, whatever the scan took it for. Returns why the chunks
-/// cannot be used, or an empty string.
+/// their own and gives their operations their locations in the file `name`,
+/// on as many threads as the context's pool has (threads of our own: their
+/// start and join order the work where ThreadSanitizer sees it; the pool
+/// synchronizes inside libLLVM). When the text around the operations holds
+/// more than whitespace, it is parsed on its own as well and must hold no
+/// operation: what every chunk repeats must be alias definitions only,
+/// whatever the scan took it for. Returns why the chunks cannot be used, or
+/// an empty string.
 static std::string parseChunks(const ChunkBuilder &builder,
-                                 const TextLayout &layout, llvm::StringRef name,
-                                 llvm::ArrayRef<size_t> bounds,
-                                 const ParserConfig &config,
-                                 std::vector<std::unique_ptr<Block>> &blocks) {
+                               const TextLayout &layout, llvm::StringRef name,
+                               llvm::ArrayRef<size_t> bounds,
+                               const LocationTable &table,
+                               const ParserConfig &config,
+                               std::vector<std::unique_ptr<Block>> &blocks) {
   MLIRContext *context = config.getContext();
+  std::string chunkName = makeChunkName();
+  StringAttr chunkAttr = StringAttr::get(context, chunkName);
+  StringAttr file = StringAttr::get(context, name);
   size_t numChunks = bounds.size() - 1;
   blocks.resize(numChunks);
   // The text around the operations is the first task, the chunks follow.
@@ -282,24 +374,29 @@ static std::string parseChunks(const ChunkBuilder &builder,
   auto parse = [&](const std::string &chunk, Block *block) {
     llvm::SourceMgr chunkMgr;
     chunkMgr.AddNewSourceBuffer(
-        llvm::MemoryBuffer::getMemBuffer(chunk, name,
+        llvm::MemoryBuffer::getMemBuffer(chunk, chunkName,
                                          /*RequiresNullTerminator=*/true),
         llvm::SMLoc());
     return parseAsmSourceFile(chunkMgr, block, config);
   };
   auto work = [&] {
+    int64_t lineOffset;
     for (size_t task; !failedChunk && (task = nextTask++) < numTasks;) {
       if (task == 0) {
         Block around;
-        if (failed(parse(builder.chunk(0, 0), &around)) || !around.empty())
+        if (failed(parse(builder.chunk(0, 0, lineOffset), &around)) ||
+            !around.empty())
           failedChunk = failedAround = true;
         continue;
       }
       size_t i = task - 1;
       blocks[i] = std::make_unique<Block>();
-      if (failed(parse(builder.chunk(bounds[i], bounds[i + 1]),
-                       blocks[i].get())))
+      if (failed(parse(builder.chunk(bounds[i], bounds[i + 1], lineOffset),
+                       blocks[i].get()))) {
         failedChunk = true;
+        continue;
+      }
+      relocate(*blocks[i], chunkAttr, file, lineOffset, table);
     }
   };
   size_t numThreads =
@@ -370,7 +467,9 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   context->loadAllAvailableDialects();
   TimingScope phase = root.nest("Scan and locations");
   TextLayout layout;
-  if (std::string why = scanAndCreateLocations(text, name, context, layout);
+  LocationTable table;
+  if (std::string why =
+          scanAndCreateLocations(text, name, context, layout, table);
       !why.empty()) {
     report.serialReason = why;
     return {};
@@ -391,7 +490,8 @@ static OwningOpRef<ModuleOp> parseInParallel(const llvm::MemoryBuffer &buffer,
   ParserConfig config(context, /*verifyAfterParse=*/false);
   phase = root.nest("Chunks");
   std::vector<std::unique_ptr<Block>> blocks;
-  std::string why = parseChunks(builder, layout, name, bounds, config, blocks);
+  std::string why =
+      parseChunks(builder, layout, name, bounds, table, config, blocks);
   if (!why.empty() || diagnosed) {
     report.serialReason = why.empty() ? "a chunk did not parse" : why;
     return {};

@@ -5,6 +5,7 @@
 #include "llvm/ADT/StringExtras.h"
 
 #include <array>
+#include <cstring>
 
 using namespace tessark::om::loader;
 using llvm::StringRef;
@@ -82,17 +83,14 @@ private:
 
 } // namespace
 
-/// Whether `c` is a character the scan of an operation looks at.
-static bool isSpecial(char c) {
-  static const auto table = [] {
-    std::array<bool, 256> special{};
-    for (unsigned char c : llvm::StringRef("\"/()[]{}\n", 10))
-      special[c] = true;
-    special[0] = true;
-    return special;
-  }();
-  return table[static_cast<unsigned char>(c)];
-}
+/// The characters the scan of an operation looks at.
+static const std::array<bool, 256> specialChars = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : llvm::StringRef("\"/()[]{}\n", 10))
+    special[c] = true;
+  special[0] = true;
+  return special;
+}();
 
 static bool isIdentifierChar(char c) {
   return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.' || c == '-';
@@ -160,31 +158,43 @@ bool Scanner::atOperation() const {
 }
 
 void Scanner::recordLineStart() {
-  size_t p = pos;
-  while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
-    ++p;
-  if (p >= text.size())
+  if (!lineStarts)
     return;
-  char c = text[p];
+  const char *begin = text.data(), *end = begin + text.size();
+  const char *p = begin + pos;
+  while (p != end && (*p == ' ' || *p == '\t'))
+    ++p;
+  if (p == end)
+    return;
+  char c = *p;
   if (c == '\n' || c == '\r' || c == '/' || c == '}' || c == ')' || c == ']')
     return;
   // An operation's location is that of its name, after its results.
   if (c == '%') {
-    size_t end = text.find_first_of("=\n\"", p);
-    if (end == StringRef::npos || text[end] != '=')
+    while (p != end && *p != '=' && *p != '\n' && *p != '"')
+      ++p;
+    if (p == end || *p != '=')
       return;
-    p = end + 1;
-    while (p < text.size() && text[p] == ' ')
+    ++p;
+    while (p != end && *p == ' ')
       ++p;
   }
-  recordPosition({line, unsigned(p - lineBegin + 1)});
+  recordPosition({line, unsigned(p - (begin + lineBegin) + 1)});
 }
 
 void Scanner::recordArguments() {
+  if (!lineStarts)
+    return;
   // Block arguments take the location of their names.
-  for (size_t p = pos; p < text.size() && text[p] != '\n'; ++p)
-    if (text[p] == '%')
-      recordPosition({line, unsigned(p - lineBegin + 1)});
+  const char *begin = text.data() + lineBegin, *p = text.data() + pos;
+  const char *end = text.data() + text.size();
+  if (const void *newline = std::memchr(p, '\n', end - p))
+    end = static_cast<const char *>(newline);
+  while (const void *found = std::memchr(p, '%', end - p)) {
+    p = static_cast<const char *>(found);
+    recordPosition({line, unsigned(p - begin + 1)});
+    ++p;
+  }
 }
 
 bool Scanner::skipToLineEnd() {
@@ -289,8 +299,12 @@ std::string Scanner::scanOperations(bool wrapped) {
         return "";
       }
       // Most characters mean nothing to the scan.
-      while (pos < text.size() && !isSpecial(text[pos]))
-        ++pos;
+      {
+        const char *p = text.data() + pos, *end = text.data() + text.size();
+        while (p != end && !specialChars[static_cast<unsigned char>(*p)])
+          ++p;
+        pos = p - text.data();
+      }
       if (atEnd())
         continue;
       char c = text[pos];
@@ -492,6 +506,7 @@ std::vector<PositionQueue::Position> PositionQueue::pop() {
 std::string tessark::om::loader::scanText(StringRef text, TextLayout &layout,
                                           PositionQueue *lineStarts) {
   layout = TextLayout();
+  layout.textSize = text.size();
   std::string why = Scanner(text, layout, lineStarts).scan();
   if (lineStarts)
     lineStarts->close();

@@ -32,8 +32,9 @@ struct TextLayout {
   /// `opsEnd`.
   std::vector<std::pair<unsigned, unsigned>> opPositions;
   std::pair<unsigned, unsigned> opsEndPosition;
-  /// Where the text after the operations and the wrapper begins.
-  size_t suffixBegin = 0;
+  /// Where the text after the operations and the wrapper begins, and where
+  /// the text ends.
+  size_t suffixBegin = 0, textSize = 0;
   std::pair<unsigned, unsigned> suffixPosition;
   /// Spans of the `module ... {` wrapper's head and of its closing
   /// `} loc(...)`, empty without a wrapper.

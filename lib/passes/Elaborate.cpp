@@ -40,6 +40,8 @@ namespace {
 /// larger ones keep their parts, so that shared parts are not copied.
 constexpr uint64_t kMaxFlatStringBytes = 4096;
 constexpr uint64_t kMaxFlatListElements = 64;
+/// Lists of constants nested deeper are built from the inner lists.
+constexpr unsigned kMaxConstantListDepth = 8;
 
 /// Builds the body of the elaborated class from an evaluated graph.
 class GraphBuilder {
@@ -72,6 +74,8 @@ private:
   }
   /// The constant attribute of a scalar, or null for other values.
   TypedAttr scalarAttr(const ev::ValueNode *node);
+  /// The constant attribute of a list of constants, or null.
+  TypedAttr listAttr(const ev::ListValue *node, unsigned depth);
   Value list(const ev::ListValue *node);
   Value object(const ev::ObjectValue *node);
   LogicalResult fillObject(ElaboratedObjectOp op, const ev::ObjectValue *node);
@@ -88,6 +92,8 @@ private:
   llvm::DenseMap<const ev::ValueNode *, Value> values;
   llvm::DenseMap<Attribute, Value> constants;
   llvm::DenseMap<Type, Value> unknowns;
+  /// Null for a list that is not constant.
+  llvm::DenseMap<const ev::ListValue *, TypedAttr> listAttrs;
   llvm::StringMap<Type> types;
   /// Operations whose operands are still to be set, with their node.
   std::deque<std::pair<Operation *, const ev::ValueNode *>> pending;
@@ -203,22 +209,35 @@ Value GraphBuilder::get(const ev::ValueNode *node) {
   return value;
 }
 
-Value GraphBuilder::list(const ev::ListValue *node) {
-  Type type = typeOf(node);
-  bool flat = !node->isConcat() || node->getSize() <= kMaxFlatListElements;
-  if (flat) {
-    SmallVector<Attribute> elements;
-    Type elementType = cast<ListType>(type).getElementType();
-    for (const ev::ValueNode *element : node->getElements()) {
-      TypedAttr attr = scalarAttr(element);
-      if (!attr || attr.getType() != elementType)
-        break;
-      elements.push_back(attr);
-    }
-    if (elements.size() == node->getSize())
-      return constant(ListAttr::get(context, elementType,
-                                    ArrayAttr::get(context, elements)));
+TypedAttr GraphBuilder::listAttr(const ev::ListValue *node, unsigned depth) {
+  if (depth > kMaxConstantListDepth ||
+      (node->isConcat() && node->getSize() > kMaxFlatListElements))
+    return {};
+  auto [it, inserted] = listAttrs.try_emplace(node);
+  if (!inserted)
+    return it->second;
+  Type elementType = cast<ListType>(typeOf(node)).getElementType();
+  SmallVector<Attribute> elements;
+  elements.reserve(node->getSize());
+  for (const ev::ValueNode *element : node->getElements()) {
+    auto *list = dyn_cast<ev::ListValue>(element);
+    TypedAttr attr = list ? listAttr(list, depth + 1) : scalarAttr(element);
+    if (!attr || attr.getType() != elementType)
+      return {};
+    elements.push_back(attr);
   }
+  TypedAttr attr =
+      ListAttr::get(context, elementType, ArrayAttr::get(context, elements));
+  // `it` may have moved.
+  listAttrs[node] = attr;
+  return attr;
+}
+
+Value GraphBuilder::list(const ev::ListValue *node) {
+  if (TypedAttr attr = listAttr(node, 0))
+    return constant(attr);
+  bool flat = !node->isConcat() || node->getSize() <= kMaxFlatListElements;
+  Type type = typeOf(node);
   Operation *op = flat ? ListCreateOp::create(builder, loc, type, ValueRange{})
                              .getOperation()
                        : ListConcatOp::create(builder, loc, type, ValueRange{})

@@ -99,7 +99,8 @@ static FailureOr<SpelledPath> spell(Operation *op, FlatSymbolRefAttr target,
   return spelled;
 }
 
-/// Replaces the symbolic path operation `op` by its frozen counterpart.
+/// Replaces the symbolic path operation `op` by its frozen counterpart. Its
+/// base path may be frozen already, so it is read as an untyped operand.
 static LogicalResult freeze(Operation *op,
                             SymbolTableCollection &symbolTables) {
   OpBuilder builder(op);
@@ -113,7 +114,7 @@ static LogicalResult freeze(Operation *op,
             if (failed(spelled))
               return failure();
             return FrozenBasePathCreateOp::create(
-                       builder, loc, create.getBasePath(),
+                       builder, loc, create->getOperand(0),
                        PathAttr::get(context, spelled->steps))
                 .getOperation();
           })
@@ -126,7 +127,7 @@ static LogicalResult freeze(Operation *op,
             return FrozenPathCreateOp::create(
                        builder, loc,
                        TargetKindAttr::get(context, create.getTargetKind()),
-                       create.getBasePath(),
+                       create->getOperand(0),
                        PathAttr::get(context, spelled->steps), spelled->module,
                        spelled->ref, StringAttr::get(context, ""))
                 .getOperation();

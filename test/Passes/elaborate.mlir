@@ -141,3 +141,17 @@ om.class @Top() -> (e: !om.path) {
   %e = om.path_empty
   om.class.fields %e : !om.path
 }
+
+// -----
+
+// A list of lists of constants is one constant.
+// CHECK-LABEL: om.class @Top_elaborated() -> (l: !om.list<!om.list<i1>>)
+// CHECK-NEXT: %[[L:.+]] = om.constant #om.list<!om.list<i1>, [#om.list<i1, [true, false]> : !om.list<i1>, #om.list<i1, [true, false]> : !om.list<i1>]> : !om.list<!om.list<i1>>
+// CHECK-NEXT: om.class.fields %[[L]]
+om.class @Top() -> (l: !om.list<!om.list<i1>>) {
+  %t = om.constant true
+  %f = om.constant false
+  %inner = om.list_create %t, %f : i1
+  %l = om.list_create %inner, %inner : !om.list<i1>
+  om.class.fields %l : !om.list<!om.list<i1>>
+}

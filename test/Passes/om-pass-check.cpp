@@ -8,8 +8,7 @@
 //     --symbol-dce;
 //   - om-elaborate of the frozen module succeeds, and the new class
 //     evaluates to the JSON of the original apart from the root's class
-//     name (unless the root is in a cycle: a class body cannot refer to its
-//     own object).
+//     name.
 //
 // Base path and path parameters are given a path, the others are unknown.
 // Prints a summary; exits 1 after reporting the first mismatch of each class.
@@ -185,10 +184,6 @@ void Checker::checkClass(ModuleOp module, StringRef cls, const Params &params) {
   actual = evaluate(**elaborated, name, {});
   if (failed(actual))
     return (void)mismatch(cls, "the elaborated class does not evaluate");
-  // A root in a cycle is anchored; the elaborated graph refers to an
-  // elaborated object of the class instead.
-  if (StringRef(*expected).starts_with("{\"$anchor\""))
-    return;
   std::string renamed = *actual;
   std::string from = "{\"class\":\"" + name + "\"";
   if (StringRef(renamed).starts_with(from))
