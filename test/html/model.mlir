@@ -43,7 +43,8 @@ om.class @Chip(%base: !om.basepath, %fbase: !om.frozenbasepath)
         b: !om.class.type<@Node>, odd: !om.class.type<@constructor>,
         deep: !om.class.type<@Deep1>, ref: !om.ref, sym: !om.sym_ref,
         path: !om.path, empty: !om.path, frozen: !om.frozenpath,
-        base: !om.basepath, many: !om.list<!om.integer>, long: !om.string) {
+        base: !om.basepath, many: !om.list<!om.integer>, long: !om.string,
+        anything: !om.any) {
   %c4096 = om.constant #om.integer<4096 : si64> : !om.integer
   %one = om.constant #om.integer<1 : si64> : !om.integer
   %c100 = om.constant #om.integer<100 : si64> : !om.integer
@@ -72,15 +73,16 @@ om.class @Chip(%base: !om.basepath, %fbase: !om.frozenbasepath)
   %bp = om.basepath_create %base @mid_b
   %path = om.path_create reference %bp @mid_b
   %empty = om.path_empty
+  %anything = om.any_cast %c100 : (!om.integer) -> !om.any
   %frozen = om.frozenpath_create member_reference %fbase "Top/a:Mid>regs[2].valid"
   // MANY: the test adds 450 integers %many here.
   om.class.fields %c4096, %big, %flag, %u, %script, %img, %comment, %cores,
       %l1, %l1, %a, %b, %odd, %deep, %ref, %sym, %path, %empty, %frozen, %bp,
-      %many, %long
+      %many, %long, %anything
       : !om.integer, !om.integer, i1, !om.integer, !om.string, !om.string,
         !om.string, !om.list<!om.class.type<@Leaf>>, !om.class.type<@Leaf>,
         !om.class.type<@Leaf>, !om.class.type<@Node>, !om.class.type<@Node>,
         !om.class.type<@constructor>, !om.class.type<@Deep1>, !om.ref,
         !om.sym_ref, !om.path, !om.path, !om.frozenpath, !om.basepath,
-        !om.list<!om.integer>, !om.string
+        !om.list<!om.integer>, !om.string, !om.any
 }

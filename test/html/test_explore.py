@@ -90,12 +90,12 @@ def test_expand_all_collapse_all_and_a_subtree(browser, pages):
     # Long lists still come a page at a time.
     assert "200 more of 250" in browser.find_element(By.CSS_SELECTOR, "#tree .more").text
     button(browser, "Collapse all").click()
-    assert expanded(browser) == ["Chip 22 fields"]
+    assert expanded(browser) == ["Chip 23 fields"]
     # `*` expands the selected row's subtree only.
     item(browser, "deep").click()
     item(browser, "deep").send_keys(Keys.ARROW_LEFT, "*")
     settle(browser)
-    assert expanded(browser) == ["Chip 22 fields", "deep", "d", "d"]
+    assert expanded(browser) == ["Chip 23 fields", "deep", "d", "d"]
     assert item(browser, "needle").is_displayed()
     assert item(browser, "cores").get_attribute("aria-expanded") == "false"
     assert errors(browser) == []
@@ -141,7 +141,7 @@ def test_filter_keeps_matches_and_their_ancestors(browser, pages):
     toggle.click()
     assert toggle.get_attribute("aria-pressed") == "false"
     assert expanded(browser) == before
-    assert len(browser.find_elements(By.CSS_SELECTOR, "#tree > li > ul > li")) == 22
+    assert len(browser.find_elements(By.CSS_SELECTOR, "#tree > li > ul > li")) == 23
     assert errors(browser) == []
 
 
@@ -224,7 +224,10 @@ def test_details_of_the_test_model(browser, pages):
     assert selected_path(browser) == "Chip.a"
     assert browser.find_elements(By.TAG_NAME, "img") == []
     assert browser.execute_script("return window.omPwned") is None
-    # A field declared as a list has its element type.
+    # A field declared `!om.any` has the type of its value, an element of a
+    # list the list's element type.
+    open_page(browser, pages["model"] + "#Chip.anything")
+    assert details(browser)[1]["Type"] == "!om.integer"
     open_page(browser, pages["model"] + "#Chip.cores[1]")
     _, facts, tables = details(browser)
     assert facts["Type"] == "!om.class.type<@Leaf>"

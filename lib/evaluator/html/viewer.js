@@ -1,8 +1,11 @@
 // Interactive view of an evaluated object graph: the JSON that om-eval
-// writes, embedded in the page. The DOM is built with createElement and
-// textContent only and holds just the expanded part of the tree; children
-// are shown a page at a time. Search and the class index run over a flat
-// table of the data built once, after the first paint.
+// writes, embedded in the page, and a side table of class shapes and of
+// where each object was created and with which actual parameters. The DOM is
+// built with createElement and textContent only and holds just the expanded
+// part of the tree; children are shown a page at a time, and expanding many
+// rows goes a slice at a time. Search, the filter, the class index and the
+// details run over a flat table of the data built once, after the first
+// paint.
 'use strict';
 (function () {
   const PAGE = 200;
@@ -294,8 +297,6 @@
     for (let i = 0; i < idx.objects.length; i++) details.ordinal.set(idx.objects[i], i);
     return details;
   }
-
-  function valueOfId(id) { return valueAt(stepsOf(id)); }
 
   // The element type of a list type such as `!om.list<!om.integer>`.
   function elementType(type) {
@@ -743,7 +744,7 @@
     return paths;
   }
 
-  function rebuild(paths, selectedSteps, done) {
+  function rebuild(paths, selectedSteps) {
     stopJob();
     tree.textContent = '';
     selected = targeted = null;
@@ -757,7 +758,6 @@
     }
     if (selectedSteps) reveal(selectedSteps, false, true);
     else select(root, false);
-    if (done) done();
   }
 
   function applyFilter() {
@@ -999,7 +999,8 @@
         panel.append(el('h3', null, 'Parameters'));
         panel.append(table(['name', 'type', 'value'], params.map((p, i) => [
           el('span', 'pname', String(p[0])), el('code', null, String(p[1])),
-          actuals ? actualForm(actuals[i]) : el('span', 'meta', 'not recorded')])));
+          actuals ? actualForm(actuals[i])
+            : el('span', 'meta', entry && entry.length ? 'none: given its fields' : 'not recorded')])));
       }
       const names = fieldNames(v);
       if (names.length) {
@@ -1007,8 +1008,9 @@
         const rows = [];
         for (const f of names.slice(0, PAGE)) {
           const fv = v.fields[f], fk = kindOf(fv);
+          const target = fk === 'ref' ? refSteps(fv.$ref) : null;
           rows.push([linkTo(steps.concat([f]), f), el('code', null, typeAt(steps.concat([f])) || ''),
-                     shortForm(fv, fk)]);
+                     target ? linkTo(target, '\u2192 ' + displayPath(target)) : shortForm(fv, fk)]);
         }
         panel.append(table(['name', 'type', 'value'], rows));
         if (names.length > PAGE) panel.append(el('p', 'meta', (names.length - PAGE) + ' more fields'));
