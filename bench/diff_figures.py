@@ -102,4 +102,31 @@ def diff_figures(bench, model, model2):
                               "<=", 1.0))
     for path in sum(stored, []) + lists:
         os.remove(path)
+    return results + sweep_figures(bench, model)
+
+
+def sweep_figures(bench, model, sets=1000):
+    """10d: om-eval --sweep of `sets` parameter sets of the model on all the
+    chosen CPUs against one at a time; 10e: its peak memory against one
+    evaluation's times the number of CPUs."""
+    om_eval = os.path.join(bench.args.build, "bin", "om-eval")
+    lines = os.path.join(bench.work, "sweep.jsonl")
+    with open(lines, "w") as f:
+        for i in range(sets):
+            f.write(json.dumps({"base": "Top/x%d:X/y" % i}) + "\n")
+    sweep = [om_eval, model, "--class=Top", "--sweep=" + lines, "-o", os.devnull]
+    one = [om_eval, model, "--class=Top", "--param", OTHER_BASE, "-o", os.devnull]
+    t_par, rss_par = wall(bench, sweep)
+    t_ser, _ = wall(bench, sweep + ["--mlir-disable-threading"])
+    _, rss_one = wall(bench, one)
+    os.remove(lines)
+    cpus = len(bench.cpus)
+    results = [bench.line("10d. sweep %d sets threads/serial" % sets,
+                          "%d CPUs %.1f s, serial %.1f s; goal %.1fx is 0.6x "
+                          "the CPUs" % (cpus, t_par, t_ser, 0.6 * cpus),
+                          t_ser / t_par, ">=", 0.6 * cpus, unit="x")]
+    results.append(bench.line("10e. sweep peak memory/(one x CPUs)",
+                              "sweep %.0f MiB, one evaluation %.0f MiB x %d" %
+                              (rss_par / 1024, rss_one / 1024, cpus),
+                              rss_par / (rss_one * cpus), "<=", 2.0))
     return results

@@ -57,6 +57,13 @@ void tessark::python::record(const Diagnostic &diag,
 
 void tessark::python::raiseError(std::vector<DiagnosticRecord> records,
                                  const std::string &fallback) {
+  py::object error = makeError(std::move(records), fallback);
+  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+py::object tessark::python::makeError(std::vector<DiagnosticRecord> records,
+                                      const std::string &fallback) {
   if (records.empty()) {
     DiagnosticRecord rec;
     rec.severity = "error";
@@ -70,9 +77,7 @@ void tessark::python::raiseError(std::vector<DiagnosticRecord> records,
     message += rec.str();
   }
   py::object errorType = py::module_::import("tessark_om").attr("Error");
-  py::object error = errorType(message, py::cast(records));
-  PyErr_SetObject(errorType.ptr(), error.ptr());
-  throw py::error_already_set();
+  return errorType(message, py::cast(records));
 }
 
 void tessark::python::populateDiagnostics(py::module_ &m) {

@@ -56,6 +56,11 @@ private:
   mlir::ScopedDiagnosticHandler handler;
 };
 
+/// A tessark_om.Error for `records`, or with `fallback` when there are
+/// none. Needs the GIL.
+py::object makeError(std::vector<DiagnosticRecord> records,
+                     const std::string &fallback);
+
 /// Raises tessark_om.Error for `records`, or with `fallback` when there are
 /// none. Needs the GIL.
 [[noreturn]] void raiseError(std::vector<DiagnosticRecord> records,

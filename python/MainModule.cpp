@@ -2,7 +2,8 @@
 //
 // The module over the evaluator; each area defines its types in a file of its
 // own: Diagnostics, Conversions (values both ways), OutputStreams (writers
-// into Python), Objects, Model, Passes, Documents and Diff.
+// into Python), Objects, Model, Passes, Sweep, Documents
+// and Diff.
 //
 //===----------------------------------------------------------------------===//
 
@@ -13,6 +14,7 @@
 #include "Model.h"
 #include "Objects.h"
 #include "Passes.h"
+#include "Sweep.h"
 
 #include <pybind11/pybind11.h>
 
@@ -25,6 +27,7 @@ PYBIND11_MODULE(_tessark_om, m) {
   populateObjects(m);
   populateModel(m);
   populatePasses(m);
+  populateSweep(m);
   populateDocuments(m);
   populateDiff(m);
   m.attr("__version__") = TESSARK_VERSION;

@@ -28,7 +28,7 @@ using namespace tessark::python;
 
 /// Whether this is the main thread, the one that runs Python's signal
 /// handlers. Needs the GIL.
-static bool onMainThread() {
+bool tessark::python::onMainThread() {
   py::object threading = py::module_::import("threading");
   return threading.attr("current_thread")().is(threading.attr("main_thread")());
 }
@@ -36,7 +36,7 @@ static bool onMainThread() {
 /// The cancellation check of an evaluation on the main thread: runs Python's
 /// pending signal handlers, at most every 20 ms, and cancels when one raises
 /// (Ctrl-C raises KeyboardInterrupt), leaving the exception set.
-static std::function<bool()> signalCheck() {
+std::function<bool()> tessark::python::signalCheck() {
   using Clock = std::chrono::steady_clock;
   return [last = Clock::now()]() mutable {
     Clock::time_point now = Clock::now();
@@ -50,7 +50,7 @@ static std::function<bool()> signalCheck() {
 
 /// The error for `className`, which is not a class of `state`, as om-eval
 /// reports it.
-static std::string unknownClass(ModelState &state,
+std::string tessark::python::unknownClass(ModelState &state,
                                 const std::string &className) {
   std::vector<DiagnosticRecord> records;
   {
@@ -221,8 +221,8 @@ Model Model::link(const std::vector<py::object> &inputs, bool strict) {
 
 /// The actual given for each formal parameter, bound as Python binds
 /// arguments; null for a path not given, which is empty by default.
-static std::vector<py::handle>
-bindArguments(const ev::FormalParameters &formals, py::args args,
+std::vector<py::handle>
+tessark::python::bindArguments(const ev::FormalParameters &formals, py::args args,
               py::kwargs kwargs) {
   llvm::StringRef className = formals.getClassName();
   llvm::ArrayRef<ev::FormalParameter> params = formals.getParams();

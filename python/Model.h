@@ -83,6 +83,19 @@ std::vector<ev::ClassDescription> indexClasses(ModelState &state);
 /// `Model.classes` of `classes`. Needs the GIL.
 py::object describeClasses(std::vector<ev::ClassDescription> classes);
 
+/// Whether this is the main thread, the one that runs Python's signal
+/// handlers. Needs the GIL.
+bool onMainThread();
+/// The cancellation check of an evaluation on the main thread: runs Python's
+/// pending signal handlers, at most every 20 ms, and cancels when one raises.
+std::function<bool()> signalCheck();
+/// The error message for `className`, which is not a class of `state`.
+std::string unknownClass(ModelState &state, const std::string &className);
+/// The actual given for each formal parameter, bound as Python binds
+/// arguments; null for a path not given. Raises TypeError.
+std::vector<py::handle> bindArguments(const ev::FormalParameters &formals,
+                                      py::args args, py::kwargs kwargs);
+
 /// Defines `ClassInfo`, `Model`, `_parse` and `_link`.
 void populateModel(py::module_ &m);
 

@@ -2,7 +2,8 @@
 //
 // Parses, verifies and canonicalizes a module of many classes with MLIR's
 // threading on, repeatedly, and compares with the single-threaded result;
-// loads it with the parallel loader and compares with the serial parse.
+// loads it with the parallel loader and compares with the serial parse;
+// evaluates it many times at once and compares with one at a time.
 // `make tsan` runs this under ThreadSanitizer.
 //
 //===----------------------------------------------------------------------===//
@@ -13,6 +14,8 @@
 #include "mlir/Parser/Parser.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Transforms/Passes.h"
+#include "om/Evaluator/Sweep.h"
+#include "om/Evaluator/Writers.h"
 #include "om/InitAllDialects.h"
 #include "om/Loader.h"
 #include "om/OMOps.h"
@@ -131,6 +134,58 @@ TEST(ThreadStress, ParallelLoaderMatchesSerialParse) {
       EXPECT_EQ(report.parallel, input == &source) << report.serialReason;
     }
   }
+}
+
+/// Evaluates class C<depth> of `module` once per width in `widths` on
+/// `threads` threads; returns each evaluation's JSON, or its first error.
+std::vector<std::string> sweep(ModuleOp module, unsigned depth,
+                               const std::vector<std::string> &widths,
+                               unsigned threads) {
+  using namespace tessark::om::evaluator;
+  auto cls = cast<tessark::om::ClassLike>(SymbolTable::lookupSymbolIn(
+      module, "C" + std::to_string(depth)));
+  std::vector<std::string> results(widths.size());
+  SweepOptions options;
+  options.threads = threads;
+  options.build = [&](size_t i, ParameterBuilder &builder) {
+    if (failed(builder.setText("w", widths[i])))
+      return failure();
+    return builder.setText("s", "x");
+  };
+  options.finish = [](size_t, SweepOutcome &outcome) {
+    llvm::raw_string_ostream os(outcome.text);
+    if (outcome.value)
+      cantFail(writeJSON(os, *outcome.value));
+    else if (!outcome.diagnostics.empty())
+      os << outcome.diagnostics.front().str();
+  };
+  options.done = [&](size_t i, SweepOutcome &&outcome) {
+    results[i] = std::move(outcome.text);
+  };
+  evaluateMany(module, cls, widths.size(), options);
+  return results;
+}
+
+TEST(ThreadStress, SweepMatchesOneAtATime) {
+  DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  MLIRContext context(registry);
+  context.loadAllAvailableDialects();
+  OwningOpRef<ModuleOp> module =
+      parseSourceString<ModuleOp>(makeModule(40), &context);
+  ASSERT_TRUE(module && succeeded(verify(*module)));
+  // Good widths and, every seventh, one that is not an integer.
+  std::vector<std::string> widths;
+  for (unsigned i = 0; i < 200; ++i)
+    widths.push_back(i % 7 == 3 ? "bad" : std::to_string(i));
+  std::vector<std::string> expected = sweep(*module, 0, widths, 1);
+  EXPECT_NE(expected[5].find("\"w\": 5"), std::string::npos) << expected[5];
+  EXPECT_NE(expected[3].find("expected an integer"), std::string::npos)
+      << expected[3];
+  for (int run = 0; run < 3; ++run)
+    EXPECT_EQ(sweep(*module, 0, widths, 8), expected) << "run " << run;
+  // Deep object graphs (and an empty base path parameter) on all threads.
+  EXPECT_EQ(sweep(*module, 39, widths, 8), sweep(*module, 39, widths, 1));
 }
 
 } // namespace

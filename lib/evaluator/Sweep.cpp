@@ -10,10 +10,10 @@
 
 #include "om/Evaluator/Sweep.h"
 #include "mlir/IR/MLIRContext.h"
-#include "llvm/Support/ThreadPool.h"
 #include "llvm/Support/Threading.h"
-#include <deque>
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -22,23 +22,30 @@ using namespace tessark::om::evaluator;
 /// The diagnostics of the evaluation running on this thread, if any.
 static thread_local std::vector<Diagnostic> *currentDiagnostics = nullptr;
 
+/// The parameters of evaluation `index`, made or built as `options` says.
+static FailureOr<ActualParameters> actualsOf(ClassLike cls, size_t index,
+                                             const SweepOptions &options) {
+  if (options.actuals)
+    return options.actuals(index);
+  FormalParameters formals(cls);
+  ParameterBuilder builder(formals, options.evaluatorOptions,
+                           options.requestLoc.value_or(cls.getLoc()));
+  if (failed(options.build(index, builder)))
+    return failure();
+  return builder.finish(options.allowUnknown);
+}
+
 static void runOne(ModuleOp module, ClassLike cls, size_t index,
                    const SweepOptions &options, SweepOutcome &outcome) {
   currentDiagnostics = &outcome.diagnostics;
-  {
-    FormalParameters formals(cls);
-    ParameterBuilder builder(formals, options.evaluatorOptions,
-                             options.requestLoc.value_or(cls.getLoc()));
-    if (succeeded(options.build(index, builder))) {
-      FailureOr<ActualParameters> actuals =
-          builder.finish(options.allowUnknown);
-      if (succeeded(actuals)) {
-        Evaluator evaluator(module, options.evaluatorOptions);
-        FailureOr<std::shared_ptr<ObjectValue>> object =
-            evaluator.instantiate(cls, actuals->values, actuals->bytes);
-        if (succeeded(object))
-          outcome.value = std::move(*object);
-      }
+  FailureOr<ActualParameters> actuals = actualsOf(cls, index, options);
+  if (succeeded(actuals)) {
+    Evaluator evaluator(module, options.evaluatorOptions);
+    FailureOr<std::shared_ptr<ObjectValue>> object =
+        evaluator.instantiate(cls, actuals->values, actuals->bytes);
+    if (succeeded(object)) {
+      outcome.value = std::move(*object);
+      outcome.succeeded = true;
     }
   }
   currentDiagnostics = nullptr;
@@ -66,30 +73,47 @@ void tessark::om::evaluator::evaluateMany(ModuleOp module, ClassLike cls,
     }
     return;
   }
-  llvm::StdThreadPool pool(llvm::hardware_concurrency(threads));
-  size_t window = 4 * size_t(pool.getMaxConcurrency());
-  struct InFlight {
+  // Threads of its own rather than a thread pool: the pool's futures are
+  // templates that this library and MLIR's would each instantiate.
+  unsigned poolSize =
+      llvm::hardware_concurrency(threads).compute_thread_count();
+  size_t window = 4 * size_t(poolSize);
+  std::vector<std::unique_ptr<SweepOutcome>> slots(window);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, taken = 0;
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (true) {
+      changed.wait(lock, [&] { return next == count || next < taken + window; });
+      if (next == count)
+        return;
+      size_t index = next++;
+      lock.unlock();
+      auto outcome = std::make_unique<SweepOutcome>();
+      runOne(module, cls, index, options, *outcome);
+      lock.lock();
+      slots[index % window] = std::move(outcome);
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i != poolSize; ++i)
+    workers.emplace_back(work);
+  for (; taken != count;) {
     std::unique_ptr<SweepOutcome> outcome;
-    std::shared_future<void> ready;
-  };
-  std::deque<InFlight> inFlight;
-  size_t next = 0;
-  auto launch = [&] {
-    auto outcome = std::make_unique<SweepOutcome>();
-    SweepOutcome *target = outcome.get();
-    size_t index = next++;
-    std::shared_future<void> ready = pool.async(
-        [&, target, index] { runOne(module, cls, index, options, *target); });
-    inFlight.push_back({std::move(outcome), std::move(ready)});
-  };
-  while (next < count && inFlight.size() < window)
-    launch();
-  for (size_t taken = 0; taken != count; ++taken) {
-    InFlight front = std::move(inFlight.front());
-    inFlight.pop_front();
-    front.ready.wait();
-    options.done(taken, std::move(*front.outcome));
-    if (next < count)
-      launch();
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return slots[taken % window] != nullptr; });
+      outcome = std::move(slots[taken % window]);
+    }
+    options.done(taken, std::move(*outcome));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++taken;
+    }
+    changed.notify_all();
   }
+  for (std::thread &worker : workers)
+    worker.join();
 }

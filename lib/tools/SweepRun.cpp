@@ -108,6 +108,8 @@ static void writeLine(SweepOutcome &outcome, SweepLine line,
                          " (--max-output-bytes)");
       } else {
         os << ", \"value\": " << llvm::StringRef(json).rtrim('\n') << "}";
+        // Freed here, on the evaluating thread.
+        outcome.value.reset();
         return;
       }
     } else {
@@ -115,6 +117,7 @@ static void writeLine(SweepOutcome &outcome, SweepLine line,
     }
     // The line failed after all.
     outcome.value.reset();
+    outcome.succeeded = false;
   }
   for (const Diagnostic &diag : outcome.diagnostics)
     if (diag.getSeverity() == DiagnosticSeverity::Error)

@@ -3,7 +3,7 @@ from typing import (
     IO, Any, BinaryIO, ItemsView, Iterator, KeysView, Mapping, Optional,
     Sequence, Tuple, Union, ValuesView, overload,
 )
-from typing import Literal
+from typing import Iterable, Literal
 
 __version__: str
 
@@ -149,6 +149,14 @@ class Model:
     def instantiate(
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...
+    # One evaluation per parameter set, in order, without the GIL; a set
+    # that fails to evaluate gives its Error in place.
+    def instantiate_many(
+        self,
+        class_name: str,
+        param_sets: Iterable[Mapping[str, Any]],
+        threads: Optional[int] = None,
+    ) -> list[Union[Object, Error]]: ...
     # In place; on failure raises Error and leaves the model as it was.
     def run_passes(self, pipeline: str) -> None: ...
     def to_mlir(self) -> str: ...

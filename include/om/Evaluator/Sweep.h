@@ -24,14 +24,17 @@ namespace tessark::om::evaluator {
 
 /// What one evaluation of a sweep gave.
 struct SweepOutcome {
-  /// The root object, or null when the evaluation failed.
+  /// The root object; null when the evaluation failed (and free for
+  /// `SweepOptions::finish` to release once it is written).
   std::shared_ptr<ObjectValue> value;
+  /// Whether the evaluation succeeded.
+  bool succeeded = false;
   /// Everything it emitted, errors with their notes, in order.
   std::vector<mlir::Diagnostic> diagnostics;
   /// Free for the caller's per-evaluation work (`SweepOptions::finish`).
   std::string text;
 
-  bool failed() const { return !value; }
+  bool failed() const { return !succeeded; }
 };
 
 struct SweepOptions {
@@ -47,6 +50,9 @@ struct SweepOptions {
   /// Sets the parameters of evaluation `index`; runs on any thread, and
   /// what it emits belongs to that evaluation.
   std::function<mlir::LogicalResult(size_t index, ParameterBuilder &)> build;
+  /// Instead of `build`: the parameters of evaluation `index`, made
+  /// beforehand.
+  std::function<ActualParameters(size_t index)> actuals;
   /// Optional work on an outcome on the thread that evaluated it (writing
   /// its value, say), before `done`.
   std::function<void(size_t index, SweepOutcome &)> finish;
