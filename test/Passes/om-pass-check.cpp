@@ -8,7 +8,8 @@
 //     --symbol-dce;
 //   - om-elaborate of the frozen module succeeds, and the new class
 //     evaluates to the JSON of the original apart from the root's class
-//     name.
+//     name; so does om-elaborate of the module as it is, unless it reports
+//     a symbolic path field that cannot hold a frozen path.
 //
 // Base path and path parameters are given a path, the others are unknown.
 // Prints a summary; exits 1 after reporting the first mismatch of each class.
@@ -174,23 +175,37 @@ void Checker::checkClass(ModuleOp module, StringRef cls, const Params &params) {
   }
   ++stats.compared;
 
-  auto elaborated = run(**frozen, elaborate);
-  if (failed(elaborated))
-    return (void)mismatch(cls, "om-elaborate failed");
-  if (failed(verify(**elaborated)) || !roundTrips(**elaborated))
-    return (void)mismatch(cls, "the elaborated module does not verify and "
-                               "read back");
+  // Elaborated after freezing, and as it is, where it fails only for a
+  // symbolic path field that cannot hold a frozen path.
   std::string name = cls.str() + "_elaborated";
-  actual = evaluate(**elaborated, name, {});
-  if (failed(actual))
-    return (void)mismatch(cls, "the elaborated class does not evaluate");
-  std::string renamed = *actual;
-  std::string from = "{\"class\":\"" + name + "\"";
-  if (StringRef(renamed).starts_with(from))
-    renamed.replace(0, from.size(), "{\"class\":\"" + cls.str() + "\"");
-  if (renamed != *expected)
-    return (void)mismatch(cls, "the elaborated class evaluates differently",
-                          *expected, renamed);
+  for (bool isFrozen : {true, false}) {
+    ModuleOp source = isFrozen ? **frozen : module;
+    StringRef input = isFrozen ? "the frozen module" : "the module";
+    diagnostics.clear();
+    auto elaborated = run(source, elaborate);
+    if (failed(elaborated)) {
+      if (!isFrozen &&
+          StringRef(diagnostics)
+              .contains("; run om-freeze-paths before om-elaborate"))
+        continue;
+      return (void)mismatch(cls, "om-elaborate failed on " + input.str());
+    }
+    if (failed(verify(**elaborated)) || !roundTrips(**elaborated))
+      return (void)mismatch(cls, "the elaborated module does not verify and "
+                                 "read back");
+    actual = evaluate(**elaborated, name, {});
+    if (failed(actual))
+      return (void)mismatch(cls, "the elaborated class does not evaluate");
+    std::string renamed = *actual;
+    std::string from = "{\"class\":\"" + name + "\"";
+    if (StringRef(renamed).starts_with(from))
+      renamed.replace(0, from.size(), "{\"class\":\"" + cls.str() + "\"");
+    if (renamed != *expected)
+      return (void)mismatch(cls,
+                            "the class elaborated from " + input.str() +
+                                " evaluates differently",
+                            *expected, renamed);
+  }
   ++stats.elaborated;
 }
 
