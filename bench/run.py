@@ -36,10 +36,10 @@ VERIFY_PASSES = 6
 VERIFY_PIPELINE = "builtin.module(%s)" % ",".join(["strip-debuginfo"] * VERIFY_PASSES)
 
 # What callgrind counts for the figures given as instructions: the parse with
-# its verification, verification alone, canonicalization alone.
+# its verification, verification alone, the canonicalizer's rewriting alone.
 PARSE = "mlir::parseSourceFile(*"
 VERIFY = "mlir::verify(*"
-CANONICALIZE = "*Canonicalizer::runOnOperation*"
+CANONICALIZE = "mlir::applyPatternsGreedily(*"
 
 
 class Run:

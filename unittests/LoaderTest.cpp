@@ -1,10 +1,10 @@
 //===- LoaderTest.cpp - The loader's entry points and options -------------===//
 
+#include "om/Loader.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "om/InitAllDialects.h"
-#include "om/Loader.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -16,7 +16,8 @@ namespace {
 
 /// `count` classes; those whose index is in `broken` instantiate a class
 /// that does not exist, which the verifier reports.
-std::string makeClasses(unsigned count, std::initializer_list<unsigned> broken) {
+std::string makeClasses(unsigned count,
+                        std::initializer_list<unsigned> broken) {
   std::string text;
   llvm::raw_string_ostream os(text);
   for (unsigned i = 0; i < count; ++i) {
@@ -120,7 +121,8 @@ TEST(Loader, LoadsAFileByPath) {
     file << "om.class @A(\n";
   }
   EXPECT_FALSE(tessark::om::loadModule(path, context));
-  EXPECT_NE(diagnostics.find(("loc(\"" + path + "\":1:13): expected SSA "
+  EXPECT_NE(diagnostics.find(("loc(\"" + path +
+                              "\":1:13): expected SSA "
                               "operand")
                                  .str()),
             std::string::npos)
@@ -131,8 +133,10 @@ TEST(Loader, LoadsAFileByPath) {
   llvm::sys::fs::remove(path);
   EXPECT_FALSE(tessark::om::loadModule(path, context, {}, &report));
   EXPECT_FALSE(report.parallel);
-  EXPECT_NE(diagnostics.find(("loc(\"" + path + "\":0:0): cannot open input "
-                              "file '" + path + "'")
+  EXPECT_NE(diagnostics.find(("loc(\"" + path +
+                              "\":0:0): cannot open input "
+                              "file '" +
+                              path + "'")
                                  .str()),
             std::string::npos)
       << diagnostics;

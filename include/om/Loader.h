@@ -75,9 +75,10 @@ loadModule(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
 /// Reads the file `path` ("-" for the standard input) and parses it as the
 /// SourceMgr form does. A file that cannot be read is reported as an error
 /// at `path` through the context's diagnostic handlers.
-mlir::OwningOpRef<mlir::ModuleOp>
-loadModule(llvm::StringRef path, mlir::MLIRContext &context,
-           const LoaderOptions &options = {}, LoadReport *report = nullptr);
+mlir::OwningOpRef<mlir::ModuleOp> loadModule(llvm::StringRef path,
+                                             mlir::MLIRContext &context,
+                                             const LoaderOptions &options = {},
+                                             LoadReport *report = nullptr);
 
 /// Whether `buffer` holds MLIR bytecode.
 bool isBytecode(llvm::StringRef buffer);

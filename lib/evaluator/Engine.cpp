@@ -215,9 +215,9 @@ private:
   /// What recording the origin of an object with `numActuals` actual
   /// parameters costs: the origin, its actuals and the object's pointer.
   uint64_t originCost(size_t numActuals) const {
-    return options.recordOrigins ? sizeof(ObjectOrigin) +
-                                       ValueCost::listEntry * (numActuals + 1)
-                                 : 0;
+    return options.recordOrigins
+               ? sizeof(ObjectOrigin) + ValueCost::listEntry * (numActuals + 1)
+               : 0;
   }
 
   InFlightDiagnostic fail(Location loc, bool backtrace = true);

@@ -123,7 +123,8 @@ public:
   void write(const ValueNode &root);
 
 private:
-  template <typename Visit> static void walk(const ValueNode &root, Visit visit);
+  template <typename Visit>
+  static void walk(const ValueNode &root, Visit visit);
   void collect(const ValueNode &root);
   void writeObject(llvm::json::OStream &json, const ObjectValue &object);
   void writeShort(llvm::json::OStream &json, const ValueNode *value,
@@ -244,7 +245,8 @@ unsigned DetailsWriter::shapeOf(const ObjectValue &object) {
                 value->getType() == cls.fields[i].type;
     shape.push_back(held ? -1 : int64_t(stringNumber(cls.fields[i].type)));
   }
-  auto [it, inserted] = shapeNumbers.try_emplace(std::move(shape), shapes.size());
+  auto [it, inserted] =
+      shapeNumbers.try_emplace(std::move(shape), shapes.size());
   if (inserted)
     shapes.push_back(&it->first);
   return it->second;

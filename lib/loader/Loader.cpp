@@ -218,10 +218,9 @@ static std::vector<size_t> chunkBounds(const TextLayout &layout,
     // few (their lines are numbered from their starts), unless every chunk
     // repeats much text around the operations.
     size_t opsBytes = layout.opsEnd - starts.front();
-    size_t aroundBytes = (layout.prefixMatters ? starts.front() : 0) +
-                         (layout.suffixMatters
-                              ? layout.textSize - layout.suffixBegin
-                              : 0);
+    size_t aroundBytes =
+        (layout.prefixMatters ? starts.front() : 0) +
+        (layout.suffixMatters ? layout.textSize - layout.suffixBegin : 0);
     size_t target = std::max<size_t>(2, context->getNumThreads() * 4);
     if (aroundBytes < (size_t(1) << 14))
       target = std::max(target, opsBytes >> 18);
@@ -333,9 +332,8 @@ static std::string scanAndCreateLocations(llvm::StringRef text,
   tessark::om::loader::PositionQueue lineStarts;
   context->disableMultithreading();
   StringAttr file = StringAttr::get(context, name);
-  std::thread scanner([&] {
-    why = tessark::om::loader::scanText(text, layout, &lineStarts);
-  });
+  std::thread scanner(
+      [&] { why = tessark::om::loader::scanText(text, layout, &lineStarts); });
   for (std::vector<Position> block; !(block = lineStarts.pop()).empty();)
     for (auto [line, column] : block)
       table.add(line, column, FileLineColLoc::get(file, line, column));
@@ -747,8 +745,8 @@ LogicalResult LazyModule::loadClosure(llvm::StringRef className) {
     Operation *op = worklist.pop_back_val();
     reached.push_back(op);
     if (impl->reader->isMaterializable(op)) {
-      if (failed(impl->reader->materialize(
-              op, [](Operation *) { return true; })))
+      if (failed(
+              impl->reader->materialize(op, [](Operation *) { return true; })))
         return failure();
       ++impl->numLoaded;
     }

@@ -12,8 +12,8 @@
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinDialect.h"
-#include "mlir/IR/DialectResourceBlobManager.h"
 #include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/DialectResourceBlobManager.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/SymbolTable.h"
 #include "mlir/Support/FileUtilities.h"
@@ -21,9 +21,9 @@
 #include "om/InitAllDialects.h"
 #include "om/Loader.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
-#include "llvm/Support/Format.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Support/xxhash.h"
 
@@ -75,27 +75,28 @@ static std::string printResources(MLIRContext *context) {
   std::vector<std::string> lines;
   DenseResourceElementsHandle::getManagerInterface(context)
       .getBlobManager()
-      .getBlobMap([&](const llvm::StringMap<
-                      DialectResourceBlobManager::BlobEntry> &map) {
-        for (const auto &entry : map) {
-          std::string line;
-          llvm::raw_string_ostream os(line);
-          os << "resource " << entry.getKey() << ": ";
-          if (const AsmResourceBlob *blob = entry.getValue().getBlob()) {
-            ArrayRef<char> data = blob->getData();
-            os << data.size() << " bytes, aligned to "
-               << blob->getDataAlignment() << ", hash "
-               << llvm::format_hex_no_prefix(
-                      llvm::xxh3_64bits(llvm::ArrayRef<uint8_t>(
-                          reinterpret_cast<const uint8_t *>(data.data()),
-                          data.size())),
-                      16);
-          } else {
-            os << "no data";
-          }
-          lines.push_back(std::move(line));
-        }
-      });
+      .getBlobMap(
+          [&](const llvm::StringMap<DialectResourceBlobManager::BlobEntry>
+                  &map) {
+            for (const auto &entry : map) {
+              std::string line;
+              llvm::raw_string_ostream os(line);
+              os << "resource " << entry.getKey() << ": ";
+              if (const AsmResourceBlob *blob = entry.getValue().getBlob()) {
+                ArrayRef<char> data = blob->getData();
+                os << data.size() << " bytes, aligned to "
+                   << blob->getDataAlignment() << ", hash "
+                   << llvm::format_hex_no_prefix(
+                          llvm::xxh3_64bits(llvm::ArrayRef<uint8_t>(
+                              reinterpret_cast<const uint8_t *>(data.data()),
+                              data.size())),
+                          16);
+              } else {
+                os << "no data";
+              }
+              lines.push_back(std::move(line));
+            }
+          });
   llvm::sort(lines);
   std::string text;
   for (const std::string &line : lines)
