@@ -6,6 +6,7 @@
 #include "Conversions.h"
 #include "Diagnostics.h"
 #include "Objects.h"
+#include "OutputStreams.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "om/Diagnostics.h"
@@ -63,6 +64,23 @@ std::string tessark::python::unknownClass(ModelState &state,
   }
   return records.empty() ? "unknown class '" + className + "'"
                          : records.front().message;
+}
+
+py::str Model::jsonSchema(const std::string &className, unsigned indent) {
+  ev::SchemaWriterOptions options;
+  options.indent = indent;
+  bool found = true;
+  py::str text = writeToString([&](llvm::raw_ostream &os) -> llvm::Error {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    om::ClassLike cls = ev::Evaluator(*state->module).lookupClass(className);
+    found = static_cast<bool>(cls);
+    if (!found)
+      return llvm::Error::success();
+    return ev::writeEvaluationSchema(os, *state->module, cls, options);
+  });
+  if (!found)
+    throw py::value_error(unknownClass(*state, className));
+  return text;
 }
 
 /// The context of a new model. Single-threaded: diagnostics come in a
@@ -342,6 +360,10 @@ static void defineModel(py::module_ &m) {
       .def("instantiate", &Model::instantiate, py::arg("class_name"),
            "Evaluates the class `class_name` with the given actual "
            "parameters, by position or by name.")
+      .def("json_schema", &Model::jsonSchema, py::arg("class_name"),
+           py::kw_only(), py::arg("indent") = 2,
+           "A JSON Schema (draft 2020-12) of the evaluations of `class_name` "
+           "as to_json() writes them, as om-eval --schema writes it.")
       .def_property(
           "max_depth",
           [](const Model &model) { return model.options.maxDepth; },

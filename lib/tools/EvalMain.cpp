@@ -8,6 +8,7 @@
 #include "mlir/Support/ToolUtilities.h"
 #include "om/Diagnostics.h"
 #include "om/Evaluator/Parameters.h"
+#include "om/Evaluator/Schema.h"
 #include "om/Evaluator/Writers.h"
 #include "om/Loader.h"
 #include "SweepRun.h"
@@ -57,6 +58,10 @@ struct EvalCLOptions {
   cl::opt<bool> listClasses{
       "list-classes",
       cl::desc("Print the classes with their parameters and fields"),
+      cl::cat(category)};
+  cl::opt<bool> schema{
+      "schema",
+      cl::desc("Print a JSON Schema of the evaluations of the class"),
       cl::cat(category)};
   cl::opt<EvalConfig::Format> format{
       "format", cl::desc("Output format"), cl::init(EvalConfig::Format::JSON),
@@ -118,6 +123,7 @@ EvalConfig EvalConfig::createFromCLOptions() {
   config.fieldPath = clOptions->fieldPath;
   config.allowUnknown = clOptions->allowUnknown;
   config.listClasses = clOptions->listClasses;
+  config.schema = clOptions->schema;
   config.format = clOptions->format;
   config.indent = clOptions->indent;
   config.evaluatorOptions.maxDepth = clOptions->maxDepth;
@@ -289,6 +295,15 @@ LogicalResult EvalRun::run(llvm::raw_ostream &os) {
   ClassLike cls = resolveClass();
   if (!cls)
     return failure();
+  if (config.schema) {
+    SchemaWriterOptions schemaOptions;
+    schemaOptions.indent = config.indent;
+    schemaOptions.maxOutputBytes = config.maxOutputBytes;
+    if (auto error = writeEvaluationSchema(os, module, cls, schemaOptions))
+      return emitError(fileLoc)
+             << llvm::toString(std::move(error)) << " (--max-output-bytes)";
+    return success();
+  }
   if (!config.sweepFile.empty()) {
     evaluating = true;
     LogicalResult swept = runSweep(os, module, cls, fileLoc, config);

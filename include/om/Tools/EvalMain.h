@@ -36,6 +36,8 @@ struct EvalConfig {
   bool allowUnknown = false;
   /// Print the classes with their parameters and fields instead.
   bool listClasses = false;
+  /// Print a JSON Schema of the evaluations of the class instead.
+  bool schema = false;
   Format format = Format::JSON;
   /// JSON spaces per level; 0 writes one line.
   unsigned indent = 2;
