@@ -9,6 +9,8 @@
 'use strict';
 (function () {
   const PAGE = 200;
+  // Rows nest at most this deep: browsers fail on much deeper documents.
+  const MAX_DEPTH = 400;
   // Strings longer than this show their start until asked for the rest.
   const LONG = 400;
   const IDENT = /^[A-Za-z_$][\w$]*$/;
@@ -533,11 +535,14 @@
     const twisty = el('span', 'twisty');
     twisty.setAttribute('aria-hidden', 'true');
     row.append(twisty);
-    if (childCount(v, kind) > 0 && (!filter || id === undefined || filter.anc[id]))
+    const deepest = steps.length >= MAX_DEPTH;
+    if (childCount(v, kind) > 0 && !deepest && (!filter || id === undefined || filter.anc[id]))
       li.setAttribute('aria-expanded', 'false');
     if (typeof step === 'number') row.append(el('span', 'key index', '[' + step + ']'));
     else if (step !== null) row.append(el('span', 'key', step));
     summary(row, v, kind, steps);
+    if (deepest && childCount(v, kind) > 0)
+      row.append(el('span', 'meta', '(' + MAX_DEPTH + ' levels deep: the details show its fields)'));
     if (filter && id !== undefined && filter.hit[id]) li.classList.add('hit');
     li.append(row);
     return li;
@@ -560,11 +565,18 @@
   // The index id of an item, once the index is built.
   function idOf(li) {
     if (li.omId !== undefined || !index) return li.omId;
-    const up = parentItem(li);
-    if (!up) return (li.omId = 0);
-    const pid = idOf(up);
-    const i = stepIndex(up.omValue, up.omKind, li.omSteps[li.omSteps.length - 1]);
-    return (li.omId = kidsOf(pid, childCount(up.omValue, up.omKind))[i]);
+    // Up to the nearest item with an id (the root's is 0), then down.
+    const chain = [];
+    for (let n = li; n && n.omId === undefined; n = parentItem(n)) chain.push(n);
+    const top = chain[chain.length - 1];
+    if (!parentItem(top)) top.omId = 0;
+    for (let k = chain.length - 1; k >= 0; k--) {
+      const n = chain[k], up = parentItem(n);
+      if (!up) continue;
+      const i = stepIndex(up.omValue, up.omKind, n.omSteps[n.omSteps.length - 1]);
+      n.omId = kidsOf(up.omId, childCount(up.omValue, up.omKind))[i];
+    }
+    return li.omId;
   }
 
   // The children an item shows: all (null), or under the filter the
