@@ -6,6 +6,7 @@
 #include "Conversions.h"
 #include "Diagnostics.h"
 #include "Objects.h"
+#include "OutputStreams.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "om/Diagnostics.h"
@@ -51,7 +52,7 @@ std::function<bool()> tessark::python::signalCheck() {
 /// The error for `className`, which is not a class of `state`, as om-eval
 /// reports it.
 std::string tessark::python::unknownClass(ModelState &state,
-                                const std::string &className) {
+                                          const std::string &className) {
   std::vector<DiagnosticRecord> records;
   {
     py::gil_scoped_release release;
@@ -63,6 +64,23 @@ std::string tessark::python::unknownClass(ModelState &state,
   }
   return records.empty() ? "unknown class '" + className + "'"
                          : records.front().message;
+}
+
+py::str Model::jsonSchema(const std::string &className, unsigned indent) {
+  ev::SchemaWriterOptions options;
+  options.indent = indent;
+  bool found = true;
+  py::str text = writeToString([&](llvm::raw_ostream &os) -> llvm::Error {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    om::ClassLike cls = ev::Evaluator(*state->module).lookupClass(className);
+    found = static_cast<bool>(cls);
+    if (!found)
+      return llvm::Error::success();
+    return ev::writeEvaluationSchema(os, *state->module, cls, options);
+  });
+  if (!found)
+    throw py::value_error(unknownClass(*state, className));
+  return text;
 }
 
 /// The context of a new model. Single-threaded: diagnostics come in a
@@ -91,13 +109,14 @@ tessark::python::describeClasses(std::vector<ev::ClassDescription> classes) {
   py::dict map;
   for (ev::ClassDescription &cls : classes) {
     ClassInfo info;
-    info.name = cls.name;
+    info.name = toUTF8(cls.name);
     info.isExtern = cls.isExtern;
     for (const ev::NamedType &param : cls.params)
-      info.params[py::str(param.name)] = param.type;
+      info.params[py::str(toUTF8(param.name))] = toUTF8(param.type);
     for (const ev::NamedType &field : cls.fields)
-      info.fields[py::str(field.name)] = field.type;
-    map[py::str(cls.name)] = py::cast(std::move(info));
+      info.fields[py::str(toUTF8(field.name))] = toUTF8(field.type);
+    py::str name(info.name);
+    map[name] = py::cast(std::move(info));
   }
   return readOnly(map);
 }
@@ -222,8 +241,8 @@ Model Model::link(const std::vector<py::object> &inputs, bool strict) {
 /// The actual given for each formal parameter, bound as Python binds
 /// arguments; null for a path not given, which is empty by default.
 std::vector<py::handle>
-tessark::python::bindArguments(const ev::FormalParameters &formals, py::args args,
-              py::kwargs kwargs) {
+tessark::python::bindArguments(const ev::FormalParameters &formals,
+                               py::args args, py::kwargs kwargs) {
   llvm::StringRef className = formals.getClassName();
   llvm::ArrayRef<ev::FormalParameter> params = formals.getParams();
   if (args.size() > params.size())
@@ -342,6 +361,10 @@ static void defineModel(py::module_ &m) {
       .def("instantiate", &Model::instantiate, py::arg("class_name"),
            "Evaluates the class `class_name` with the given actual "
            "parameters, by position or by name.")
+      .def("json_schema", &Model::jsonSchema, py::arg("class_name"),
+           py::kw_only(), py::arg("indent") = 2,
+           "A JSON Schema (draft 2020-12) of the evaluations of `class_name` "
+           "as to_json() writes them, as om-eval --schema writes it.")
       .def_property(
           "max_depth",
           [](const Model &model) { return model.options.maxDepth; },

@@ -70,6 +70,9 @@ public:
   py::object instantiate(const std::string &className, py::args args,
                          py::kwargs kwargs);
 
+  /// The JSON Schema of the evaluations of `className`.
+  py::str jsonSchema(const std::string &className, unsigned indent);
+
   std::shared_ptr<ModelState> state;
   /// The ClassInfo of each class by name, read-only.
   py::object classes;

@@ -12,6 +12,7 @@
 #include "om/Evaluator/Evaluate.h"
 #include "om/Evaluator/Parameters.h"
 #include "om/Evaluator/Rules.h"
+#include "om/Evaluator/Schema.h"
 #include "om/Evaluator/Values.h"
 #include "om/Evaluator/Writers.h"
 

@@ -179,9 +179,9 @@ ValueOwner::createOrigin(StringRef location,
                          llvm::ArrayRef<const ValueNode *> actuals) {
   auto *copy = storage->origins.Allocate<const ValueNode *>(actuals.size());
   std::uninitialized_copy(actuals.begin(), actuals.end(), copy);
-  return new (storage->origins.Allocate<ObjectOrigin>()) ObjectOrigin{
-      location.empty() ? StringRef() : save(location),
-      llvm::ArrayRef(copy, actuals.size())};
+  return new (storage->origins.Allocate<ObjectOrigin>())
+      ObjectOrigin{location.empty() ? StringRef() : save(location),
+                   llvm::ArrayRef(copy, actuals.size())};
 }
 
 UnknownValue *ValueOwner::createUnknown(StringRef type) {

@@ -149,6 +149,7 @@ class Model:
     def instantiate(
         self, class_name: str, *args: Any, **kwargs: Any
     ) -> Object: ...
+    def json_schema(self, class_name: str, *, indent: int = 2) -> str: ...  # draft 2020-12
     # One evaluation per parameter set, in order, without the GIL; a set
     # that fails to evaluate gives its Error in place.
     def instantiate_many(

@@ -56,7 +56,8 @@ struct Stats {
 
 class Checker {
 public:
-  Checker(StringRef where, Stats &stats) : where(where.str()), stats(stats) {}
+  Checker(MLIRContext &context, StringRef where, Stats &stats)
+      : context(context), where(where.str()), stats(stats) {}
   void checkChunk(StringRef text);
 
 private:
@@ -64,6 +65,7 @@ private:
   bool mismatch(StringRef cls, StringRef what, StringRef expected = "",
                 StringRef actual = "");
 
+  MLIRContext &context;
   std::string where;
   Stats &stats;
   /// What the diagnostics of the current step said.
@@ -210,12 +212,6 @@ void Checker::checkClass(ModuleOp module, StringRef cls, const Params &params) {
 }
 
 void Checker::checkChunk(StringRef text) {
-  MLIRContext context;
-  DialectRegistry registry;
-  tessark::registerAllDialects(registry);
-  context.appendDialectRegistry(registry);
-  context.loadAllAvailableDialects();
-  context.allowUnregisteredDialects();
   ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
     if (diag.getSeverity() == DiagnosticSeverity::Error)
       diagnostics += "    " + diag.str() + "\n";
@@ -243,7 +239,7 @@ void Checker::checkChunk(StringRef text) {
     checkClass(*module, cls, params);
 }
 
-static void checkFile(StringRef path, Stats &stats) {
+static void checkFile(MLIRContext &context, StringRef path, Stats &stats) {
   std::string message;
   std::unique_ptr<llvm::MemoryBuffer> buffer = openInputFile(path, &message);
   if (!buffer) {
@@ -256,7 +252,8 @@ static void checkFile(StringRef path, Stats &stats) {
       std::move(buffer),
       [&](std::unique_ptr<llvm::MemoryBuffer> chunkBuffer,
           raw_ostream &) -> LogicalResult {
-        Checker(path.str() + " chunk " + std::to_string(++chunk), stats)
+        Checker(context, path.str() + " chunk " + std::to_string(++chunk),
+                stats)
             .checkChunk(chunkBuffer->getBuffer());
         return success();
       },
@@ -265,11 +262,18 @@ static void checkFile(StringRef path, Stats &stats) {
 
 int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
+  // One context serves all chunks: making one per chunk would cost more
+  // than checking it.
+  DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  MLIRContext context(registry, MLIRContext::Threading::DISABLED);
+  context.loadAllAvailableDialects();
+  context.allowUnregisteredDialects();
   Stats stats;
   for (int i = 1; i < argc; ++i) {
     StringRef arg = argv[i];
     if (!llvm::sys::fs::is_directory(arg)) {
-      checkFile(arg, stats);
+      checkFile(context, arg, stats);
       continue;
     }
     std::vector<std::string> files;
@@ -280,7 +284,7 @@ int main(int argc, char **argv) {
         files.push_back(it->path());
     llvm::sort(files);
     for (const std::string &file : files)
-      checkFile(file, stats);
+      checkFile(context, file, stats);
   }
   llvm::outs() << stats.compared << " classes frozen, " << stats.elaborated
                << " elaborated and compared, " << stats.skipped

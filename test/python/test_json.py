@@ -93,3 +93,52 @@ def test_output_limit_of_a_file(soc_path, tmp_path):
         with pytest.raises(tessark_om.Error, match="limit of 100 bytes"):
             chip.to_json(file, max_output_bytes=100)
     assert len((tmp_path / "cut.json").read_bytes()) <= 100
+
+
+def test_json_schema_as_om_eval(soc_path, om_eval):
+    jsonschema = pytest.importorskip("jsonschema")
+    model = tessark_om.load(soc_path)
+    text = model.json_schema("Chip")
+    assert text == om_eval(soc_path, "--class=Chip", "--schema")
+    assert model.json_schema("Chip", indent=0) == om_eval(
+        soc_path, "--class=Chip", "--schema", "--indent=0")
+    schema = json.loads(text)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    document = json.loads(model.instantiate("Chip").to_json())
+    assert not list(validator.iter_errors(document))
+    document["fields"]["cpu0"]["class"] = "Cache"
+    assert list(validator.iter_errors(document))
+    with pytest.raises(ValueError, match="did you mean 'Chip'"):
+        model.json_schema("Chp")
+
+
+def test_json_schema_names_any_class():
+    # Class names that JSON Pointers escape, and one named as the schema's
+    # own definition of paths.
+    jsonschema = pytest.importorskip("jsonschema")
+    model = tessark_om.parse("""
+        om.class @Path() -> () {
+          om.class.fields
+        }
+        om.class @"a/b~c %"(%p: !om.class.type<@Path>)
+            -> (p: !om.class.type<@Path>, e: !om.path) {
+          %e = om.path_empty
+          om.class.fields %p, %e : !om.class.type<@Path>, !om.path
+        }
+        om.class @Top() -> (odd: !om.class.type<@"a/b~c %">) {
+          %p = om.object @Path() : () -> !om.class.type<@Path>
+          %o = om.object @"a/b~c %"(%p)
+              : (!om.class.type<@Path>) -> !om.class.type<@"a/b~c %">
+          om.class.fields %o : !om.class.type<@"a/b~c %">
+        }""")
+    schema = json.loads(model.json_schema("Top"))
+    assert list(schema["$defs"]) == [
+        "Top", "a/b~c %", "Path", "ObjectReference", "Path_"]
+    odd = schema["$defs"]["Top"]["properties"]["fields"]["properties"]["odd"]
+    assert odd["anyOf"][0] == {"$ref": "#/$defs/a~1b~0c%20%25"}
+    validator = jsonschema.Draft202012Validator(schema)
+    document = json.loads(model.instantiate("Top").to_json())
+    assert not list(validator.iter_errors(document))
+    document["fields"]["odd"]["fields"]["e"] = {"basepath": ""}
+    assert list(validator.iter_errors(document))

@@ -2,16 +2,20 @@
 """Validates JSON documents against the schemas in docs/schema/.
 
     check_json.py evaluation|classes|params|diff|sweep FILE [--split]
+    check_json.py class SCHEMA FILE [--split]
 
-With --split, FILE holds several documents separated by `// -----` lines, as
-om-eval writes them with --split-input-file. Exits 1 after printing the first
-fault of each invalid document.
+The second form validates against the schema of one class that om-eval
+--schema writes. With --split, FILE holds several documents separated by
+`// -----` lines, as om-eval writes them with --split-input-file, and SCHEMA
+one schema per chunk. Exits 1 after printing the first fault of each invalid
+document.
 """
 
 import json
 import os
 import sys
 import threading
+import urllib.parse
 
 import jsonschema
 
@@ -123,6 +127,164 @@ def faults(kind, text, split=False):
     return result
 
 
+def chunks(text, split):
+    """The chunks of `text` (one without `split`), empty ones kept, so that
+    the chunks of om-eval's outputs for one input line up."""
+    if not split:
+        return [text]
+    result, current = [], []
+    for line in text.splitlines(keepends=True):
+        if line.rstrip("\n") == SPLIT_MARKER:
+            result.append("".join(current))
+            current = []
+        else:
+            current.append(line)
+    result.append("".join(current))
+    return result
+
+
+MAX_CHECKED_SCHEMA_BYTES = 1 << 20
+
+
+def schema_faults(text, split=False):
+    """The faults of the schemas of `text` against draft 2020-12's
+    meta-schema. The check takes about a millisecond per class: schemas of
+    models with many classes are left out."""
+    result = []
+    for i, schema in enumerate(chunks(text, split)):
+        if not schema.strip() or len(schema) > MAX_CHECKED_SCHEMA_BYTES:
+            continue
+        try:
+            jsonschema.Draft202012Validator.check_schema(json.loads(schema))
+        except ValueError as error:
+            result.append(f"schema {i}: not JSON: {error}")
+        except jsonschema.exceptions.SchemaError as error:
+            result.append(f"schema {i}: {error.message}")
+    return result
+
+
+# The validator takes about 0.1 ms per object: larger documents, the limits'
+# stress tests, are left to the schema of every evaluation.
+MAX_CLASS_CHECKED_BYTES = 1 << 20
+
+
+def class_faults(schema_text, text, split=False):
+    """The faults of the documents of `text` against the class schemas of
+    `schema_text`, chunk by chunk."""
+    result = []
+    schemas = chunks(schema_text, split)
+    values = chunks(text, split)
+    # One schema serves every document.
+    if len(schemas) == 1:
+        schemas *= len(values)
+    if len(schemas) != len(values):
+        return [f"{len(values)} chunks but {len(schemas)} schemas"]
+    for i, (schema, document) in enumerate(zip(schemas, values)):
+        if (not document.strip() or not schema.strip()
+                or len(document) > MAX_CLASS_CHECKED_BYTES):
+            continue
+        try:
+            schema = json.loads(schema)
+            value = json.loads(document)
+        except ValueError as error:
+            result.append(f"document {i} or its schema: not JSON: {error}")
+            continue
+        if depth(value) <= MAX_DIRECT_DEPTH:
+            problem = fault(jsonschema.Draft202012Validator(schema), value)
+        else:
+            problem = deep_class_fault(schema, value)
+        if problem is not None:
+            result.append(f"document {i}: {problem}")
+    return result
+
+
+def pointer_target(schema, ref):
+    """The definition that the local reference `ref` names, or None."""
+    if not ref.startswith("#/$defs/"):
+        return None
+    token = urllib.parse.unquote(ref[len("#/$defs/"):])
+    return schema["$defs"].get(token.replace("~1", "/").replace("~0", "~"))
+
+
+def class_of(definition):
+    """The class name a class definition fixes, or None."""
+    if not isinstance(definition, dict):
+        return None
+    return definition.get("properties", {}).get("class", {}).get("const")
+
+
+def shallow_objects(schema, node):
+    """`node` of `schema` with every reference to a class definition (or to
+    the generic object) checking only the class name: the objects inside a
+    value are checked as values of their own."""
+    if isinstance(node, list):
+        return [shallow_objects(schema, item) for item in node]
+    if not isinstance(node, dict):
+        return node
+    if set(node) == {"$ref"} and isinstance(node["$ref"], str):
+        target = pointer_target(schema, node["$ref"])
+        name = class_of(target)
+        if name is not None:
+            return {"type": "object", "properties": {"class": {"const": name}},
+                    "required": ["class", "fields"]}
+        if target is not None and "fields" in target.get("properties", {}):
+            return {"type": "object", "required": ["class", "fields"]}
+    return {key: shallow_objects(schema, value)
+            for key, value in node.items()}
+
+
+def objects_inside(value):
+    """The objects directly inside `value` (through lists, not objects)."""
+    result, stack = [], list(nested_values(value))
+    while stack:
+        item = stack.pop()
+        if isinstance(item, dict) and "class" in item:
+            result.append(item)
+        elif isinstance(item, list):
+            stack.extend(item)
+    return result
+
+
+def hollow_objects(value):
+    """`value` with the fields of the objects inside it emptied."""
+    if isinstance(value, list):
+        return [hollow_objects(item) for item in value]
+    if isinstance(value, dict) and "class" in value:
+        return dict(value, fields={})
+    return value
+
+
+def deep_class_fault(schema, value):
+    """The first fault of a deep document: each object against its class's
+    definition, whose objects inside are checked by class alone."""
+    defs = {name: shallow_objects(schema, definition)
+            for name, definition in schema["$defs"].items()}
+    by_class = {class_of(d): name for name, d in schema["$defs"].items()}
+    generic = next((name for name, d in schema["$defs"].items()
+                    if class_of(d) is None
+                    and "fields" in d.get("properties", {})), None)
+    # One validator: each object is checked against its definition, whose
+    # references resolve in the whole schema.
+    root = jsonschema.Draft202012Validator(dict(schema, **{"$defs": defs}))
+    stack = [(value, pointer_target(schema, schema["$ref"]) and
+              by_class.get(class_of(pointer_target(schema, schema["$ref"]))))]
+    while stack:
+        node, name = stack.pop()
+        shallow = node
+        if isinstance(node, dict) and isinstance(node.get("fields"), dict):
+            shallow = dict(node, fields={key: hollow_objects(item)
+                                         for key, item in
+                                         node["fields"].items()})
+        problem = fault(root.evolve(schema=defs[name]), shallow)
+        if problem is not None:
+            return problem
+        for inner in objects_inside(node):
+            inner_name = by_class.get(inner.get("class"), generic)
+            if inner_name is not None:
+                stack.append((inner, inner_name))
+    return None
+
+
 def sweep_faults(text):
     """The faults of om-eval --sweep's lines: each against the line schema,
     its value against the evaluation schema."""
@@ -158,6 +320,15 @@ def run_deep(function, *args):
 
 
 def main(argv):
+    if len(argv) >= 4 and argv[1] == "class":
+        with open(argv[2], encoding="utf-8") as file:
+            schema = file.read()
+        with open(argv[3], encoding="utf-8") as file:
+            text = file.read()
+        problems = run_deep(class_faults, schema, text, "--split" in argv[4:])
+        for problem in problems:
+            print(f"{argv[3]}: {problem}", file=sys.stderr)
+        return 1 if problems else 0
     if len(argv) < 3 or argv[1] not in ("evaluation", "classes", "params", "diff", "sweep"):
         print(__doc__, file=sys.stderr)
         return 2

@@ -28,7 +28,9 @@
 #include "om/OMOps.h"
 #include "om/OMTypes.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/ADT/StringSet.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace mlir;
@@ -271,7 +273,17 @@ public:
     return sourceMgr.FindLocForLineAndColumn(sourceMgr.getMainFileID(),
                                              pos.line + 1, pos.character + 1);
   }
-  lsp::Range range(SMRange r) const { return toRange(sourceMgr, r, firstLine); }
+  /// The LSP range of `r`: a line table keeps this logarithmic on a long
+  /// line, where the source manager would scan back to the line's start.
+  lsp::Range range(SMRange r) const {
+    return lsp::Range(position(r.Start), position(r.End));
+  }
+  lsp::Position position(SMLoc loc) const {
+    size_t offset = loc.getPointer() - getBuffer().data();
+    auto next = llvm::upper_bound(lineStarts, offset);
+    size_t line = next - lineStarts.begin() - 1;
+    return lsp::Position(line + firstLine, offset - lineStarts[line]);
+  }
   lsp::Location location(SMRange r) const {
     lsp::Location loc;
     loc.uri = uri;
@@ -338,6 +350,8 @@ private:
   Operation *findSymbolUse(SMLoc loc, SMRange &range) const;
   Operation *findUser(SMRange use) const;
 
+  /// The offset of each line's first character.
+  std::vector<size_t> lineStarts;
   std::vector<FieldOccurrence> fields;
   /// Each symbol use (and symbol name) the parser recorded, with its symbol.
   std::vector<std::pair<SMRange, Operation *>> symbolUses;
@@ -354,6 +368,10 @@ Chunk::Chunk(MLIRContext &context, const lsp::URIForFile &uri, ChunkText chunk,
     : uri(uri), firstLine(chunk.firstLine) {
   sourceMgr.AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(chunk.text, uri.file()), SMLoc());
+  lineStarts.push_back(0);
+  for (size_t i = 0; i < chunk.text.size(); ++i)
+    if (chunk.text[i] == '\n')
+      lineStarts.push_back(i + 1);
   DiagnosticConverter converter(uri, sourceMgr, firstLine);
   ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
     diagnostics.push_back(converter.convert(diag, "Parse Error", "mlir"));
@@ -863,6 +881,11 @@ void Chunk::references(SMLoc loc, bool includeDeclaration,
 void Chunk::documentSymbols(std::vector<lsp::DocumentSymbol> &symbols) {
   if (!module)
     return;
+  llvm::DenseMap<Operation *, std::vector<const FieldOccurrence *>>
+      declarations;
+  for (const FieldOccurrence &field : fields)
+    if (field.declaration)
+      declarations[field.cls].push_back(&field);
   for (Operation &op : *module->getBody()) {
     auto symbol = dyn_cast<SymbolOpInterface>(op);
     const AsmParserState::OperationDefinition *def = state.getOpDef(&op);
@@ -890,14 +913,11 @@ void Chunk::documentSymbols(std::vector<lsp::DocumentSymbol> &symbols) {
         entry.children.push_back(std::move(param));
       }
     }
-    for (const FieldOccurrence &field : fields) {
-      if (field.cls != cls || !field.declaration)
-        continue;
+    llvm::DenseSet<StringAttr> listed;
+    for (const FieldOccurrence *declaration : declarations.lookup(cls)) {
+      const FieldOccurrence &field = *declaration;
       // A generic header lists each field twice; the outline once.
-      if (llvm::any_of(entry.children, [&](const lsp::DocumentSymbol &s) {
-            return s.kind == lsp::SymbolKind::Field &&
-                   s.name == field.name.getValue();
-          }))
+      if (!listed.insert(field.name).second)
         continue;
       lsp::DocumentSymbol child(field.name.getValue(), lsp::SymbolKind::Field,
                                 range(field.range), range(field.range));
@@ -1210,13 +1230,17 @@ Document::Document(const DialectRegistry &registry, const lsp::URIForFile &uri,
 Document::~Document() = default;
 
 void Summary::merge(const Summary &other) {
+  llvm::StringSet<> names;
+  for (const Class &cls : classes)
+    names.insert(cls.name);
   for (const Class &cls : other.classes)
-    if (!llvm::any_of(classes,
-                      [&](const Class &c) { return c.name == cls.name; }))
+    if (names.insert(cls.name).second)
       classes.push_back(cls);
+  names.clear();
+  for (const auto &path : hierPaths)
+    names.insert(path.first);
   for (const auto &path : other.hierPaths)
-    if (!llvm::any_of(hierPaths,
-                      [&](const auto &p) { return p.first == path.first; }))
+    if (names.insert(path.first).second)
       hierPaths.push_back(path);
 }
 
@@ -1404,6 +1428,7 @@ Document::rename(const lsp::Position &pos, StringRef newName) {
 /// `om.object @C` or `om.elaborated_object @C` it is the result of, or a
 /// `!om.class.type<@C>` that its definition gives.
 static std::string classOfValue(StringRef text, StringRef name, size_t before) {
+  constexpr size_t kMaxDefinitionBytes = 1024;
   std::string found;
   size_t pos = 0;
   while ((pos = text.find(name, pos)) != StringRef::npos) {
@@ -1421,8 +1446,10 @@ static std::string classOfValue(StringRef text, StringRef name, size_t before) {
       if (rest.consume_front("!om.class.type<@"))
         cls = rest.take_while([](char c) { return c != '>'; }).str();
     } else if (rest.consume_front("=")) {
-      // The definition up to the next operation.
-      StringRef def = rest.take_front(rest.find("\n  %"));
+      // The definition up to the next operation, within a bound so that
+      // text without line breaks does not make each look read it all.
+      StringRef def = rest.take_front(kMaxDefinitionBytes);
+      def = def.take_front(def.find("\n  %"));
       def = def.take_front(def.find("om.class.fields"));
       StringRef body = def.ltrim();
       if (body.consume_front("om.object") ||
