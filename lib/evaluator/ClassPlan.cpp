@@ -26,8 +26,10 @@ StringRef TypeNames::get(Type type) {
     };
     if (!name.empty() && !llvm::isDigit(name.front()) &&
         llvm::all_of(name, isPlain)) {
-      it->second = ("!om.class.type<@" + name + ">").str();
-      return it->second;
+      std::string &text = it->second;
+      text.reserve(name.size() + 17);
+      text.append("!om.class.type<@").append(name.data(), name.size()) += '>';
+      return text;
     }
   }
   it->second = typeToString(type);
@@ -95,7 +97,32 @@ bool tessark::om::evaluator::fitsType(const ValueNode *value, Type type,
 // Plans
 //===----------------------------------------------------------------------===//
 
-ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc)
+const RuleTable::Rule &RuleTable::lookup(Operation &op) {
+  // Operations of one kind often come in runs.
+  void *name = op.getName().getAsOpaquePointer();
+  if (name == lastName)
+    return *lastRule;
+  auto [it, inserted] = rules.try_emplace(name, Rule{});
+  lastName = name;
+  lastRule = &it->second;
+  Rule &rule = it->second;
+  if (!inserted)
+    return rule;
+  rule = {nullptr, true, true, false, isa<PropertyAssertOp>(op)};
+  if (std::optional<RegisteredOperationName> name =
+          op.getName().getRegisteredInfo())
+    rule.concept = name->getInterface<EvaluationOpInterface>();
+  if (rule.concept) {
+    EvaluationOpInterface interface(&op, rule.concept);
+    rule.needsOperands = interface.needsOperands();
+    rule.propagatesUnknown = interface.propagatesUnknown();
+    rule.isShared = interface.isSharedByObjects();
+  }
+  return rule;
+}
+
+ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc,
+                     RuleTable &rules)
     : op(op), desc(desc) {
   Block *body = op.getBodyBlock();
   numArgs = body->getNumArguments();
@@ -107,47 +134,54 @@ ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc)
     numDefining += inner.getNumResults() != 0;
     numOperands += inner.getNumOperands();
   }
+  // The slot of the first result of each operation that has results.
+  llvm::DenseMap<Operation *, unsigned> firstResult;
   firstResult.reserve(numDefining);
   ops.reserve(numOps);
   operandSlots.reserve(numOperands);
   slotOwner.resize(numSlots);
+  initialSlots.resize(numSlots);
   unsigned slot = numArgs;
   for (Operation &inner : *body) {
-    OpPlan entry{&inner, EvaluationOpInterface(), 0, 0, slot, OpPlan::Kind::Rule, true, true};
-    if (inner.getNumResults() == 0) {
-      entry.kind = isa<PropertyAssertOp>(inner) ? OpPlan::Kind::Assertion
-                                                : OpPlan::Kind::Other;
+    const RuleTable::Rule &rule = rules.lookup(inner);
+    OpPlan entry{&inner,
+                 nullptr,
+                 0,
+                 inner.getNumOperands(),
+                 slot,
+                 OpPlan::Kind::Rule,
+                 rule.needsOperands,
+                 rule.propagatesUnknown,
+                 rule.isShared};
+    unsigned numResults = inner.getNumResults();
+    if (numResults == 0) {
+      entry.kind =
+          rule.isAssertion ? OpPlan::Kind::Assertion : OpPlan::Kind::Other;
     } else {
       firstResult.try_emplace(&inner, slot);
-      for (unsigned i = 0, e = inner.getNumResults(); i != e; ++i)
+      for (unsigned i = 0; i != numResults; ++i)
         slotOwner[slot + i] = ops.size();
-      slot += inner.getNumResults();
-      if ((entry.rule = dyn_cast<EvaluationOpInterface>(inner))) {
-        entry.needsOperands = entry.rule.needsOperands();
-        entry.propagatesUnknown = entry.rule.propagatesUnknown();
-      }
+      slot += numResults;
+      // A rule computes one result.
+      if (numResults == 1)
+        entry.rule = rule.concept;
+
     }
     ops.push_back(entry);
   }
   for (OpPlan &entry : ops) {
     entry.firstOperand = operandSlots.size();
-    entry.numOperands = entry.op->getNumOperands();
-    for (Value operand : entry.op->getOperands())
-      operandSlots.push_back(slotOf(operand));
+    for (Value operand : entry.op->getOperands()) {
+      if (auto arg = dyn_cast<BlockArgument>(operand)) {
+        operandSlots.push_back(arg.getArgNumber());
+        continue;
+      }
+      auto result = cast<OpResult>(operand);
+      operandSlots.push_back(firstResult.lookup(result.getOwner()) +
+                             result.getResultNumber());
+    }
   }
-  const OpPlan &fields = ops.back();
-  fieldSlots.assign(operandSlots.begin() + fields.firstOperand,
-                    operandSlots.begin() + fields.firstOperand +
-                        fields.numOperands);
-  for (auto [i, name] : llvm::enumerate(desc->fields))
-    fieldIndex.try_emplace(name.name, i);
-}
-
-unsigned ClassPlan::slotOf(Value value) const {
-  if (auto arg = dyn_cast<BlockArgument>(value))
-    return arg.getArgNumber();
-  auto result = cast<OpResult>(value);
-  return firstResult.lookup(result.getOwner()) + result.getResultNumber();
+  llvm::append_range(fieldSlots, getOperandSlots(ops.back()));
 }
 
 Location ClassPlan::getLoc(unsigned slot) const {

@@ -49,18 +49,36 @@ struct OpPlan {
     Other,
   };
   mlir::Operation *op;
-  EvaluationOpInterface rule;
+  /// The rule; null for an operation without one.
+  EvaluationOpInterface::Concept *rule;
   /// The operands' slots are `ClassPlan::operandSlots[firstOperand, +n)`.
   unsigned firstOperand, numOperands;
   /// The slot of the (first) result.
   unsigned result;
   Kind kind;
-  bool needsOperands, propagatesUnknown;
+  bool needsOperands, propagatesUnknown, isShared;
+};
+
+/// The rule of each kind of operation, looked up once per evaluation.
+class RuleTable {
+public:
+  struct Rule {
+    EvaluationOpInterface::Concept *concept;
+    bool needsOperands, propagatesUnknown, isShared, isAssertion;
+  };
+  /// The rule of `op`'s kind; valid until the next lookup.
+  const Rule &lookup(mlir::Operation &op);
+
+private:
+  llvm::DenseMap<void *, Rule> rules;
+  /// The last lookup, valid until the next one adds a rule.
+  void *lastName = nullptr;
+  Rule *lastRule = nullptr;
 };
 
 /// The numbering of the values of one class body, shared by its instances.
 struct ClassPlan {
-  ClassPlan(ClassOp op, const ClassDescription *desc);
+  ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules);
 
   ClassOp op;
   const ClassDescription *desc;
@@ -69,18 +87,16 @@ struct ClassPlan {
   /// The entry of `ops` whose result each slot is; unused for arguments.
   std::vector<unsigned> slotOwner;
   unsigned numArgs = 0, numSlots = 0;
+  /// The slots an instance starts with: the results all objects share, once
+  /// computed, and null.
+  std::vector<ValueNode *> initialSlots;
   /// The slot of each field's value, in field order.
   std::vector<unsigned> fieldSlots;
-  llvm::StringMap<unsigned> fieldIndex;
-  /// The slot of the first result of each operation that has results.
-  llvm::DenseMap<mlir::Operation *, unsigned> firstResult;
 
   llvm::ArrayRef<unsigned> getOperandSlots(const OpPlan &entry) const {
-    return llvm::ArrayRef(operandSlots).slice(entry.firstOperand,
-                                              entry.numOperands);
+    return llvm::ArrayRef(operandSlots.data() + entry.firstOperand,
+                          entry.numOperands);
   }
-  /// The slot of `value`, a value of the class body.
-  unsigned slotOf(mlir::Value value) const;
   /// Where the value of `slot` is defined.
   mlir::Location getLoc(unsigned slot) const;
   /// The step from an object of this class to the object `op` creates, as a
@@ -103,6 +119,8 @@ private:
 struct ObjectPlace {
   const ObjectPlace *parent;
   ObjectOp creator;
+  /// The entry of `creator` in the parent's plan.
+  unsigned creatorEntry;
   const ClassDescription *cls;
   /// The plan of the parent's class, which names the step from the parent;
   /// null for the root.

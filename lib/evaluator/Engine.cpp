@@ -136,6 +136,8 @@ struct Instance {
 struct ObjectSource {
   Instance *instance = nullptr;
   ElaboratedObjectOp elaborated;
+  /// The entry of `elaborated` in the plan of `instance`.
+  unsigned entry = 0;
 };
 
 struct Frame {
@@ -186,15 +188,22 @@ private:
   const ClassDescription *getDescription(ClassLike cls);
   LogicalResult checkActuals(ClassOp cls,
                              ArrayRef<std::shared_ptr<ValueNode>> actuals);
-  Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator);
+  Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator,
+                           unsigned creatorEntry);
 
   // The work loop.
-  LogicalResult checkCancelled();
+  LogicalResult checkCancelled() {
+    if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
+      return success();
+    return askCancelled();
+  }
+  LogicalResult askCancelled();
   LogicalResult evaluateInstance(Instance *instance);
-  FailureOr<ValueNode *> apply(Instance *instance, const OpPlan &entry,
+  FailureOr<ValueNode *> apply(Instance *instance, OpPlan &entry,
                                ArrayRef<ValueNode *> operands);
   FailureOr<ValueNode *> require(Instance *instance, unsigned slot);
   LogicalResult push(Instance *instance, unsigned slot);
+  std::string describeCycle(Instance *instance, unsigned slot);
   FailureOr<Step> step(Frame &frame);
   FailureOr<ValueNode *> readFinishedField(ObjectFieldOp op,
                                            const ObjectValue &object);
@@ -216,12 +225,14 @@ private:
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
   llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
   TypeNames describedTypes;
+  RuleTable rules;
   /// The instances still to evaluate; an instance is freed once finalized.
   std::vector<std::unique_ptr<Instance>> pending;
   std::deque<ObjectPlace> places;
-  /// The instance whose operation a rule computes, and its place for
-  /// errors.
+  /// The instance whose operation a rule computes, the operation's entry,
+  /// and its place for errors.
   Instance *active = nullptr;
+  unsigned activeEntry = 0;
   const ObjectPlace *current = nullptr;
   std::vector<Frame> stack;
   llvm::DenseMap<const ObjectValue *, ObjectSource> sources;
@@ -237,9 +248,7 @@ private:
 
 } // namespace
 
-LogicalResult Evaluation::checkCancelled() {
-  if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
-    return success();
+LogicalResult Evaluation::askCancelled() {
   workSinceCheck = 0;
   if (!options.cancelRequested())
     return success();
@@ -256,23 +265,23 @@ const ClassDescription *Evaluation::getDescription(ClassLike cls) {
 ClassPlan *Evaluation::getPlan(ClassOp op) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (!plan)
-    plan = std::make_unique<ClassPlan>(op, getDescription(op));
+    plan = std::make_unique<ClassPlan>(op, getDescription(op), rules);
   return plan.get();
 }
 
 Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
-                                     ObjectOp creator) {
+                                     ObjectOp creator, unsigned creatorEntry) {
   pending.push_back(std::make_unique<Instance>());
   Instance &instance = *pending.back();
   instance.plan = plan;
   instance.object = owner->createObject(plan->desc);
   instance.parent = parent;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
-  places.push_back({parentPlace, creator, plan->desc,
+  places.push_back({parentPlace, creator, creatorEntry, plan->desc,
                     parent ? parent->plan : nullptr,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
-  instance.slots.assign(plan->numSlots, nullptr);
+  instance.slots = plan->initialSlots;
   instance.busy.resize(plan->numSlots);
   sources[instance.object].instance = &instance;
   return &instance;
@@ -283,10 +292,10 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
 //===----------------------------------------------------------------------===//
 
 /// Computes `entry` of `instance` from `operands` by its rule.
-FailureOr<ValueNode *> Evaluation::apply(Instance *instance,
-                                         const OpPlan &entry,
+FailureOr<ValueNode *> Evaluation::apply(Instance *instance, OpPlan &entry,
                                          ArrayRef<ValueNode *> operands) {
   active = instance;
+  activeEntry = &entry - instance->plan->ops.data();
   current = instance->place;
   if (entry.propagatesUnknown &&
       llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); }))
@@ -294,8 +303,18 @@ FailureOr<ValueNode *> Evaluation::apply(Instance *instance,
   if (!entry.rule)
     return fail(entry.op) << "cannot evaluate operation '"
                           << entry.op->getName() << "'";
-  EvaluationOpInterface rule = entry.rule;
-  return rule.evaluate(*this, operands);
+  ValueNode **shared = nullptr;
+  if (entry.isShared) {
+    // Instances made after it was computed start with it.
+    shared = &instance->plan->initialSlots[entry.result];
+    if (*shared)
+      return *shared;
+  }
+  FailureOr<ValueNode *> value =
+      EvaluationOpInterface(entry.op, entry.rule).evaluate(*this, operands);
+  if (shared && succeeded(value))
+    *shared = *value;
+  return value;
 }
 
 /// Evaluates every operation of `instance` in order, checks its assertions
@@ -306,7 +325,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   std::vector<ValueNode *> &slots = instance->slots;
   SmallVector<const OpPlan *> failedAssertions;
   SmallVector<ValueNode *, 8> operands;
-  auto evaluate = [&](const OpPlan &entry) -> LogicalResult {
+  auto evaluate = [&](OpPlan &entry) -> LogicalResult {
     operands.clear();
     for (unsigned slot : plan.getOperandSlots(entry)) {
       ValueNode *value = slots[slot];
@@ -341,7 +360,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     // A field of an object under evaluation.
     return require(instance, entry.result);
   };
-  for (const OpPlan &entry : plan.ops) {
+  for (OpPlan &entry : plan.ops) {
     if (failed(evaluate(entry))) {
       reportAssertions(instance, failedAssertions);
       return failure();
@@ -352,11 +371,54 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   return success();
 }
 
+/// The value of `slot` in `instance` as a cycle names it, seen from the
+/// object `from`: `field x`, `parameter a`, or an operation such as
+/// `om.integer.mul`, followed by the object's path when it is another one.
+static std::string describeSlot(Instance *instance, unsigned slot,
+                                const ObjectPlace *from) {
+  const ClassPlan &plan = *instance->plan;
+  std::string text;
+  auto field = llvm::find(plan.fieldSlots, slot);
+  if (field != plan.fieldSlots.end())
+    text = "field " + plan.desc->fields[field - plan.fieldSlots.begin()].name;
+  else if (slot < plan.numArgs)
+    text = "parameter " + plan.desc->params[slot].name;
+  else
+    text = plan.ops[plan.slotOwner[slot]].op->getName().getStringRef().str();
+  if (instance->place != from)
+    text += (slot < plan.numArgs || field != plan.fieldSlots.end() ? " of "
+                                                                   : " in ") +
+            pathOf(instance->place);
+  return text;
+}
+
+/// Names the values of the cycle that `slot` of `instance`, whose frame is
+/// on the stack, closes: `field x -> om.integer.mul -> field x`.
+std::string Evaluation::describeCycle(Instance *instance, unsigned slot) {
+  constexpr size_t kMaxNamed = 8;
+  auto start = llvm::find_if(stack, [&](const Frame &frame) {
+    return frame.instance == instance && frame.slot == slot;
+  });
+  std::string first = describeSlot(instance, slot, instance->place);
+  std::string chain = first;
+  size_t length = stack.end() - start;
+  for (size_t i = 1; i != length; ++i) {
+    if (i == kMaxNamed) {
+      chain += " -> ... (" + std::to_string(length - kMaxNamed) + " more)";
+      break;
+    }
+    chain += " -> " + describeSlot(start[i].instance, start[i].slot,
+                                   instance->place);
+  }
+  return chain + " -> " + first;
+}
+
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
   if (instance->busy.test(slot)) {
     current = instance->place;
     return fail(instance->plan->getLoc(slot))
-           << "evaluation cycle: the value depends on itself";
+           << "evaluation cycle: the value depends on itself: "
+           << describeCycle(instance, slot);
   }
   instance->busy.set(slot);
   stack.push_back({instance, slot});
@@ -398,15 +460,16 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     // A formal parameter is the actual of the creating `om.object`; the
     // parameters of the instantiated class are set before evaluation.
     Instance *parent = instance->parent;
-    unsigned actualSlot =
-        parent->plan->slotOf(instance->place->creator->getOperand(slot));
+    ClassPlan &parentPlan = *parent->plan;
+    unsigned actualSlot = parentPlan.getOperandSlots(
+        parentPlan.ops[instance->place->creatorEntry])[slot];
     if (ValueNode *done = parent->slots[actualSlot]) {
       instance->slots[slot] = done;
       return Step::ready();
     }
     return Step::need(parent, actualSlot);
   }
-  const OpPlan &entry = plan->ops[plan->slotOwner[slot]];
+  OpPlan &entry = plan->ops[plan->slotOwner[slot]];
   SmallVector<ValueNode *, 4> operands;
   if (entry.needsOperands) {
     // The scan resumes where it last waited, so that an operation costs time
@@ -449,7 +512,7 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
                             ValueCost::object(plan->desc->fields.size()) +
                             originCost(op.getActualParams().size()))))
     return failure();
-  return createInstance(plan, instance, op)->object;
+  return createInstance(plan, instance, op, activeEntry)->object;
 }
 
 FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
@@ -462,6 +525,7 @@ FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
   ObjectSource &source = sources[object];
   source.instance = active;
   source.elaborated = op;
+  source.entry = activeEntry;
   return object;
 }
 
@@ -480,10 +544,14 @@ FailureOr<ValueNode *> Evaluation::readField(ObjectFieldOp op,
     for (auto [i, name] : llvm::enumerate(cls.getFieldNames()))
       if (cast<StringAttr>(name).getValue() == op.getField())
         index = i;
-    slot = target->plan->slotOf(source.elaborated.getOperand(index));
+    ClassPlan &plan = *target->plan;
+    slot = plan.getOperandSlots(plan.ops[source.entry])[index];
   } else {
-    slot = target->plan->fieldSlots[target->plan->fieldIndex.lookup(
-        op.getField())];
+    const std::vector<NamedType> &fields = target->plan->desc->fields;
+    auto field = llvm::find_if(fields, [&](const NamedType &field) {
+      return field.name == op.getField();
+    });
+    slot = target->plan->fieldSlots[field - fields.begin()];
   }
   if (ValueNode *value = target->slots[slot])
     return value;
@@ -602,13 +670,18 @@ void Evaluation::reportAssertions(Instance *instance,
   auto first = cast<PropertyAssertOp>(assertions.front()->op);
   InFlightDiagnostic diag = fail(first.getLoc(), /*backtrace=*/false);
   diag << "assertion failed: " << first.getMessage();
-  if (auto eq = first.getCondition().getDefiningOp<PropEqOp>()) {
-    ClassPlan &plan = *instance->plan;
-    ValueNode *lhs = instance->slots[plan.slotOf(eq.getLhs())];
-    ValueNode *rhs = instance->slots[plan.slotOf(eq.getRhs())];
+  ClassPlan &plan = *instance->plan;
+  unsigned condition = plan.getOperandSlots(*assertions.front())[0];
+  const OpPlan *eq =
+      condition < plan.numArgs ? nullptr : &plan.ops[plan.slotOwner[condition]];
+  if (eq && isa<PropEqOp>(eq->op)) {
+    ArrayRef<unsigned> compared = plan.getOperandSlots(*eq);
+    ValueNode *lhs = instance->slots[compared[0]];
+    ValueNode *rhs = instance->slots[compared[1]];
     if (lhs && rhs)
-      diag.attachNote(eq.getLoc()) << "compared values: " << describeValue(lhs)
-                                   << " and " << describeValue(rhs);
+      diag.attachNote(eq->op->getLoc()) << "compared values: "
+                                        << describeValue(lhs) << " and "
+                                        << describeValue(rhs);
   }
   for (const OpPlan *other : assertions.drop_front())
     diag.attachNote(other->op->getLoc())
@@ -667,7 +740,7 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
       failed(charge(cls.getOperation(), actualBytes)))
     return failure();
 
-  Instance *top = createInstance(getPlan(classOp), nullptr, ObjectOp());
+  Instance *top = createInstance(getPlan(classOp), nullptr, ObjectOp(), 0);
   for (auto [i, actual] : llvm::enumerate(actuals)) {
     top->slots[i] = actual.get();
     owner->retain(actual);

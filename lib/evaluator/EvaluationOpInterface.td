@@ -44,6 +44,12 @@ def EvaluationOpInterface : OpInterface<"EvaluationOpInterface"> {
       }],
       "bool", "needsOperands", (ins), [{}],
       /*defaultImplementation=*/[{ return true; }]>,
+    InterfaceMethod<[{
+        Whether the result is the same in every object of the class (a
+        constant), so that it is computed once per evaluation.
+      }],
+      "bool", "isSharedByObjects", (ins), [{}],
+      /*defaultImplementation=*/[{ return false; }]>,
   ];
 }
 

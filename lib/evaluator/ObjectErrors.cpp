@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "ClassPlan.h"
+#include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -53,18 +54,34 @@ std::optional<std::string> tessark::om::evaluator::getObjectPath(Location loc) {
   return path.str();
 }
 
+/// A run of this many objects or more, each created by the same `om.object`
+/// in the one above (a deep self-instantiation), shares one note.
+static constexpr unsigned kMinCollapsedRun = 3;
+
 void tessark::om::evaluator::attachBacktrace(InFlightDiagnostic &diag,
                                              const ObjectPlace *place) {
   constexpr unsigned kMaxNotes = 8;
   unsigned notes = 0;
-  for (; place && place->creator; place = place->parent) {
+  while (place && place->creator) {
     if (notes++ == kMaxNotes) {
       diag.attachNote(place->creator->getLoc())
           << "... and " << place->depth << " more";
       return;
     }
-    diag.attachNote(withObjectPath(place->creator->getLoc(), place))
-        << "in object " << pathOf(place) << " of class " << place->cls->name;
+    unsigned run = 1;
+    const ObjectPlace *above = place->parent;
+    for (; above && above->creator == place->creator; above = above->parent)
+      ++run;
+    Diagnostic &note =
+        diag.attachNote(withObjectPath(place->creator->getLoc(), place));
+    note << "in object " << pathOf(place) << " of class " << place->cls->name;
+    if (run < kMinCollapsedRun) {
+      place = place->parent;
+      continue;
+    }
+    note << ", and in the " << run - 1 << " objects above it, each one '"
+         << place->getStep() << "' shorter";
+    place = above;
   }
 }
 
@@ -72,8 +89,19 @@ std::string tessark::om::evaluator::describeValue(const ValueNode *value) {
   constexpr size_t kMaxText = 64;
   std::string text, size;
   if (auto *integer = dyn_cast<IntegerValue>(value)) {
-    text = integer->isBool() ? (integer->getBool() ? "true" : "false")
-                             : integer->toString();
+    const llvm::APSInt &number = integer->getValue();
+    if (integer->isBool()) {
+      text = integer->getBool() ? "true" : "false";
+    } else {
+      text = integer->toString();
+      // Addresses and masks read better in hex.
+      if (!number.isNegative() && number.getActiveBits() > 16) {
+        llvm::SmallString<32> hex;
+        number.toString(hex, 16, /*Signed=*/false, /*formatAsCLiteral=*/true,
+                        /*UpperCase=*/false);
+        text += " (" + hex.str().str() + ")";
+      }
+    }
     size = std::to_string(integer->getValue().getBitWidth()) + " bits";
   } else if (auto *string = dyn_cast<StringValue>(value)) {
     llvm::raw_string_ostream os(text);

@@ -177,7 +177,9 @@ ValueNode *ParameterReader::basePathText(const ParameterType &type,
                                          StringRef spelling) {
   llvm::SmallVector<PathStepRef> steps;
   if (parseBasePath(spelling, steps))
-    return impl.fail("invalid base path " + quote(spelling));
+    return impl.fail("invalid base path " + quote(spelling) +
+                     ": expected Module/instance steps joined by ':', such "
+                     "as Top/soc:SoC/cpu0");
   return impl.basePath(type, copySteps(steps));
 }
 
@@ -192,12 +194,24 @@ ValueNode *ParameterReader::pathText(const ParameterType &type,
 ValueNode *ParameterReader::pathParts(const ParameterType &type,
                                       StringRef keyword, StringRef spelling) {
   std::optional<TargetKind> kind = symbolizeTargetKind(keyword);
-  if (!kind)
-    return impl.fail("expected a target kind, but got " + quote(keyword));
+  if (!kind) {
+    std::string kinds;
+    for (uint32_t i = 0; i <= getMaxEnumValForTargetKind(); ++i)
+      if (std::optional<TargetKind> known = symbolizeTargetKind(i))
+        kinds +=
+            (kinds.empty() ? "" : ", ") + stringifyTargetKind(*known).str();
+    return impl.fail("expected a target kind (" + kinds +
+                     ") and a path, such as 'instance Top/soc:SoC/cpu0:Core', "
+                     "but got " +
+                     quote(keyword));
+  }
   llvm::SmallVector<PathStepRef> steps;
   StringRef module, ref, field;
   if (parsePath(spelling, steps, module, ref, field, /*allowEmptyModule=*/true))
-    return impl.fail("invalid path " + quote(spelling));
+    return impl.fail("invalid path " + quote(spelling) +
+                     ": expected Module/instance steps and the target's "
+                     "module joined by ':', such as Top/soc:SoC/cpu0:Core or "
+                     "Top/soc:SoC>regs[3].valid");
   return impl.path(type, kind, copySteps(steps), module, ref, field);
 }
 
@@ -208,11 +222,15 @@ ValueNode *ParameterReader::referenceText(const ParameterType &type,
   auto [module, name] = rest.split("::");
   if (!module.consume_front("@") || !name.consume_front("@") ||
       module.empty() || name.empty() || name.contains("::"))
-    return impl.fail("expected @Module::@name, but got " + quote(spelling));
+    return impl.fail("expected @Module::@name, such as @Top::@cpu0, but got " +
+                     quote(spelling));
   return impl.reference(type, module, name);
 }
 
 ValueNode *ParameterReader::readText(const ParameterType &type) {
+  // As in a params file, whatever the type.
+  if (!llvm::json::isUTF8(text))
+    return impl.fail("invalid UTF-8 in the value");
   bool isJSONObject = text.starts_with("{");
   switch (type.kind) {
   case Kind::OMInteger:
@@ -552,28 +570,50 @@ LogicalResult ParameterReader::readParams() {
   if (text[pos] != '{')
     return syntaxError("the parameters must be a JSON object");
   const FormalParameters &formals = impl.formals;
+  // An entry that is not a value of its parameter is reported and skipped,
+  // so that one run reports every bad entry; a syntax error ends the read.
+  bool anyFailed = false;
+  std::vector<bool> seen(formals.getParams().size());
   LogicalResult result = readMembers([&](StringRef key, size_t keyPos) {
     std::optional<size_t> index = formals.lookup(key);
+    // Made only for an error: a location may add to its message.
+    auto keyLoc = [&] {
+      return filename.empty() ? impl.requestLoc : locAt(keyPos);
+    };
     if (!index) {
-      valueStart = keyPos;
-      impl.reportUnknown(filename.empty() ? impl.requestLoc : locAt(keyPos),
-                         key);
-      return failure();
+      impl.reportUnknown(keyLoc(), key);
+      anyFailed = true;
+      return skip(1);
     }
+    if (seen[*index]) {
+      impl.report(keyLoc(), "parameter '" + key + "' is given more than once");
+      anyFailed = true;
+      return skip(1);
+    }
+    seen[*index] = true;
     if (impl.fromTextParams[*index])
       return skip(1);
     ParameterBuilder::ParamScope param(builder, *index);
+    skipSpace();
+    size_t start = pos;
     ValueNode *node = value(*formals.getParams()[*index].type, 1);
-    if (!node)
+    if (node) {
+      builder.set(*index, node);
+      return success();
+    }
+    if (syntaxFailed)
       return failure();
-    builder.set(*index, node);
-    return success();
+    anyFailed = true;
+    pos = start;
+    return skip(1);
   });
   if (failed(result))
     return failure();
   skipSpace();
   if (!atEnd())
     return syntaxError("unexpected text after the JSON value");
+  if (anyFailed)
+    return failure();
   return success();
 }
 
@@ -602,6 +642,7 @@ Location ParameterReader::locAt(size_t offset) {
 
 LogicalResult ParameterReader::syntaxError(const Twine &message) {
   valueStart = pos;
+  syntaxFailed = true;
   if (!filename.empty())
     impl.fail("invalid JSON: " + message);
   else

@@ -65,6 +65,8 @@ private:
   size_t pos = 0;
   /// Where the value being read starts.
   size_t valueStart = 0;
+  /// Whether a syntax error was reported, after which nothing more is read.
+  bool syntaxFailed = false;
   std::string scratch;
 };
 

@@ -308,8 +308,11 @@ ValueNode *ParameterBuilderImpl::reference(const ParameterType &type,
 
 ValueNode *ParameterBuilderImpl::symbol(const ParameterType &type,
                                         StringRef name) {
-  if (mismatch(type, Kind::SymbolRef, "a symbol", /*any=*/false) ||
-      failed(charge(kNodeBytes + name.size())))
+  if (mismatch(type, Kind::SymbolRef, "a symbol", /*any=*/false))
+    return nullptr;
+  if (name.empty())
+    return fail("expected a symbol name, such as @Top, but got an empty one");
+  if (failed(charge(kNodeBytes + name.size())))
     return nullptr;
   return owner->createSymbolRef(name);
 }

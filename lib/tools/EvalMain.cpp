@@ -49,7 +49,8 @@ struct EvalCLOptions {
       "params", cl::desc("Actual parameters as a JSON object"),
       cl::value_desc("file.json"), cl::cat(category)};
   cl::opt<std::string> fieldPath{
-      "field", cl::desc("Print only this field, such as a.b.c"),
+      "field",
+      cl::desc("Print only this field, such as cpu1.l1 or memory_map[1][0]"),
       cl::value_desc("path"), cl::cat(category)};
   cl::opt<bool> allowUnknown{
       "allow-unknown",
@@ -219,12 +220,13 @@ FailureOr<ActualParameters> EvalRun::readParams(ClassLike cls) {
       return failure();
   }
   if (!config.paramsFile.empty()) {
-    std::string message;
-    std::unique_ptr<llvm::MemoryBuffer> buffer =
-        openInputFile(config.paramsFile, &message);
+    llvm::ErrorOr<std::unique_ptr<llvm::MemoryBuffer>> buffer =
+        llvm::MemoryBuffer::getFileOrSTDIN(config.paramsFile);
     if (!buffer)
-      return emitError(fileLoc) << message;
-    if (failed(builder.readJSON(buffer->getBuffer(), config.paramsFile)))
+      return emitError(
+                 tessark::getFileLoc(fileLoc->getContext(), config.paramsFile))
+             << "cannot read the parameters: " << buffer.getError().message();
+    if (failed(builder.readJSON((*buffer)->getBuffer(), config.paramsFile)))
       return failure();
   }
   return builder.finish(config.allowUnknown);
@@ -248,9 +250,44 @@ static std::string objectPath(StringRef root, StringRef field) {
   return path;
 }
 
+/// A --field selection in the dotted form `lookupPath` takes: `a.b.0.c`
+/// stays, and the notation of object paths, `a.b[0].c`, becomes it.
+static FailureOr<std::string> dottedField(StringRef field) {
+  std::string dotted;
+  while (!field.empty()) {
+    size_t cut = field.find_first_of(".[");
+    dotted += field.take_front(cut);
+    field = field.drop_front(std::min(cut, field.size()));
+    if (field.consume_front(".")) {
+      dotted += '.';
+      continue;
+    }
+    if (!field.consume_front("["))
+      break;
+    size_t close = field.find(']');
+    StringRef index = field.take_front(close);
+    if (close == StringRef::npos || index.empty() ||
+        index.find_first_not_of("0123456789") != StringRef::npos)
+      return failure();
+    // `a[0]` and `a[0][1]`; a name after an index follows a `.`.
+    if (!dotted.empty() && dotted.back() != '.')
+      dotted += '.';
+    dotted += index;
+    field = field.drop_front(close + 1);
+    if (!field.empty() && field.front() != '.' && field.front() != '[')
+      return failure();
+  }
+  return dotted;
+}
+
 LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
-  llvm::Expected<const ValueNode *> value =
-      lookupPath(object, config.fieldPath);
+  FailureOr<std::string> field = dottedField(config.fieldPath);
+  if (failed(field))
+    return emitError(fileLoc)
+           << "--field '" << config.fieldPath
+           << "': expected field names and list indices, such as "
+              "memory_map[1][0] or cpu1.l1.ways";
+  llvm::Expected<const ValueNode *> value = lookupPath(object, *field);
   if (!value)
     return emitError(fileLoc) << llvm::toString(value.takeError());
   if (config.format == EvalConfig::Format::DOT) {
@@ -268,7 +305,7 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
   }
   if (config.format == EvalConfig::Format::HTML) {
     HTMLWriterOptions htmlOptions;
-    htmlOptions.rootName = objectPath(config.className, config.fieldPath);
+    htmlOptions.rootName = objectPath(config.className, *field);
     htmlOptions.maxOutputBytes = config.maxOutputBytes;
     if (auto error = writeHTML(os, **value, htmlOptions))
       return emitError(fileLoc)

@@ -27,7 +27,7 @@ om.class @Top(%u: i1) -> () {
 // A value that depends on itself without an object in between.
 om.class @Top(%a: !om.integer) -> (x: !om.integer) {
   %0 = om.integer.add %1, %a : !om.integer
-  // expected-error @below {{evaluation cycle: the value depends on itself}}
+  // expected-error @below {{evaluation cycle: the value depends on itself: om.integer.mul -> field x -> om.integer.mul}}
   %1 = om.integer.mul %0, %a : !om.integer
   om.class.fields %0 : !om.integer
 }
@@ -40,7 +40,7 @@ om.class @A(%b: !om.class.type<@B>) -> (x: !om.integer) {
   om.class.fields %x : !om.integer
 }
 om.class @B(%a: !om.class.type<@A>) -> (y: !om.integer) {
-  // expected-error @below {{Top.<B>: evaluation cycle: the value depends on itself}}
+  // expected-error @below {{Top.<B>: evaluation cycle: the value depends on itself: field y -> field x of Top.a -> field y}}
   %y = om.object.field %a["x"] : (!om.class.type<@A>) -> !om.integer
   om.class.fields %y : !om.integer
 }

@@ -62,6 +62,30 @@ om.class @Top() -> () {
 
 // -----
 
+// Integers of 2^16 or more also show in hex; smaller and negative ones only
+// in decimal.
+om.class @Wide() -> () {
+  %c = om.constant #om.integer<-2147483648 : si64> : !om.integer
+  %d = om.constant #om.integer<18446744073709551615 : si65> : !om.integer
+  %cd = om.prop.eq %c, %d : !om.integer
+  om.property_assert %cd, "wide" : i1
+  om.class.fields
+}
+om.class @Top() -> () {
+  %a = om.constant #om.integer<65535 : si64> : !om.integer
+  %b = om.constant #om.integer<65536 : si64> : !om.integer
+  %ab = om.prop.eq %a, %b : !om.integer
+  om.property_assert %ab, "small" : i1
+  %w = om.object @Wide() : () -> !om.class.type<@Wide>
+  om.class.fields
+}
+// CHECK:      error: Top: assertion failed: small
+// CHECK:      note: compared values: 65535 and 65536 (0x10000){{$}}
+// CHECK:      error: Top.<Wide>: assertion failed: wide
+// CHECK:      note: compared values: -2147483648 and 18446744073709551615 (0xffffffffffffffff){{$}}
+
+// -----
+
 // Errors other than assertions name the object too: a shift error of the
 // dialect, a size limit, a cycle through fields.
 om.class @Shift() -> (x: !om.integer) {
@@ -79,16 +103,17 @@ om.class @Top() -> (s: !om.class.type<@Shift>) {
 
 // -----
 
-// A deep chain keeps the ends of its path and stops its notes after 8.
+// A deep chain keeps the ends of its path, and the objects that one
+// operation creates in each other share one note.
 om.class @Top() -> (next: !om.class.type<@Top>) {
   %0 = om.object @Top() : () -> !om.class.type<@Top>
   om.class.fields %0 : !om.class.type<@Top>
 }
 // CHECK:      error: Top.next.next.next.next.next.next.next.next...(9983 more).next.next.next.next.next.next.next.next.next: instantiation depth exceeds the limit of 10000 nested objects
-// CHECK-COUNT-8: note: in object Top.next.next{{.*}} more).next{{.*}} of class Top
 // CHECK-NEXT:   %0 = om.object
 // CHECK-NEXT:        ^
-// CHECK-NEXT: :5:8: note: ... and 9992 more
+// CHECK-NEXT: :6:8: note: in object Top.next.next{{.*}}(9983 more).next{{.*}}.next of class Top, and in the 9999 objects above it, each one '.next' shorter
+// CHECK-NOT:  note:
 
 // -----
 

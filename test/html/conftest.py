@@ -41,6 +41,18 @@ def model_text():
     return re.sub(r"  // MANY:[^\n]*\n", lambda _: "\n".join(lines) + "\n", text)
 
 
+def deep_model(depth):
+    """A chain of `depth` nested objects, D0.d.d...d.v."""
+    classes = ["om.class @D%d() -> (v: !om.integer) {\n"
+               "  %%c = om.constant #om.integer<1 : si64> : !om.integer\n"
+               "  om.class.fields %%c : !om.integer\n}" % depth]
+    for i in range(depth):
+        t = "!om.class.type<@D%d>" % (i + 1)
+        classes.append("om.class @D%d() -> (d: %s) {\n  %%d = om.object @D%d() : () -> %s\n"
+                       "  om.class.fields %%d : %s\n}" % (i, t, i + 1, t, t))
+    return "\n".join(classes) + "\n"
+
+
 def with_data(page, data):
     """`page` with its embedded JSON replaced by `data`, escaped as the
     writer escapes it."""
@@ -56,8 +68,8 @@ def pages(tmp_path_factory):
     (its --field=a), `anchors`
     (the same page over hand-made JSON in the anchor form), `bench` (the
     N = 100000 bench model), `soc` (examples/soc.mlir), `tree` (111,111
-    objects of bench/gen_tree.py) and `frame` (the model's page in a
-    sandboxed iframe)."""
+    objects of bench/gen_tree.py), `deep` (a chain of 2,500 nested objects)
+    and `frame` (the model's page in a sandboxed iframe)."""
     out = tmp_path_factory.mktemp("pages")
     model = out / "model.mlir"
     model.write_text(model_text())
@@ -85,13 +97,17 @@ def pages(tmp_path_factory):
                     "-o", str(tree_model)], check=True)
     tree = out / "tree.html"
     om_eval(tree_model, "--class=Top", "--format=html", "-o", tree)
+    deep_source = out / "deep.mlir"
+    deep_source.write_text(deep_model(2500))
+    deep = out / "deep.html"
+    om_eval(deep_source, "--class=D0", "--format=html", "-o", deep)
     # The page in a sandboxed frame, as Object._repr_html_ shows it.
     frame = out / "frame.html"
     frame.write_text('<!DOCTYPE html><iframe sandbox="allow-scripts" width="1200" height="800" srcdoc="%s"></iframe>' %
                      html.escape(page.read_text()))
     return {name: path.as_uri() for name, path in
             (("model", page), ("field", field), ("anchors", anchors), ("bench", bench),
-             ("soc", soc), ("tree", tree), ("frame", frame))}
+             ("soc", soc), ("tree", tree), ("deep", deep), ("frame", frame))}
 
 
 # Shared objects and a cycle in the anchor form of the JSON output.

@@ -118,6 +118,19 @@ def test_expanding_a_large_model_goes_a_slice_at_a_time(browser, pages):
     assert errors(browser) == []
 
 
+def test_very_deep_nesting_stops_at_a_depth(browser, pages):
+    # Browsers fail on documents nested some thousands deep: rows stop at 400
+    # levels, and the deepest row's fields are in the details.
+    open_page(browser, pages["deep"] + "#D0" + ".d" * 2400)
+    assert selected_path(browser) == "D0" + ".d" * 400
+    assert "400 levels deep" in browser.find_element(By.CSS_SELECTOR, ".selected > .row").text
+    assert details(browser)[2]["Fields"] == [["d", "!om.class.type<@D401>", "D401"]]
+    button(browser, "Expand all").click()
+    settle(browser)
+    assert rows(browser) == 401
+    assert errors(browser) == []
+
+
 def test_filter_keeps_matches_and_their_ancestors(browser, pages):
     open_page(browser, pages["model"])
     item(browser, "cores").click()

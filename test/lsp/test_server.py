@@ -438,13 +438,15 @@ def test_cycles_and_limits_become_diagnostics(client: Client) -> None:
     client.open(URI, CYCLE)
     [diagnostic] = evaluation_diagnostics(client, 1)
     assert (diagnostic["range"]["start"]["line"], diagnostic["message"]) == (
-        2, "C: evaluation cycle: the value depends on itself")
+        2, "C: evaluation cycle: the value depends on itself: "
+           "om.integer.add -> field n -> om.integer.add")
     client.change(URI, ENDLESS, 2)
     [diagnostic] = evaluation_diagnostics(client, 2)
     assert "instantiation depth exceeds the limit of 10000" in \
         diagnostic["message"]
-    # Ten thousand enclosing objects: a few notes and how many more.
-    assert "more" in diagnostic["message"].split("\n")[-1]
+    # Ten thousand enclosing objects, each made by the same operation: one
+    # note with how many.
+    assert "9999 objects above it" in diagnostic["message"].split("\n")[-1]
     assert len(diagnostic["relatedInformation"]) <= 11
 
 

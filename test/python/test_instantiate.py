@@ -349,7 +349,7 @@ def test_errors_name_the_object():
         "MemoryMap.regions[0]: assertion failed: region base must be 4 KiB "
         "aligned")
     assert diagnostics[4].message == (
-        "compared values: 2147483648 and 2147483652")
+        "compared values: 2147483648 (0x80000000) and 2147483652 (0x80000004)")
     assert diagnostics[5].message == (
         "in object MemoryMap.regions[1] of class Region")
     # The exception's text is the diagnostics, one per line.

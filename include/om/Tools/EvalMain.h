@@ -30,7 +30,8 @@ struct EvalConfig {
   std::vector<std::string> params;
   /// A JSON file of actual parameters, or empty.
   std::string paramsFile;
-  /// Print only this field (`a.b.0.c`) of the object.
+  /// Print only this field of the object: `cpu1.l1`, `memory_map[1][0]` or
+  /// `memory_map.1.0`.
   std::string fieldPath;
   /// Parameters not given are unknown values rather than an error.
   bool allowUnknown = false;

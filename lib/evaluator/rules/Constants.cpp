@@ -9,11 +9,6 @@ using llvm::APSInt;
 
 namespace {
 
-/// The value of each constant, made once per evaluation.
-struct ConstantValues : RuleState {
-  llvm::DenseMap<Operation *, ValueNode *> values;
-};
-
 /// What a constant costs: its value and, for a list, the values within,
 /// which no other value shares yet.
 uint64_t constantCost(const ValueNode &value) {
@@ -72,20 +67,18 @@ FailureOr<ValueNode *> evaluateAttr(RuleContext &context, Operation *op,
                           << (typed ? typed.getType() : Type());
 }
 
+/// A constant is made once per evaluation and shared by all objects.
 struct ConstantRule
     : EvaluationOpInterface::ExternalModel<ConstantRule, ConstantOp> {
   FailureOr<ValueNode *> evaluate(Operation *op, RuleContext &context,
                                   ArrayRef<ValueNode *>) const {
-    ValueNode *&cached = context.getState<ConstantValues>().values[op];
-    if (cached)
-      return cached;
     FailureOr<ValueNode *> value =
         evaluateAttr(context, op, cast<ConstantOp>(op).getValue(), 0);
     if (failed(value) || failed(context.charge(op, constantCost(**value))))
       return failure();
-    cached = *value;
-    return cached;
+    return value;
   }
+  bool isSharedByObjects(Operation *) const { return true; }
 };
 
 struct UnknownRule
