@@ -453,6 +453,11 @@ static void appendWideDecimal(const llvm::APSInt &value,
 
 void JSONWriter::writeInteger(const IntegerValue *integer) {
   const llvm::APSInt &value = integer->getValue();
+  // A zero-bit integer has no sign bit to ask for.
+  if (value.getBitWidth() == 0) {
+    out.raw("0");
+    return;
+  }
   if (value.isSigned() ? value.isSignedIntN(64) : value.isIntN(64)) {
     if (!value.isSigned()) {
       out.integer(value.getZExtValue(), /*negative=*/false);
