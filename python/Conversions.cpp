@@ -8,6 +8,7 @@
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/Support/Endian.h"
+#include "llvm/Support/JSON.h"
 
 #include <pybind11/stl.h>
 
@@ -139,6 +140,10 @@ py::object tessark::python::toPython(const ev::ValueNode *value,
   }
 }
 
+std::string tessark::python::toUTF8(llvm::StringRef text) {
+  return llvm::json::isUTF8(text) ? text.str() : llvm::json::fixUTF8(text);
+}
+
 py::object tessark::python::readOnly(py::dict dict) {
   return py::module_::import("types").attr("MappingProxyType")(dict);
 }
@@ -260,7 +265,7 @@ ev::ValueNode *PythonParameters::object(py::handle value,
     throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
                          type.name + ") expects an object of class " +
                          type.className + ", got one of class " +
-                         ref.object->getClassName().str());
+                         toUTF8(ref.object->getClassName()));
   return builder.object(
       type, std::shared_ptr<const ev::ObjectValue>(ref.keeper, ref.object));
 }

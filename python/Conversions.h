@@ -102,6 +102,10 @@ template <typename T> bool isInstance(py::handle value) {
   return PyObject_TypeCheck(value.ptr(), type);
 }
 
+/// `text` as valid UTF-8: bytes that are not become U+FFFD, as in om-eval's
+/// JSON. For names and messages on their way to Python.
+std::string toUTF8(llvm::StringRef text);
+
 /// `value` as a Python value; None for null. Nested lists cost no machine
 /// stack.
 py::object toPython(const ev::ValueNode *value, const Keeper &keeper);

@@ -4,6 +4,8 @@
 
 #include "Diagnostics.h"
 
+#include "Conversions.h"
+
 #include "om/Evaluator.h"
 
 #include <pybind11/stl.h>
@@ -44,11 +46,11 @@ void tessark::python::record(const Diagnostic &diag,
   DiagnosticRecord rec;
   rec.severity = severityName(diag.getSeverity());
   if (auto loc = diag.getLocation()->findInstanceOf<FileLineColLoc>()) {
-    rec.file = loc.getFilename().str();
+    rec.file = toUTF8(loc.getFilename());
     rec.line = loc.getLine();
     rec.column = loc.getColumn();
   }
-  rec.message = diag.str();
+  rec.message = toUTF8(diag.str());
   rec.objectPath = ev::getObjectPath(diag.getLocation());
   records.push_back(std::move(rec));
   for (const Diagnostic &note : diag.getNotes())

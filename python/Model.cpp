@@ -52,7 +52,7 @@ std::function<bool()> tessark::python::signalCheck() {
 /// The error for `className`, which is not a class of `state`, as om-eval
 /// reports it.
 std::string tessark::python::unknownClass(ModelState &state,
-                                const std::string &className) {
+                                          const std::string &className) {
   std::vector<DiagnosticRecord> records;
   {
     py::gil_scoped_release release;
@@ -109,13 +109,14 @@ tessark::python::describeClasses(std::vector<ev::ClassDescription> classes) {
   py::dict map;
   for (ev::ClassDescription &cls : classes) {
     ClassInfo info;
-    info.name = cls.name;
+    info.name = toUTF8(cls.name);
     info.isExtern = cls.isExtern;
     for (const ev::NamedType &param : cls.params)
-      info.params[py::str(param.name)] = param.type;
+      info.params[py::str(toUTF8(param.name))] = toUTF8(param.type);
     for (const ev::NamedType &field : cls.fields)
-      info.fields[py::str(field.name)] = field.type;
-    map[py::str(cls.name)] = py::cast(std::move(info));
+      info.fields[py::str(toUTF8(field.name))] = toUTF8(field.type);
+    py::str name(info.name);
+    map[name] = py::cast(std::move(info));
   }
   return readOnly(map);
 }
@@ -240,8 +241,8 @@ Model Model::link(const std::vector<py::object> &inputs, bool strict) {
 /// The actual given for each formal parameter, bound as Python binds
 /// arguments; null for a path not given, which is empty by default.
 std::vector<py::handle>
-tessark::python::bindArguments(const ev::FormalParameters &formals, py::args args,
-              py::kwargs kwargs) {
+tessark::python::bindArguments(const ev::FormalParameters &formals,
+                               py::args args, py::kwargs kwargs) {
   llvm::StringRef className = formals.getClassName();
   llvm::ArrayRef<ev::FormalParameter> params = formals.getParams();
   if (args.size() > params.size())

@@ -15,6 +15,7 @@
 #include "om/Diagnostics.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/Support/JSON.h"
 
 #include <pybind11/stl.h>
 
@@ -72,7 +73,7 @@ void Evaluation::findPlaces() const {
     queue.pop_front();
     for (size_t i = parent->getNumFields(); i-- != 0;)
       stack.push_back(
-          {parent->getFields()[i], "." + parent->getFieldName(i).str()});
+          {parent->getFields()[i], "." + toUTF8(parent->getFieldName(i))});
     while (!stack.empty()) {
       Item item = std::move(stack.back());
       stack.pop_back();
@@ -108,7 +109,7 @@ std::string Evaluation::pathOf(const ev::ObjectValue *object) const {
   }
   if (chain.empty() || chain.back()->parent)
     return "";
-  std::string path = top->getClassName().str();
+  std::string path = toUTF8(top->getClassName());
   for (const Place *place : llvm::reverse(chain))
     path += place->step;
   return path;
@@ -123,6 +124,11 @@ static llvm::APSInt integerOf(const ev::IntegerValue &value) {
   if (value.isBool())
     return llvm::APSInt(llvm::APInt(1, value.getBool()), /*isUnsigned=*/true);
   return value.getValue();
+}
+
+/// Whether two names or strings are the same as Python sees them.
+static bool sameName(llvm::StringRef a, llvm::StringRef b) {
+  return a == b || toUTF8(a) == toUTF8(b);
 }
 
 /// Whether the values `a` and `b` are equal, and the graphs under them. A
@@ -148,8 +154,9 @@ static bool valuesEqual(const ev::ValueNode *a, const ev::ValueNode *b) {
         return false;
       continue;
     case Kind::String:
-      if (cast<ev::StringValue>(x)->getValue() !=
-          cast<ev::StringValue>(y)->getValue())
+      // As Python sees them, bytes that are not UTF-8 replaced.
+      if (!sameName(cast<ev::StringValue>(x)->getValue(),
+                    cast<ev::StringValue>(y)->getValue()))
         return false;
       continue;
     case Kind::BasePath:
@@ -187,11 +194,11 @@ static bool valuesEqual(const ev::ValueNode *a, const ev::ValueNode *b) {
     }
     case Kind::Object: {
       auto *p = cast<ev::ObjectValue>(x), *q = cast<ev::ObjectValue>(y);
-      if (p->getClassName() != q->getClassName() ||
+      if (!sameName(p->getClassName(), q->getClassName()) ||
           p->getNumFields() != q->getNumFields())
         return false;
       for (size_t i = 0, e = p->getNumFields(); i != e; ++i)
-        if (p->getFieldName(i) != q->getFieldName(i))
+        if (!sameName(p->getFieldName(i), q->getFieldName(i)))
           return false;
       if (!seen.insert({x, y}).second)
         continue;
@@ -213,9 +220,9 @@ static bool isScalar(const ev::ValueNode *value) {
 static py::int_ shallowHash(const ObjectRef &ref) {
   const ev::ObjectValue &object = *ref.object;
   py::list parts;
-  parts.append(py::str(object.getClassName().str()));
+  parts.append(py::str(toUTF8(object.getClassName())));
   for (size_t i = 0, e = object.getNumFields(); i != e; ++i) {
-    parts.append(py::str(object.getFieldName(i).str()));
+    parts.append(py::str(toUTF8(object.getFieldName(i))));
     const ev::ValueNode *value = object.getFields()[i];
     if (isScalar(value))
       parts.append(toPython(value, ref.keeper));
@@ -228,7 +235,21 @@ static py::int_ shallowHash(const ObjectRef &ref) {
 //===----------------------------------------------------------------------===//
 
 static std::string className(const ObjectRef &ref) {
-  return ref.object->getClassName().str();
+  return toUTF8(ref.object->getClassName());
+}
+
+/// The value of the field `name`, or null. A name that is not UTF-8 is
+/// found by the name Python sees.
+static const ev::ValueNode *findField(const ObjectRef &ref,
+                                      llvm::StringRef name) {
+  const ev::ObjectValue &object = *ref.object;
+  if (const ev::ValueNode *value = object.getField(name))
+    return value;
+  for (size_t i = 0, e = object.getNumFields(); i != e; ++i)
+    if (!llvm::json::isUTF8(object.getFieldName(i)) &&
+        toUTF8(object.getFieldName(i)) == name)
+      return object.getFields()[i];
+  return nullptr;
 }
 
 /// The value of the field `key`, or null when `key` is no field name.
@@ -241,7 +262,7 @@ static const ev::ValueNode *lookupField(const ObjectRef &ref, py::handle key) {
     PyErr_Clear();
     return nullptr;
   }
-  return ref.object->getField(llvm::StringRef(data, size));
+  return findField(ref, llvm::StringRef(data, size));
 }
 
 [[noreturn]] static void noField(const ObjectRef &ref,
@@ -251,7 +272,7 @@ static const ev::ValueNode *lookupField(const ObjectRef &ref, py::handle key) {
     names.push_back(ref.object->getFieldName(i));
   std::string suggestion = tessark::suggestName(name, names, "fields");
   // The suggestion alone: dir() lists the fields.
-  suggestion = suggestion.substr(0, suggestion.find(" ("));
+  suggestion = toUTF8(suggestion.substr(0, suggestion.find(" (")));
   throw py::attribute_error("'" + className(ref) + "' object has no field '" +
                             name + "'" + suggestion);
 }
@@ -272,7 +293,7 @@ static py::object fieldsOf(const ObjectRef &ref) {
   py::dict fields;
   const ev::ObjectValue &object = *ref.object;
   for (size_t i = 0, e = object.getNumFields(); i != e; ++i)
-    fields[py::str(object.getFieldName(i).str())] =
+    fields[py::str(toUTF8(object.getFieldName(i)))] =
         toPython(object.getFields()[i], ref.keeper);
   return readOnly(fields);
 }
@@ -280,7 +301,7 @@ static py::object fieldsOf(const ObjectRef &ref) {
 static py::list fieldNames(const ObjectRef &ref) {
   py::list names;
   for (size_t i = 0, e = ref.object->getNumFields(); i != e; ++i)
-    names.append(py::str(ref.object->getFieldName(i).str()));
+    names.append(py::str(toUTF8(ref.object->getFieldName(i))));
   return names;
 }
 
@@ -291,7 +312,7 @@ static std::string briefRepr(const ev::ValueNode *value, const Keeper &keeper) {
   if (auto *list = llvm::dyn_cast_or_null<ev::ListValue>(value))
     return list->getSize() ? "[...]" : "[]";
   if (auto *object = llvm::dyn_cast_or_null<ev::ObjectValue>(value))
-    return "<" + object->getClassName().str() + ">";
+    return "<" + toUTF8(object->getClassName()) + ">";
   if (auto *string = llvm::dyn_cast_or_null<ev::StringValue>(value))
     if (string->getSize() > kMaxScalar)
       return py::repr(toPython(value, keeper))
@@ -319,7 +340,7 @@ static std::string objectRepr(const ObjectRef &ref) {
     text += " " + path;
   const ev::ObjectValue &object = *ref.object;
   for (size_t i = 0, e = object.getNumFields(); i != e; ++i) {
-    std::string field = " " + object.getFieldName(i).str() + "=" +
+    std::string field = " " + toUTF8(object.getFieldName(i)) + "=" +
                         briefRepr(object.getFields()[i], ref.keeper);
     // Room for " ...>" unless this is the last field.
     size_t room = i + 1 == e ? 1 : 5;
@@ -404,7 +425,7 @@ py::object PlainData::convert(const ev::ValueNode *root) {
     auto *object = cast<ev::ObjectValue>(value);
     py::dict fields = target.cast<py::dict>();
     for (size_t i = 0, e = object->getNumFields(); i != e; ++i)
-      fields[py::str(object->getFieldName(i).str())] =
+      fields[py::str(toUTF8(object->getFieldName(i)))] =
           scalar(object->getFields()[i]);
   }
   return result;
@@ -442,7 +463,7 @@ void tessark::python::populateObjects(py::module_ &m) {
                              "The field values by name, in declared order.")
       .def("__getattr__",
            [](const ObjectRef &ref, const std::string &name) {
-             const ev::ValueNode *value = ref.object->getField(name);
+             const ev::ValueNode *value = findField(ref, name);
              if (!value)
                noField(ref, name);
              return toPython(value, ref.keeper);

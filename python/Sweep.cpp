@@ -44,10 +44,10 @@ static py::list instantiateMany(Model &model, const std::string &className,
   SweepRun run;
   for (py::handle set : paramSets) {
     if (!py::isinstance<py::dict>(set))
-      throw py::type_error("instantiate_many() takes parameter sets as "
-                           "dicts, got " +
-                           std::string(py::str(set.get_type().attr(
-                               "__name__"))));
+      throw py::type_error(
+          "instantiate_many() takes parameter sets as "
+          "dicts, got " +
+          std::string(py::str(set.get_type().attr("__name__"))));
     py::kwargs kwargs = py::reinterpret_borrow<py::kwargs>(set);
     std::vector<py::handle> given = bindArguments(formals, py::args(), kwargs);
     run.actuals.push_back(convertActuals(formals, given, options));
@@ -95,7 +95,8 @@ static py::list instantiateMany(Model &model, const std::string &className,
     std::vector<DiagnosticRecord> records;
     for (const mlir::Diagnostic &diag : outcome.diagnostics)
       record(diag, records);
-    result.append(makeError(std::move(records), "cannot instantiate " + className));
+    result.append(
+        makeError(std::move(records), "cannot instantiate " + className));
   }
   return result;
 }

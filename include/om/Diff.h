@@ -94,6 +94,11 @@ struct TextWriterOptions {
 void writeText(llvm::raw_ostream &os, llvm::ArrayRef<Change> changes,
                const TextWriterOptions &options = {});
 
+/// A JSON array of {"kind", "path", "old", "new"} with the values as the
+/// short texts of `writeText` (for a page that lists the changes).
+void writeSummaryJSON(llvm::raw_ostream &os, llvm::ArrayRef<Change> changes,
+                      unsigned maxValueBytes = TextWriterOptions().maxValueBytes);
+
 /// `value` alone in om-eval's JSON form, compact, with anchors of its own.
 std::string toJSON(const DiffNode &value);
 

@@ -263,3 +263,24 @@ std::string tessark::om::diff::toJSON(const DiffNode &value) {
   renderer.render(&value);
   return text;
 }
+
+void tessark::om::diff::writeSummaryJSON(raw_ostream &os,
+                                         ArrayRef<Change> changes,
+                                         unsigned maxValueBytes) {
+  size_t budget = kMaxCountedBytes;
+  json::OStream json(os);
+  json.array([&] {
+    for (const Change &change : changes) {
+      json.object([&] {
+        json.attribute("kind", stringifyChangeKind(change.kind));
+        json.attribute("path", change.path);
+        if (change.oldValue)
+          json.attribute("old", shortText(change.oldValue, maxValueBytes,
+                                          budget));
+        if (change.newValue)
+          json.attribute("new", shortText(change.newValue, maxValueBytes,
+                                          budget));
+      });
+    }
+  });
+}

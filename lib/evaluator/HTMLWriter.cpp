@@ -486,18 +486,16 @@ std::string sha256Source(StringRef text) {
 
 } // namespace
 
-llvm::Error
-tessark::om::evaluator::writeHTML(llvm::raw_ostream &out,
-                                  const ValueNode &value,
-                                  const HTMLWriterOptions &options) {
+/// Fills the template: `writeData` and `writeDetails` write the value's
+/// JSON and the side table into the page's data stream.
+static llvm::Error
+writePage(llvm::raw_ostream &out, StringRef rootName,
+          const HTMLWriterOptions &options,
+          llvm::function_ref<llvm::Error(llvm::raw_ostream &)> writeData,
+          llvm::function_ref<void(llvm::raw_ostream &)> writeDetails) {
   BoundedOStream os(out, options.maxOutputBytes);
   StringRef style = asset(htmlStyle, sizeof(htmlStyle));
   StringRef script = asset(htmlScript, sizeof(htmlScript));
-  std::string rootName = options.rootName;
-  if (rootName.empty())
-    if (auto *object = llvm::dyn_cast<ObjectValue>(&value))
-      rootName = object->getClassName().str();
-
   StringRef rest = asset(htmlTemplate, sizeof(htmlTemplate));
   while (!rest.empty()) {
     auto [text, after] = rest.split("{{");
@@ -524,17 +522,52 @@ tessark::om::evaluator::writeHTML(llvm::raw_ostream &out,
       });
     } else if (name == "DETAILS") {
       ScriptDataStream data(os);
-      DetailsWriter(data, options.maxOutputBytes).write(value);
+      writeDetails(data);
     } else if (name == "DATA") {
-      JSONWriterOptions json;
-      json.indent = 0;
-      json.maxOutputBytes = options.maxOutputBytes;
       ScriptDataStream data(os);
-      if (llvm::Error error = writeJSON(data, value, json))
+      if (llvm::Error error = writeData(data))
         return error;
+    } else if (name == "CHANGES") {
+      ScriptDataStream data(os);
+      data << (options.changesJSON.empty() ? StringRef("null")
+                                           : StringRef(options.changesJSON));
     }
     if (os.exceeded())
       break;
   }
   return os.checkLimit();
+}
+
+llvm::Error
+tessark::om::evaluator::writeHTML(llvm::raw_ostream &out,
+                                  const ValueNode &value,
+                                  const HTMLWriterOptions &options) {
+  std::string rootName = options.rootName;
+  if (rootName.empty())
+    if (auto *object = llvm::dyn_cast<ObjectValue>(&value))
+      rootName = object->getClassName().str();
+  return writePage(
+      out, rootName, options,
+      [&](llvm::raw_ostream &data) {
+        JSONWriterOptions json;
+        json.indent = 0;
+        json.maxOutputBytes = options.maxOutputBytes;
+        return writeJSON(data, value, json);
+      },
+      [&](llvm::raw_ostream &data) {
+        DetailsWriter(data, options.maxOutputBytes).write(value);
+      });
+}
+
+llvm::Error
+tessark::om::evaluator::writeHTMLFromJSON(llvm::raw_ostream &out,
+                                          StringRef json,
+                                          const HTMLWriterOptions &options) {
+  return writePage(
+      out, options.rootName, options,
+      [&](llvm::raw_ostream &data) {
+        data << json.trim();
+        return llvm::Error::success();
+      },
+      [](llvm::raw_ostream &data) { data << "null"; });
 }

@@ -12,6 +12,7 @@
 // CHECK-NEXT: <script type="application/json" id="om-data">{"class":"Strings","fields":{"end":"\u003c/script>\u003cscript>x","comment":"\u003c!--","separators":"a\u2028b\u2029c","items":["\u003cimg src=x>","2"]}}
 // CHECK-NEXT: </script>
 // CHECK-NEXT: <script type="application/json" id="om-details">{"type":"!om.class.type\u003c@Strings>","strings":["Strings","!om.string","!om.list\u003c!om.string>"],"shapes":{{\[\[\[\],\[1,1,1,2\]\]\]}},"classes":{{\[\[0,0\]\]}},"files":[],"locations":[],"objects":{{\[\[-1\]\]}},"values":[]}</script>
+// CHECK-NEXT: <script type="application/json" id="om-changes">null</script>
 // CHECK-NEXT: <script>// Interactive view of an evaluated object graph
 
 // FIELD: {"root":"Strings.items[1]"}</script>

@@ -194,7 +194,7 @@ def test_hostile_strings_are_text(browser, pages):
     assert long.find_element(By.CSS_SELECTOR, ".str").text == \
         '"' + 10 * '</script><script>window.omPwned = 1</script>' + '"'
     assert browser.find_elements(By.TAG_NAME, "img") == []
-    assert len(browser.find_elements(By.TAG_NAME, "script")) == 4
+    assert len(browser.find_elements(By.TAG_NAME, "script")) == 5
     assert browser.execute_script("return window.omPwned") is None
     assert errors(browser) == []
 

@@ -20,7 +20,7 @@ def evaluations():
         for i, chunk in enumerate(path.read_text().split("\n// -----\n")):
             try:
                 model = tessark_om.parse(chunk, name=str(path))
-            except (tessark_om.Error, UnicodeDecodeError):
+            except tessark_om.Error:
                 continue
             # Stress inputs of the limits fail fast.
             model.max_total_bytes = 1 << 22

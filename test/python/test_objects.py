@@ -166,3 +166,20 @@ def test_shared_lists_cost_their_size_once():
     assert plain[0] is plain[1]
     repr(obj)
     assert time.monotonic() - start < 5
+
+
+def test_names_that_are_not_utf8():
+    # Read with U+FFFD, as om-eval writes them, and found by that name.
+    model = tessark_om.parse(r"""
+        om.class @W() -> () {
+          om.class.fields
+        }
+        om.class @Top() -> ("x\FF": !om.class.type<@W>) {
+          %w = om.object @W() : () -> !om.class.type<@W>
+          om.class.fields %w : !om.class.type<@W>
+        }""")
+    assert list(model.classes["Top"].fields) == ["x\ufffd"]
+    top = model.instantiate("Top")
+    assert list(top) == ["x\ufffd"] and top["x\ufffd"] is top.fields["x\ufffd"]
+    assert repr(top["x\ufffd"]) == "<W Top.x\ufffd>"
+    assert tessark_om.load_json(top.to_json()) == top

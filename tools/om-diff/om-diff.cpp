@@ -10,6 +10,7 @@
 #include "ToolVersion.h"
 #include "mlir/Support/FileUtilities.h"
 #include "om/Diff.h"
+#include "om/Evaluator/Writers.h"
 #include "om/Tools/EvalMain.h"
 #include "om/InitAllDialects.h"
 #include "llvm/Support/CommandLine.h"
@@ -25,7 +26,7 @@ using namespace tessark::om;
 
 namespace {
 
-enum class Format { Text, JSON };
+enum class Format { Text, JSON, HTML };
 enum class ColorMode { Auto, Always, Never };
 
 /// What om-diff is asked to do.
@@ -84,7 +85,9 @@ struct Options {
   cl::opt<Format> format{
       "format", cl::desc("Output format"), cl::init(Format::Text),
       cl::values(clEnumValN(Format::Text, "text", "One line per change"),
-                 clEnumValN(Format::JSON, "json", "A JSON array of changes")),
+                 clEnumValN(Format::JSON, "json", "A JSON array of changes"),
+                 clEnumValN(Format::HTML, "html",
+                            "The new evaluation's page, changes marked")),
       cl::cat(category)};
   cl::opt<ColorMode> color{
       "color", cl::desc("Colour the text form"), cl::init(ColorMode::Auto),
@@ -225,6 +228,16 @@ static int diffMain(const DiffConfig &config,
   }
   if (config.format == Format::JSON) {
     diff::writeJSON(output->os(), changes, config.indent);
+  } else if (config.format == Format::HTML) {
+    evaluator::HTMLWriterOptions page;
+    page.rootName = (*newEval)->getRootName().str();
+    llvm::raw_string_ostream summary(page.changesJSON);
+    diff::writeSummaryJSON(summary, changes, config.maxValueBytes);
+    if (Error error =
+            evaluator::writeHTMLFromJSON(output->os(), *newJSON, page)) {
+      logAllUnhandledErrors(std::move(error), errs());
+      return 2;
+    }
   } else {
     diff::TextWriterOptions text;
     text.maxValueBytes = config.maxValueBytes;

@@ -56,6 +56,10 @@ struct HTMLWriterOptions {
   std::string rootName;
   /// The most bytes to write, the whole page counted.
   uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
+  /// JSON of changes to list beside the tree and mark in it, as om-diff
+  /// writes them for its page: [{"kind", "path", "old", "new"}, ...], the
+  /// values as short texts; empty: none.
+  std::string changesJSON;
 };
 
 /// Writes `value` as one self-contained interactive HTML page: a collapsible
@@ -68,6 +72,12 @@ struct HTMLWriterOptions {
 /// style.
 llvm::Error writeHTML(llvm::raw_ostream &os, const ValueNode &value,
                       const HTMLWriterOptions &options = {});
+
+/// Writes the page of a value given as JSON in `writeJSON`'s form, such as a
+/// stored evaluation: the same page without the side table of types and
+/// origins, which JSON does not carry. `json` must be valid JSON.
+llvm::Error writeHTMLFromJSON(llvm::raw_ostream &os, llvm::StringRef json,
+                              const HTMLWriterOptions &options = {});
 
 /// Writes `classes` as a JSON array of {"name", "extern", "params",
 /// "fields"}, the last two arrays of {"name", "type"}, indented as

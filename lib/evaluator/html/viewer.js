@@ -541,6 +541,7 @@
     if (typeof step === 'number') row.append(el('span', 'key index', '[' + step + ']'));
     else if (step !== null) row.append(el('span', 'key', step));
     summary(row, v, kind, steps);
+    markChange(li, steps);
     if (deepest && childCount(v, kind) > 0)
       row.append(el('span', 'meta', '(' + MAX_DEPTH + ' levels deep: the details show its fields)'));
     if (filter && id !== undefined && filter.hit[id]) li.classList.add('hit');
@@ -1331,6 +1332,66 @@
     more();
   }
 
+  // --- Changes: the page of om-diff ---------------------------------------
+  // The changes from an older evaluation are listed beside the tree, and the
+  // rows they touch carry data-change: "changed" or "added" at their path,
+  // "below" on the objects and lists that hold a change (a removal marks the
+  // value it was removed from).
+
+  const SIGNS = { changed: '~', added: '+', removed: '-' };
+  const changeList = (() => {
+    let list;
+    try { list = parseData($('om-changes').textContent); } catch (e) { return []; }
+    if (!Array.isArray(list)) return [];
+    return list.filter((c) => c && typeof c.path === 'string' && SIGNS[c.kind]);
+  })();
+  const changeKinds = new Map();
+  for (const c of changeList) {
+    const steps = parsePath(c.path);
+    if (!steps) continue;
+    if (c.kind === 'removed') steps.pop();
+    else changeKinds.set(displayPath(steps), c.kind);
+    for (let n = c.kind === 'removed' ? steps.length : steps.length - 1; n >= 0; n--) {
+      const above = displayPath(steps.slice(0, n));
+      if (changeKinds.has(above)) break;
+      changeKinds.set(above, 'below');
+    }
+  }
+
+  function markChange(li, steps) {
+    if (!changeKinds.size) return;
+    const kind = changeKinds.get(displayPath(steps));
+    if (kind) li.dataset.change = kind;
+  }
+
+  // At most this many changes are listed; the rows are marked for all.
+  const MAX_LISTED_CHANGES = 2000;
+
+  function showChanges() {
+    if (!changeList.length) return;
+    $('changes').hidden = false;
+    $('change-total').textContent = String(changeList.length);
+    const ul = $('change-list');
+    for (const c of changeList.slice(0, MAX_LISTED_CHANGES)) {
+      const li = el('li', 'change');
+      li.dataset.change = c.kind;
+      li.append(el('span', 'sign', SIGNS[c.kind]));
+      const steps = c.kind === 'removed' ? null : parsePath(c.path);
+      if (steps && valueAt(steps) !== undefined) {
+        const a = el('a', 'cpath', c.path);
+        a.href = fragmentOf(steps);
+        li.append(a);
+      } else {
+        li.append(el('span', 'cpath', c.path));
+      }
+      const values = [c.old, c.new].filter((v) => typeof v === 'string');
+      if (values.length) li.append(el('span', 'cvalue', values.join(' \u2192 ')));
+      ul.append(li);
+    }
+    if (changeList.length > MAX_LISTED_CHANGES)
+      ul.append(el('li', 'more', '\u2026 ' + (changeList.length - MAX_LISTED_CHANGES) + ' more'));
+  }
+
   // --- Start ---------------------------------------------------------------
 
   function openFragment() {
@@ -1348,6 +1409,7 @@
   $('title').textContent = rootLabel || 'Value';
   const root = makeItem(data, null, [], undefined);
   tree.append(root);
+  showChanges();
   expand(root);
   if (!openFragment()) select(root, false);
   window.addEventListener('hashchange', openFragment);
