@@ -43,13 +43,18 @@ CANONICALIZE = "mlir::applyPatternsGreedily(*"
 
 
 class Run:
-    def __init__(self, timers, maxrss_kib, wall):
+    def __init__(self, timers, maxrss_kib, wall, nested=None):
         self.timers = timers  # name -> [seconds], in report order
+        self.nested = nested or {}  # the same for the timers nested in them
         self.maxrss_kib = maxrss_kib
         self.wall = wall
 
     def timer(self, name):
         return sum(self.timers.get(name, []))
+
+    def part(self, name):
+        """A timer at any depth (a phase inside another)."""
+        return self.timer(name) + sum(self.nested.get(name, []))
 
     def verify_time(self):
         return statistics.median(self.timers["StripDebugInfo"][1:])
@@ -142,9 +147,17 @@ class Bench:
                      (" ".join(cmd), proc.returncode, stderr[-4000:]))
         start = stderr.find("[\n{\"wall\"")
         timers = {}
-        for entry in json.loads(stderr[start:]):
-            timers.setdefault(entry["name"], []).append(entry["wall"]["duration"])
-        return Run(timers, usage.ru_maxrss, wall)
+        nested = {}
+
+        def collect(entries, into):
+            for entry in entries:
+                if "name" not in entry:
+                    continue
+                into.setdefault(entry["name"], []).append(entry["wall"]["duration"])
+                collect(entry.get("passes", []), nested)
+
+        collect(json.loads(stderr[start:]), timers)
+        return Run(timers, usage.ru_maxrss, wall, nested)
 
     def instructions(self, tool, argv, function=None, serial=True):
         """Instructions that one single-threaded run of `tool` executes under
@@ -522,8 +535,9 @@ class Bench:
                   flush=True)
             return None
         ok = ratio <= goal if relation == "<=" else ratio >= goal
-        print("%-38s ratio %5.2f%-1s  goal %s %.1f%-1s  %-4s  (%s)" %
-              (label, ratio, unit, relation, goal, unit, "ok" if ok else "MISS", detail),
+        print("%-38s ratio %5.2f%-1s  goal %s %s%-1s  %-4s  (%s)" %
+              (label, ratio, unit, relation, ("%.2f" if goal < 1 else "%.1f") % goal, unit,
+               "ok" if ok else "MISS", detail),
               flush=True)
         return ok
 
@@ -687,7 +701,7 @@ def end_to_end_figures(bench, model):
         ev, opt = measure_n(bench, 3, [(bench.om_eval, top),
                                        (bench.om_opt, [model, "--mlir-disable-threading"])])
         ev_wall, opt_wall = [r.wall for r in ev], [r.wall for r in opt]
-        parts = [med(r.timer(timer) for r in ev) for _, timer in EVAL_PARTS]
+        parts = [med(r.part(timer) for r in ev) for _, timer in EVAL_PARTS]
         ratio = med(ev_wall) / med(opt_wall)
         table.append((count, parts, med(ev_wall), med(opt_wall), ratio))
         if count == 8 or (count == allowed and allowed < 8):

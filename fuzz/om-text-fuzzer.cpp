@@ -307,6 +307,9 @@ static void compareLoaders(llvm::StringRef text) {
                             : "the parallel loader differs from the serial "
                               "parse without verification",
                      expected, actual);
+    // What loads without an error loads alike without verification.
+    if (expected.find("error:") == std::string::npos)
+      break;
   }
 }
 

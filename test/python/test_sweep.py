@@ -1,8 +1,14 @@
 """Model.instantiate_many: one evaluation per parameter set, in order."""
 
+import json
+import signal
+import subprocess
+import time
+
 import pytest
 
 import tessark_om
+from conftest import TOOLS_DIR, tool_env
 
 MODEL = """
 om.class @Cache(%kb: !om.integer, %name: !om.string)
@@ -55,3 +61,39 @@ def test_bad_parameter_sets_raise_before_any_evaluation(model):
     with pytest.raises(ValueError, match="Chp"):
         model.instantiate_many("Chp", [{"kb": 1}])
     assert model.instantiate_many("Chip", []) == []
+
+
+# Squares of 2^20-bit integers, a tenth of a second or more each.
+SLOW = """
+om.class @Square(%n: !om.integer) -> (x: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %a = om.integer.shl %one, %n : !om.integer
+  %x = om.integer.mul %a, %a : !om.integer
+  om.class.fields %x : !om.integer
+}
+om.class @Slow(%n: !om.integer) -> () {
+""" + "".join(f"  %s{i} = om.object @Square(%n)"
+              " : (!om.integer) -> !om.class.type<@Square>\n"
+              for i in range(1000)) + "  om.class.fields\n}\n"
+
+
+def test_ctrl_c_stops_every_evaluation_of_a_sweep(tmp_path):
+    model = tmp_path / "slow.mlir"
+    model.write_text(SLOW)
+    sets = tmp_path / "sets.jsonl"
+    sets.write_text("".join(json.dumps({"n": (1 << 20) - i}) + "\n"
+                            for i in range(1, 41)))
+    child = subprocess.Popen(
+        [str(TOOLS_DIR / "om-eval"), str(model), "--class=Slow",
+         f"--sweep={sets}", "--max-integer-bits=4194304", "-o",
+         str(tmp_path / "out.jsonl")],
+        stderr=subprocess.PIPE, text=True, env=tool_env())
+    try:
+        time.sleep(2)
+        child.send_signal(signal.SIGINT)
+        # Far less than forty evaluations take.
+        child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    assert child.returncode == -signal.SIGINT
