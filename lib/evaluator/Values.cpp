@@ -2,6 +2,7 @@
 
 #include "om/Evaluator/Values.h"
 #include "ValueCost.h"
+#include "ValueParts.h"
 #include "om/Diagnostics.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/DenseMap.h"
@@ -12,6 +13,7 @@
 
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
+using namespace tessark::om::evaluator::detail;
 using llvm::cast;
 using llvm::dyn_cast;
 using llvm::isa;
@@ -33,15 +35,16 @@ ValueNode *ObjectValue::getField(StringRef name) const {
 StringRef StringValue::getValue() const {
   if (parts.empty())
     return value;
-  std::call_once(flattened, [&] {
-    value.reserve(size);
+  std::string &text = flat->text;
+  std::call_once(flat->built, [&] {
+    text.reserve(size);
     // Depth first on an explicit stack: concatenations may nest deeply.
     llvm::SmallVector<std::pair<const StringValue *, size_t>> stack = {
         {this, 0}};
     while (!stack.empty()) {
       auto &[string, next] = stack.back();
       if (string->parts.empty()) {
-        value += string->value;
+        text += string->value;
         stack.pop_back();
         continue;
       }
@@ -53,19 +56,20 @@ StringRef StringValue::getValue() const {
       stack.push_back({part, 0});
     }
   });
-  return value;
+  return text;
 }
 
 llvm::ArrayRef<ValueNode *> ListValue::getElements() const {
   if (parts.empty())
     return elements;
-  std::call_once(flattened, [&] {
-    elements.reserve(size);
+  std::vector<ValueNode *> &all = flat->elements;
+  std::call_once(flat->built, [&] {
+    all.reserve(size);
     ListCursor cursor(*this);
     while (const ValueNode *element = cursor.next())
-      elements.push_back(const_cast<ValueNode *>(element));
+      all.push_back(const_cast<ValueNode *>(element));
   });
-  return elements;
+  return all;
 }
 
 const ValueNode *ListCursor::next() {
@@ -124,6 +128,9 @@ struct ValueOwner::Storage {
   llvm::SpecificBumpPtrAllocator<PathValue> paths;
   llvm::SpecificBumpPtrAllocator<ReferenceValue> references;
   llvm::SpecificBumpPtrAllocator<SymbolRefValue> symbolRefs;
+  llvm::SpecificBumpPtrAllocator<FlatText> flatTexts;
+  llvm::SpecificBumpPtrAllocator<FlatElements> flatElements;
+  llvm::SpecificBumpPtrAllocator<PathSteps> pathSteps;
   std::deque<ClassDescription> classes;
   std::deque<std::vector<PathStep>> steps;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
@@ -162,11 +169,12 @@ StringRef ValueOwner::save(StringRef string) {
   return storage->names.insert(string).first->getKey();
 }
 
-SavedSteps ValueOwner::saveSteps(std::vector<PathStep> steps) {
+SavedSteps ValueSharing::saveSteps(ValueOwner &owner,
+                                   std::vector<PathStep> steps) {
   if (steps.empty())
     return SavedSteps();
-  storage->steps.push_back(std::move(steps));
-  return SavedSteps(storage->steps.back());
+  owner.storage->steps.push_back(std::move(steps));
+  return SavedSteps(owner.storage->steps.back());
 }
 
 const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
@@ -213,7 +221,8 @@ StringValue *
 ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
                                uint64_t size) {
   return new (storage->strings.Allocate())
-      StringValue(storage->string, std::move(parts), size);
+      StringValue(storage->string, std::move(parts), size,
+                  new (storage->flatTexts.Allocate()) FlatText());
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,
@@ -228,8 +237,9 @@ ValueOwner::createConcatenation(StringRef elementType,
   uint64_t size = 0;
   for (const ListValue *part : parts)
     size += part->getSize();
-  return new (storage->lists.Allocate()) ListValue(
-      storage->getListType(*this, elementType), std::move(parts), size);
+  return new (storage->lists.Allocate())
+      ListValue(storage->getListType(*this, elementType), std::move(parts),
+                size, new (storage->flatElements.Allocate()) FlatElements());
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
@@ -240,8 +250,9 @@ ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
 }
 
 PathSteps::PathSteps(const BasePathValue *prefix, SavedSteps steps)
-    : prefix(prefix), own(steps.get()), count(prefix ? prefix->steps.count : 0),
-      bytes(prefix ? prefix->steps.bytes : 0) {
+    : prefix(prefix), own(steps.get()),
+      count(prefix ? prefix->steps->count : 0),
+      bytes(prefix ? prefix->steps->bytes : 0) {
   count += own.size();
   for (const PathStep &step : own)
     bytes += step.module.size() + 1 + step.instance.size();
@@ -250,8 +261,8 @@ PathSteps::PathSteps(const BasePathValue *prefix, SavedSteps steps)
 llvm::SmallVector<const PathSteps *> PathSteps::getChain() const {
   // Walked without recursion: base paths may extend each other deeply.
   llvm::SmallVector<const PathSteps *> chain = {this};
-  for (const BasePathValue *base = prefix; base; base = base->steps.prefix)
-    chain.push_back(&base->steps);
+  for (const BasePathValue *base = prefix; base; base = base->steps->prefix)
+    chain.push_back(base->steps);
   std::reverse(chain.begin(), chain.end());
   return chain;
 }
@@ -283,26 +294,33 @@ void PathSteps::appendText(std::string &text) const {
   }
 }
 
-StringRef BasePathValue::getText() const {
-  std::call_once(built, [&] {
-    text.reserve(getTextSize());
-    steps.appendText(text);
-  });
-  return text;
+llvm::ArrayRef<PathStep> BasePathValue::getSteps() const {
+  return steps->get();
 }
+
+uint64_t BasePathValue::getTextSize() const { return steps->getTextSize(); }
+
+StringRef BasePathValue::getText() const {
+  return steps->getText([&](std::string &text) {
+    text.reserve(getTextSize());
+    steps->appendText(text);
+  });
+}
+
+llvm::ArrayRef<PathStep> PathValue::getSteps() const { return steps->get(); }
 
 /// A path string: the steps, each followed by ":", then the module, ">" and
 /// the target, and the field selectors.
 uint64_t PathValue::getTextSize() const {
-  return steps.getTextSize() + (steps.size() ? 1 : 0) + module.size() +
+  return steps->getTextSize() + (steps->size() ? 1 : 0) + module.size() +
          (ref.empty() ? 0 : 1 + ref.size()) + field.size();
 }
 
 StringRef PathValue::getText() const {
-  std::call_once(built, [&] {
+  return steps->getText([&](std::string &text) {
     text.reserve(getTextSize());
-    steps.appendText(text);
-    if (steps.size())
+    steps->appendText(text);
+    if (steps->size())
       text += ':';
     text += module;
     if (!ref.empty()) {
@@ -311,22 +329,21 @@ StringRef PathValue::getText() const {
     }
     text += field;
   });
-  return text;
 }
 
 BasePathValue *ValueOwner::createBasePath(bool frozen,
                                           std::vector<PathStep> steps) {
-  return new (storage->basePaths.Allocate())
-      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, nullptr, saveSteps(std::move(steps)));
+  return ValueSharing::createBasePath(
+      *this, frozen, nullptr, ValueSharing::saveSteps(*this, std::move(steps)));
 }
 
-BasePathValue *ValueOwner::createBasePath(bool frozen,
-                                          const BasePathValue &prefix,
-                                          SavedSteps steps) {
-  return new (storage->basePaths.Allocate())
-      BasePathValue(frozen ? storage->frozenBasePath : storage->basePath,
-                    frozen, &prefix, steps);
+BasePathValue *ValueSharing::createBasePath(ValueOwner &owner, bool frozen,
+                                            const BasePathValue *prefix,
+                                            SavedSteps steps) {
+  ValueOwner::Storage &storage = *owner.storage;
+  return new (storage.basePaths.Allocate()) BasePathValue(
+      frozen ? storage.frozenBasePath : storage.basePath, frozen,
+      new (storage.pathSteps.Allocate()) PathSteps(prefix, steps));
 }
 
 PathValue *ValueOwner::createPath(bool frozen,
@@ -334,20 +351,22 @@ PathValue *ValueOwner::createPath(bool frozen,
                                   std::vector<PathStep> steps,
                                   std::string module, std::string ref,
                                   std::string field) {
-  return new (storage->paths.Allocate())
-      PathValue(frozen ? storage->frozenPath : storage->path, frozen,
-                targetKind, nullptr, saveSteps(std::move(steps)),
-                std::move(module), std::move(ref), std::move(field));
+  return ValueSharing::createPath(
+      *this, frozen, targetKind, nullptr,
+      ValueSharing::saveSteps(*this, std::move(steps)), std::move(module),
+      std::move(ref), std::move(field));
 }
 
-PathValue *ValueOwner::createPath(bool frozen,
-                                  std::optional<TargetKind> targetKind,
-                                  const BasePathValue &prefix, SavedSteps steps,
-                                  std::string module, std::string ref,
-                                  std::string field) {
-  return new (storage->paths.Allocate()) PathValue(
-      frozen ? storage->frozenPath : storage->path, frozen, targetKind, &prefix,
-      steps, std::move(module), std::move(ref), std::move(field));
+PathValue *ValueSharing::createPath(ValueOwner &owner, bool frozen,
+                                    std::optional<TargetKind> targetKind,
+                                    const BasePathValue *prefix,
+                                    SavedSteps steps, std::string module,
+                                    std::string ref, std::string field) {
+  ValueOwner::Storage &storage = *owner.storage;
+  return new (storage.paths.Allocate())
+      PathValue(frozen ? storage.frozenPath : storage.path, frozen, targetKind,
+                new (storage.pathSteps.Allocate()) PathSteps(prefix, steps),
+                std::move(module), std::move(ref), std::move(field));
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {

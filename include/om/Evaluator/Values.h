@@ -44,7 +44,6 @@
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Error.h"
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +52,14 @@
 namespace tessark::om::evaluator {
 
 class ValueOwner;
+
+namespace detail {
+// What values build on first use, private to the library (ValueParts.h).
+struct FlatText;
+struct FlatElements;
+class PathSteps;
+class ValueSharing;
+} // namespace detail
 
 //===----------------------------------------------------------------------===//
 // Values
@@ -129,14 +136,6 @@ private:
 /// An `!om.string`.
 class StringValue : public ValueNode {
 public:
-  StringValue(llvm::StringRef type, std::string value)
-      : ValueNode(Kind::String, type), value(std::move(value)),
-        size(this->value.size()) {}
-  /// The concatenation of `parts`, which it shares rather than copies.
-  StringValue(llvm::StringRef type, std::vector<const StringValue *> parts,
-              uint64_t size)
-      : ValueNode(Kind::String, type), parts(std::move(parts)), size(size) {}
-
   /// The text; a concatenation is flattened on first use.
   llvm::StringRef getValue() const;
   /// The length of the text in bytes, known without flattening.
@@ -148,23 +147,27 @@ public:
   }
 
 private:
-  mutable std::string value;
+  friend class ValueOwner;
+  StringValue(llvm::StringRef type, std::string value)
+      : ValueNode(Kind::String, type), value(std::move(value)),
+        size(this->value.size()) {}
+  /// The concatenation of `parts`, which it shares rather than copies.
+  StringValue(llvm::StringRef type, std::vector<const StringValue *> parts,
+              uint64_t size, detail::FlatText *flat)
+      : ValueNode(Kind::String, type), parts(std::move(parts)), size(size),
+        flat(flat) {}
+
+  std::string value;
   std::vector<const StringValue *> parts;
   uint64_t size;
-  mutable std::once_flag flattened;
+  /// The text of a concatenation, once flattened.
+  detail::FlatText *flat = nullptr;
 };
 
 /// An `!om.list<T>`: its elements, or the lists it concatenates, which it
 /// shares rather than copies.
 class ListValue : public ValueNode {
 public:
-  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
-      : ValueNode(Kind::List, type), elements(std::move(elements)),
-        size(this->elements.size()) {}
-  ListValue(llvm::StringRef type, std::vector<const ListValue *> parts,
-            uint64_t size)
-      : ValueNode(Kind::List, type), parts(std::move(parts)), size(size) {}
-
   /// The elements; a concatenation is flattened on first use. Walk a list
   /// that may be large with a `ListCursor` instead.
   llvm::ArrayRef<ValueNode *> getElements() const;
@@ -182,10 +185,20 @@ public:
   }
 
 private:
-  mutable std::vector<ValueNode *> elements;
+  friend class ValueOwner;
+  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
+      : ValueNode(Kind::List, type), elements(std::move(elements)),
+        size(this->elements.size()) {}
+  ListValue(llvm::StringRef type, std::vector<const ListValue *> parts,
+            uint64_t size, detail::FlatElements *flat)
+      : ValueNode(Kind::List, type), parts(std::move(parts)), size(size),
+        flat(flat) {}
+
+  std::vector<ValueNode *> elements;
   std::vector<const ListValue *> parts;
   uint64_t size;
-  mutable std::once_flag flattened;
+  /// The elements of a concatenation, once flattened.
+  detail::FlatElements *flat = nullptr;
 };
 
 /// Visits the elements of a list in order without flattening it.
@@ -263,91 +276,41 @@ struct PathStep {
   std::string instance;
 };
 
-class BasePathValue;
-
-/// Steps that a `ValueOwner` keeps (`ValueOwner::saveSteps`), which the paths
-/// of that owner share.
-class SavedSteps {
-public:
-  SavedSteps() = default;
-  llvm::ArrayRef<PathStep> get() const { return steps; }
-
-private:
-  friend class ValueOwner;
-  explicit SavedSteps(llvm::ArrayRef<PathStep> steps) : steps(steps) {}
-  llvm::ArrayRef<PathStep> steps;
-};
-
-/// The instance steps of a path: the steps of a base path it extends, which
-/// it shares, then steps of its own, which other paths may share.
-class PathSteps {
-public:
-  PathSteps(const BasePathValue *prefix, SavedSteps steps);
-  /// All the steps; those of an extended base path are copied on first use.
-  llvm::ArrayRef<PathStep> get() const;
-  /// The number of all the steps.
-  uint64_t size() const { return count; }
-  /// The length of the text of all the steps: `module/instance` joined by
-  /// ":".
-  uint64_t getTextSize() const { return count ? bytes + count - 1 : 0; }
-  /// Appends that text to `text`.
-  void appendText(std::string &text) const;
-
-private:
-  /// The chain of steps from the first base path to this one.
-  llvm::SmallVector<const PathSteps *> getChain() const;
-
-  const BasePathValue *prefix;
-  llvm::ArrayRef<PathStep> own;
-  /// The number of all the steps, and the bytes of their modules and
-  /// instances with one "/" each.
-  uint64_t count, bytes;
-  mutable std::vector<PathStep> all;
-  mutable std::once_flag joined;
-};
-
 /// An `!om.basepath` (symbolic) or `!om.frozenbasepath` (frozen).
 class BasePathValue : public ValueNode {
 public:
-  BasePathValue(llvm::StringRef type, bool frozen, const BasePathValue *prefix,
-                SavedSteps steps)
-      : ValueNode(Kind::BasePath, type), frozen(frozen), steps(prefix, steps) {}
-
   bool isFrozen() const { return frozen; }
-  llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
+  /// The instance steps; those of a base path it extends are copied on first
+  /// use.
+  llvm::ArrayRef<PathStep> getSteps() const;
   /// The base path string, such as `Top/core:Core/alu`; built on first use.
   llvm::StringRef getText() const;
   /// The length of the base path string, known without building it.
-  uint64_t getTextSize() const { return steps.getTextSize(); }
+  uint64_t getTextSize() const;
 
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::BasePath;
   }
 
 private:
-  friend class PathSteps;
+  friend class detail::PathSteps;
+  friend class detail::ValueSharing;
+  BasePathValue(llvm::StringRef type, bool frozen, detail::PathSteps *steps)
+      : ValueNode(Kind::BasePath, type), frozen(frozen), steps(steps) {}
+
   bool frozen;
-  PathSteps steps;
-  mutable std::string text;
-  mutable std::once_flag built;
+  /// The steps, shared with the base path this one extends.
+  detail::PathSteps *steps;
 };
 
 /// An `!om.path` (symbolic) or `!om.frozenpath` (frozen).
 class PathValue : public ValueNode {
 public:
-  PathValue(llvm::StringRef type, bool frozen,
-            std::optional<TargetKind> targetKind, const BasePathValue *prefix,
-            SavedSteps steps, std::string module, std::string ref,
-            std::string field)
-      : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(prefix, steps), module(std::move(module)), ref(std::move(ref)),
-        field(std::move(field)) {}
-
   bool isFrozen() const { return frozen; }
   /// The target kind; none for the empty path.
   std::optional<TargetKind> getTargetKind() const { return targetKind; }
   bool isEmpty() const { return !targetKind; }
-  llvm::ArrayRef<PathStep> getSteps() const { return steps.get(); }
+  llvm::ArrayRef<PathStep> getSteps() const;
   /// The module holding the target.
   llvm::StringRef getModule() const { return module; }
   /// The target inside the module, possibly empty.
@@ -365,12 +328,18 @@ public:
   }
 
 private:
+  friend class detail::ValueSharing;
+  PathValue(llvm::StringRef type, bool frozen,
+            std::optional<TargetKind> targetKind, detail::PathSteps *steps,
+            std::string module, std::string ref, std::string field)
+      : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
+        steps(steps), module(std::move(module)), ref(std::move(ref)),
+        field(std::move(field)) {}
+
   bool frozen;
   std::optional<TargetKind> targetKind;
-  PathSteps steps;
+  detail::PathSteps *steps;
   std::string module, ref, field;
-  mutable std::string text;
-  mutable std::once_flag built;
 };
 
 /// An `!om.ref`: the inner symbol `name` of module `module`.
@@ -452,26 +421,15 @@ public:
   ObjectValue *createObject(const ClassDescription *cls);
   /// A base path; its text is rendered by the dialect's path printer.
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
-  /// The base path of the steps of `prefix`, which it shares, then `steps`,
-  /// saved in this owner.
-  BasePathValue *createBasePath(bool frozen, const BasePathValue &prefix,
-                                SavedSteps steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
                         std::vector<PathStep> steps, std::string module,
                         std::string ref, std::string field);
-  /// The path of the steps of `prefix`, which it shares, then `steps`, saved
-  /// in this owner.
-  PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
-                        const BasePathValue &prefix, SavedSteps steps,
-                        std::string module, std::string ref, std::string field);
   /// The empty path.
   PathValue *createEmptyPath(bool frozen);
   ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
   SymbolRefValue *createSymbolRef(llvm::StringRef name);
 
-  /// Keeps `steps` in this owner, for paths to share.
-  SavedSteps saveSteps(std::vector<PathStep> steps);
   /// Copies a class description into this owner.
   const ClassDescription *saveClass(ClassDescription cls);
   /// Copies a string into this owner, once per distinct string.
@@ -482,6 +440,7 @@ public:
                                    llvm::ArrayRef<const ValueNode *> actuals);
 
 private:
+  friend class detail::ValueSharing;
   ValueOwner();
   struct Storage;
   std::unique_ptr<Storage> storage;

@@ -6,11 +6,14 @@
 //===----------------------------------------------------------------------===//
 
 #include "Rules.h"
+#include "../ValueParts.h"
 #include "hw/HWOps.h"
 
 using namespace mlir;
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
+using tessark::om::evaluator::detail::SavedSteps;
+using tessark::om::evaluator::detail::ValueSharing;
 
 namespace {
 
@@ -76,7 +79,7 @@ FailureOr<const ResolvedPath *> resolveHierPath(RuleContext &context,
     }
     steps.push_back({moduleName.str(), name.str()});
   }
-  resolved.steps = context.getOwner().saveSteps(std::move(steps));
+  resolved.steps = ValueSharing::saveSteps(context.getOwner(), std::move(steps));
   return &hierPaths.try_emplace(key, std::move(resolved)).first->second;
 }
 
@@ -98,10 +101,10 @@ FailureOr<ValueNode *> evaluateSymbolicPath(RuleContext &context,
                                     path.ref.size()))))
     return failure();
   if (!kind)
-    return context.getOwner().createBasePath(/*frozen=*/false, base,
-                                             path.steps);
-  return context.getOwner().createPath(/*frozen=*/false, kind, base,
-                                       path.steps, path.module, path.ref, "");
+    return ValueSharing::createBasePath(context.getOwner(), /*frozen=*/false,
+                                        &base, path.steps);
+  return ValueSharing::createPath(context.getOwner(), /*frozen=*/false, kind,
+                                  &base, path.steps, path.module, path.ref, "");
 }
 
 /// The steps of `path`, saved once per path; adds the size of their text and
@@ -119,7 +122,8 @@ SavedSteps getFrozenSteps(RuleContext &context, const BasePathValue &base,
           {element.module.getValue().str(), element.instance.getValue().str()});
       resolved.bytes += element.module.size() + element.instance.size() + 2;
     }
-    resolved.steps = context.getOwner().saveSteps(std::move(steps));
+    resolved.steps =
+        ValueSharing::saveSteps(context.getOwner(), std::move(steps));
   }
   bytes += base.getTextSize() + resolved.bytes;
   return resolved.steps;
@@ -164,7 +168,8 @@ struct FrozenBasePathRule
         context, prefix, cast<FrozenBasePathCreateOp>(op).getPath(), bytes);
     if (failed(context.charge(op, ValueCost::pathCreation(bytes))))
       return failure();
-    return context.getOwner().createBasePath(/*frozen=*/true, prefix, steps);
+    return ValueSharing::createBasePath(context.getOwner(), /*frozen=*/true,
+                                        &prefix, steps);
   }
 };
 
@@ -179,9 +184,9 @@ struct FrozenPathRule
     SavedSteps steps = getFrozenSteps(context, prefix, create.getPath(), bytes);
     if (failed(context.charge(op, ValueCost::pathCreation(bytes))))
       return failure();
-    return context.getOwner().createPath(
-        /*frozen=*/true, create.getTargetKind(), prefix, steps,
-        create.getModule().str(), create.getRef().str(),
+    return ValueSharing::createPath(
+        context.getOwner(), /*frozen=*/true, create.getTargetKind(), &prefix,
+        steps, create.getModule().str(), create.getRef().str(),
         create.getField().str());
   }
 };
