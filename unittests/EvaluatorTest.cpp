@@ -7,6 +7,9 @@
 #include "mlir/Parser/Parser.h"
 #include "om/InitAllDialects.h"
 #include "om/Tools/EvalMain.h"
+#include "om/Tools/LinkMain.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/FileUtilities.h"
 #include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
 #include <random>
@@ -508,6 +511,35 @@ TEST(EvaluatorWriterTest, OutputLimitPastTheBuffer) {
   }
 }
 
+// A bounded stream passes on exactly the first `limit` bytes, whether they
+// come in small writes, in one write across the limit or past its buffer,
+// and counts every byte written.
+TEST(EvaluatorWriterTest, BoundedStream) {
+  for (size_t piece : {1, 7, 5000}) {
+    std::string out;
+    llvm::raw_string_ostream os(out);
+    {
+      ev::BoundedOStream bounded(os, 100);
+      std::string chunk(piece, 'x');
+      for (size_t written = 0; written < 10000; written += piece)
+        bounded << chunk;
+      EXPECT_TRUE(bounded.exceeded());
+      EXPECT_GE(bounded.tell(), 10000u);
+      EXPECT_EQ(llvm::toString(bounded.checkLimit()),
+                "the output exceeds the limit of 100 bytes");
+    }
+    EXPECT_EQ(out, std::string(100, 'x')) << piece;
+  }
+  std::string out;
+  llvm::raw_string_ostream os(out);
+  ev::BoundedOStream exact(os, 3);
+  exact << "abc";
+  EXPECT_FALSE(exact.exceeded());
+  EXPECT_FALSE(bool(exact.checkLimit()));
+  exact.flush();
+  EXPECT_EQ(out, "abc");
+}
+
 // Concatenations share their parts: a cursor, flattening, lookups and the
 // writer see the elements in order, and strings flatten to their text.
 TEST(EvaluatorValuesTest, SharedConcatenations) {
@@ -573,5 +605,44 @@ TEST(EvalMainTest, RunsFromAConfig) {
   EXPECT_TRUE(failed(
       ev::evalMain(os, llvm::MemoryBuffer::getMemBuffer(kModel, "model.mlir"),
                    registry, config)));
+  EXPECT_EQ(output, "");
+}
+
+// The om-link entry point runs from a config: a declaration in one file is
+// resolved by the definition in another; one that disagrees fails without
+// output.
+TEST(LinkMainTest, RunsFromAConfig) {
+  auto writeFile = [](llvm::StringRef text, llvm::SmallString<128> &path) {
+    int fd;
+    ASSERT_FALSE(llvm::sys::fs::createTemporaryFile("link", "mlir", fd, path));
+    llvm::raw_fd_ostream os(fd, /*shouldClose=*/true);
+    os << text;
+  };
+  llvm::SmallString<128> user, definition, other;
+  writeFile("om.class.extern @A(%n: !om.integer) -> (n: !om.integer) {}\n"
+            "om.class @Top() -> () { om.class.fields }\n",
+            user);
+  writeFile("om.class @A(%n: !om.integer) -> (n: !om.integer) {\n"
+            "  om.class.fields %n : !om.integer\n}\n",
+            definition);
+  writeFile("om.class @A(%s: !om.string) -> (s: !om.string) {\n"
+            "  om.class.fields %s : !om.string\n}\n",
+            other);
+  llvm::FileRemover removeUser(user), removeDefinition(definition),
+      removeOther(other);
+  DialectRegistry registry;
+  tessark::registerAllDialects(registry);
+  tessark::om::LinkConfig config;
+  config.inputFilenames = {user.str().str(), definition.str().str()};
+  std::string output;
+  llvm::raw_string_ostream os(output);
+  EXPECT_TRUE(succeeded(tessark::om::linkMain(os, registry, config)));
+  EXPECT_NE(output.find("om.class @A(%n: !om.integer)"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("om.class.extern"), std::string::npos) << output;
+
+  config.inputFilenames = {user.str().str(), other.str().str()};
+  output.clear();
+  EXPECT_TRUE(failed(tessark::om::linkMain(os, registry, config)));
   EXPECT_EQ(output, "");
 }
