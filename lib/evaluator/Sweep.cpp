@@ -9,6 +9,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "om/Evaluator/Sweep.h"
+#include "om/Evaluator/Rules.h"
+#include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
 #include "llvm/Support/Threading.h"
 #include <condition_variable>
@@ -63,6 +65,10 @@ void tessark::om::evaluator::evaluateMany(ModuleOp module, ClassLike cls,
     currentDiagnostics->push_back(std::move(diag));
     return success();
   });
+  // The rules are added to the context here, before any thread reads it.
+  DialectRegistry rules;
+  registerEvaluationRules(rules);
+  context->appendDialectRegistry(rules);
   // Evaluations on several threads need the context's locking uniquer.
   unsigned threads = context->isMultithreadingEnabled() ? options.threads : 1;
   if (threads == 1 || count <= 1) {
