@@ -24,7 +24,8 @@ StringRef TypeNames::get(Type type) {
     auto isPlain = [](char c) {
       return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
     };
-    if (!name.empty() && !llvm::isDigit(name.front()) &&
+    if (!name.empty() &&
+        (llvm::isAlpha(name.front()) || name.front() == '_') &&
         llvm::all_of(name, isPlain)) {
       std::string &text = it->second;
       text.reserve(name.size() + 17);

@@ -7,6 +7,7 @@
 #include "om/OMUtils.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringSet.h"
 #include <deque>
@@ -242,10 +243,31 @@ ValueOwner::createConcatenation(StringRef elementType,
                 size, new (storage->flatElements.Allocate()) FlatElements());
 }
 
+/// `!om.class.type<@NAME>` as MLIR prints it: the name bare when it is an
+/// identifier, else as a quoted string.
+static std::string classTypeText(StringRef name) {
+  std::string text = "!om.class.type<@";
+  llvm::raw_string_ostream os(text);
+  bool bare = !name.empty() &&
+              (llvm::isAlpha(name.front()) || name.front() == '_') &&
+              llvm::all_of(name, [](char c) {
+                return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
+              });
+  if (bare) {
+    os << name;
+  } else {
+    os << '"';
+    llvm::printEscapedString(name, os);
+    os << '"';
+  }
+  os << '>';
+  return text;
+}
+
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
   StringRef &type = storage->objectTypes[cls];
   if (type.empty())
-    type = save("!om.class.type<@" + cls->name + ">");
+    type = save(classTypeText(cls->name));
   return new (storage->objects.Allocate()) ObjectValue(type, cls);
 }
 

@@ -103,8 +103,14 @@ private:
 
 Type GraphBuilder::typeOf(const ev::ValueNode *node) {
   auto [it, inserted] = types.try_emplace(node->getType());
-  if (inserted)
-    it->second = getFrozenType(parseType(node->getType(), context));
+  if (inserted) {
+    Type type = parseType(node->getType(), context);
+    // An object's class type is known without its text.
+    if (auto *object = dyn_cast<ev::ObjectValue>(node); !type && object)
+      type = ClassType::get(context, FlatSymbolRefAttr::get(
+                                         context, object->getClassName()));
+    it->second = type ? getFrozenType(type) : Type();
+  }
   return it->second;
 }
 
