@@ -112,7 +112,7 @@ const RuleTable::Rule &RuleTable::lookup(Operation &op) {
   rule = {nullptr, true, true, false, isa<PropertyAssertOp>(op)};
   if (std::optional<RegisteredOperationName> name =
           op.getName().getRegisteredInfo())
-    rule.concept = name->getInterface<EvaluationOpInterface>();
+  rule.concept = name->getInterface<EvaluationOpInterface>();
   if (rule.concept) {
     EvaluationOpInterface interface(&op, rule.concept);
     rule.needsOperands = interface.needsOperands();
@@ -122,8 +122,7 @@ const RuleTable::Rule &RuleTable::lookup(Operation &op) {
   return rule;
 }
 
-ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc,
-                     RuleTable &rules)
+ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules)
     : op(op), desc(desc) {
   Block *body = op.getBodyBlock();
   numArgs = body->getNumArguments();
@@ -165,8 +164,7 @@ ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc,
       slot += numResults;
       // A rule computes one result.
       if (numResults == 1)
-        entry.rule = rule.concept;
-
+      entry.rule = rule.concept;
     }
     ops.push_back(entry);
   }

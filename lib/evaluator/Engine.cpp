@@ -18,9 +18,9 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "om/Evaluator/Engine.h"
 #include "ClassPlan.h"
 #include "RuleContext.h"
-#include "om/Evaluator/Engine.h"
 #include "om/Evaluator/Rules.h"
 #include "llvm/ADT/BitVector.h"
 #include <deque>
@@ -44,75 +44,6 @@ Evaluator::Evaluator(ModuleOp module, EvaluatorOptions options)
 }
 
 Evaluator::~Evaluator() = default;
-
-std::vector<ClassDescription> Evaluator::getClasses() const {
-  std::vector<ClassDescription> classes;
-  TypeNames types;
-  ModuleOp moduleOp = module;
-  for (Operation &op : *moduleOp.getBody())
-    if (auto cls = dyn_cast<ClassLike>(op))
-      classes.push_back(describeClass(cls, types));
-  return classes;
-}
-
-std::vector<StringRef> Evaluator::getClassNames() const {
-  std::vector<StringRef> names;
-  ModuleOp moduleOp = module;
-  for (Operation &op : *moduleOp.getBody())
-    if (auto cls = dyn_cast<ClassLike>(op))
-      names.push_back(cls.getSymName());
-  return names;
-}
-
-ClassLike Evaluator::lookupClass(StringRef name) const {
-  ModuleOp moduleOp = module;
-  return symbolTables->lookupSymbolIn<ClassLike>(
-      moduleOp, StringAttr::get(moduleOp.getContext(), name));
-}
-
-//===----------------------------------------------------------------------===//
-// The rule context
-//===----------------------------------------------------------------------===//
-
-RuleContext::~RuleContext() = default;
-
-LogicalResult RuleContext::exceedsBudget(Operation *op) {
-  return fail(op) << "evaluation exceeds the size limit of "
-                  << options.maxTotalBytes << " bytes";
-}
-
-LogicalResult RuleContext::integerTooWide(Operation *op, uint64_t width) {
-  return fail(op) << "integer of " << width << " bits exceeds the limit of "
-                  << options.maxIntegerBits << " bits";
-}
-
-LogicalResult RuleContext::checkStringSize(Operation *op, uint64_t bytes) {
-  if (bytes <= options.maxStringBytes)
-    return success();
-  return fail(op) << "string of " << bytes << " bytes exceeds the limit of "
-                  << options.maxStringBytes << " bytes";
-}
-
-LogicalResult RuleContext::checkListSize(Operation *op, uint64_t size) {
-  if (size <= options.maxListElements)
-    return success();
-  return op->emitError("list of ") << size << " elements exceeds the limit of "
-                                   << options.maxListElements << " elements";
-}
-
-StringRef RuleContext::getTypeName(Type type) {
-  auto [it, inserted] = typeNames.try_emplace(type);
-  if (inserted)
-    it->second = owner->save(typeToString(type));
-  return it->second;
-}
-
-ValueNode *RuleContext::getUnknown(Type type) {
-  ValueNode *&unknown = unknowns[type];
-  if (!unknown)
-    unknown = owner->createUnknown(getTypeName(type));
-  return unknown;
-}
 
 //===----------------------------------------------------------------------===//
 // Evaluation
@@ -348,9 +279,9 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
       return success();
     if (failed(checkCancelled()))
       return failure();
-    FailureOr<ValueNode *> value =
-        apply(instance, entry,
-              entry.needsOperands ? ArrayRef(operands) : ArrayRef<ValueNode *>());
+    FailureOr<ValueNode *> value = apply(
+        instance, entry,
+        entry.needsOperands ? ArrayRef(operands) : ArrayRef<ValueNode *>());
     if (failed(value))
       return failure();
     if (*value) {
@@ -407,8 +338,8 @@ std::string Evaluation::describeCycle(Instance *instance, unsigned slot) {
       chain += " -> ... (" + std::to_string(length - kMaxNamed) + " more)";
       break;
     }
-    chain += " -> " + describeSlot(start[i].instance, start[i].slot,
-                                   instance->place);
+    chain += " -> " +
+             describeSlot(start[i].instance, start[i].slot, instance->place);
   }
   return chain + " -> " + first;
 }
@@ -518,8 +449,8 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
 FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
   const ClassDescription *desc =
       getDescription(lookupClass(op.getClassNameAttr()));
-  if (failed(charge(op, ValueCost::object(desc->fields.size()) +
-                            originCost(0))))
+  if (failed(
+          charge(op, ValueCost::object(desc->fields.size()) + originCost(0))))
     return failure();
   ObjectValue *object = owner->createObject(desc);
   ObjectSource &source = sources[object];
@@ -679,9 +610,9 @@ void Evaluation::reportAssertions(Instance *instance,
     ValueNode *lhs = instance->slots[compared[0]];
     ValueNode *rhs = instance->slots[compared[1]];
     if (lhs && rhs)
-      diag.attachNote(eq->op->getLoc()) << "compared values: "
-                                        << describeValue(lhs) << " and "
-                                        << describeValue(rhs);
+      diag.attachNote(eq->op->getLoc())
+          << "compared values: " << describeValue(lhs) << " and "
+          << describeValue(rhs);
   }
   for (const OpPlan *other : assertions.drop_front())
     diag.attachNote(other->op->getLoc())

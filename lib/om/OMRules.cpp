@@ -67,8 +67,8 @@ APSInt tessark::om::extendToWidth(const APSInt &value, unsigned width) {
   return value.extend(width);
 }
 
-std::pair<APSInt, APSInt>
-tessark::om::extendToCommonWidth(const APSInt &lhs, const APSInt &rhs) {
+std::pair<APSInt, APSInt> tessark::om::extendToCommonWidth(const APSInt &lhs,
+                                                           const APSInt &rhs) {
   unsigned width = std::max(lhs.getBitWidth(), rhs.getBitWidth());
   return {extendToWidth(lhs, width), extendToWidth(rhs, width)};
 }

@@ -23,8 +23,8 @@ FailureOr<ValueNode *> evaluateAttr(RuleContext &context, Operation *op,
                                     Attribute attr, unsigned depth) {
   constexpr unsigned kMaxConstantDepth = 512;
   if (depth > kMaxConstantDepth)
-    return context.fail(op) << "constant nested more than "
-                            << kMaxConstantDepth << " levels deep";
+    return context.fail(op) << "constant nested more than " << kMaxConstantDepth
+                            << " levels deep";
   ValueOwner &owner = context.getOwner();
   if (auto integer = dyn_cast<tessark::om::IntegerAttr>(attr)) {
     mlir::IntegerAttr value = integer.getValue();

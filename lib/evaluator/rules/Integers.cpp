@@ -76,7 +76,7 @@ template <typename... OpTs> void attach(MLIRContext &context) {
 
 void tessark::om::evaluator::registerIntegerRules(DialectRegistry &registry) {
   registry.addExtension(+[](MLIRContext *context, OMDialect *) {
-    attach<IntegerAddOp, IntegerMulOp, IntegerShrOp, IntegerShlOp,
-           IntegerAndOp, IntegerOrOp, IntegerXorOp>(*context);
+    attach<IntegerAddOp, IntegerMulOp, IntegerShrOp, IntegerShlOp, IntegerAndOp,
+           IntegerOrOp, IntegerXorOp>(*context);
   });
 }

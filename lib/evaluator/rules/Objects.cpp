@@ -34,7 +34,8 @@ struct ElaboratedRule
   bool needsOperands(Operation *) const { return false; }
 };
 
-struct FieldRule : EvaluationOpInterface::ExternalModel<FieldRule, ObjectFieldOp> {
+struct FieldRule
+    : EvaluationOpInterface::ExternalModel<FieldRule, ObjectFieldOp> {
   FailureOr<ValueNode *> evaluate(Operation *op, RuleContext &context,
                                   ArrayRef<ValueNode *> operands) const {
     return context.readField(cast<ObjectFieldOp>(op),

@@ -5,8 +5,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "Rules.h"
 #include "../ValueParts.h"
+#include "Rules.h"
 #include "hw/HWOps.h"
 
 using namespace mlir;
@@ -38,10 +38,9 @@ struct ResolvedPaths : RuleState {
 /// path. Each element `@M::@s` is the step (M, s); for a target kind that
 /// refers to a name in a module the last element gives the module and the
 /// name, and a flat last element `@M` gives the target module.
-FailureOr<const ResolvedPath *> resolveHierPath(RuleContext &context,
-                                                Operation *op,
-                                                FlatSymbolRefAttr target,
-                                                std::optional<TargetKind> kind) {
+FailureOr<const ResolvedPath *>
+resolveHierPath(RuleContext &context, Operation *op, FlatSymbolRefAttr target,
+                std::optional<TargetKind> kind) {
   bool named = kind && (*kind == TargetKind::reference ||
                         *kind == TargetKind::member_reference ||
                         *kind == TargetKind::dont_touch);
@@ -79,13 +78,13 @@ FailureOr<const ResolvedPath *> resolveHierPath(RuleContext &context,
     }
     steps.push_back({moduleName.str(), name.str()});
   }
-  resolved.steps = ValueSharing::saveSteps(context.getOwner(), std::move(steps));
+  resolved.steps =
+      ValueSharing::saveSteps(context.getOwner(), std::move(steps));
   return &hierPaths.try_emplace(key, std::move(resolved)).first->second;
 }
 
 /// Appends the steps of the `hw.hierpath` `target` to `base`, sharing both.
-FailureOr<ValueNode *> evaluateSymbolicPath(RuleContext &context,
-                                            Operation *op,
+FailureOr<ValueNode *> evaluateSymbolicPath(RuleContext &context, Operation *op,
                                             FlatSymbolRefAttr target,
                                             std::optional<TargetKind> kind,
                                             const ValueNode *baseValue) {
@@ -96,9 +95,9 @@ FailureOr<ValueNode *> evaluateSymbolicPath(RuleContext &context,
     return failure();
   const ResolvedPath &path = **resolved;
   uint64_t bytes = base.getTextSize() + path.bytes;
-  if (failed(context.charge(op, ValueCost::pathCreation(
-                                    bytes + path.module.size() +
-                                    path.ref.size()))))
+  if (failed(context.charge(op,
+                            ValueCost::pathCreation(bytes + path.module.size() +
+                                                    path.ref.size()))))
     return failure();
   if (!kind)
     return ValueSharing::createBasePath(context.getOwner(), /*frozen=*/false,
@@ -198,8 +197,8 @@ void tessark::om::evaluator::registerPathRules(DialectRegistry &registry) {
     BasePathCreateOp::attachInterface<BasePathRule>(*context);
     PathCreateOp::attachInterface<PathRule>(*context);
     EmptyPathOp::attachInterface<EmptyPathRule<EmptyPathOp, false>>(*context);
-    FrozenEmptyPathOp::attachInterface<
-        EmptyPathRule<FrozenEmptyPathOp, true>>(*context);
+    FrozenEmptyPathOp::attachInterface<EmptyPathRule<FrozenEmptyPathOp, true>>(
+        *context);
     FrozenBasePathCreateOp::attachInterface<FrozenBasePathRule>(*context);
     FrozenPathCreateOp::attachInterface<FrozenPathRule>(*context);
   });
