@@ -186,7 +186,7 @@ public:
   void integer(uint64_t magnitude, bool negative);
 
   /// The bytes written, those still in the buffer included.
-  uint64_t tell() const { return os.tell() + (cur - buffer.get()); }
+  uint64_t tell() const { return passed + (cur - buffer.get()); }
   bool exceeded() const { return tell() > os.getLimit(); }
   /// Passes the buffer on.
   void flush();
@@ -239,6 +239,8 @@ private:
   unsigned indent;
   std::unique_ptr<char[]> buffer;
   char *cur, *end;
+  /// The bytes `os` has received.
+  uint64_t passed;
   /// ",\n" and the spaces of `kMaxIndentLevels` levels, at most
   /// `kMaxIndentRun` of them.
   std::string indentRun;
@@ -250,7 +252,7 @@ private:
 
 JSONText::JSONText(BoundedOStream &os, unsigned indent)
     : os(os), indent(indent), buffer(new char[kBufferBytes]), cur(buffer.get()),
-      end(buffer.get() + kBufferBytes) {
+      end(buffer.get() + kBufferBytes), passed(os.tell()) {
   if (indent)
     indentRun =
         ",\n" +
@@ -263,6 +265,7 @@ void JSONText::flush() {
   if (cur == buffer.get())
     return;
   os.write(buffer.get(), cur - buffer.get());
+  passed += cur - buffer.get();
   cur = buffer.get();
 }
 
@@ -270,6 +273,7 @@ void JSONText::appendSlow(const char *data, size_t size) {
   flush();
   if (size >= kBufferBytes) {
     os.write(data, size);
+    passed += size;
     return;
   }
   std::memcpy(cur, data, size);
@@ -300,6 +304,13 @@ void JSONText::newline(bool comma) {
 void JSONText::escaped(const char *begin, const char *end) {
   static constexpr char hex[] = "0123456789abcdef";
   const char *p = begin;
+  // Short text, the most common, is copied as it is scanned.
+  if (end - begin < 8 && size_t(this->end - cur) >= size_t(end - begin)) {
+    while (p != end && !kEscape[static_cast<unsigned char>(*p)])
+      *cur++ = *p++;
+    if (p == end)
+      return;
+  }
   while (true) {
     const char *run = p;
     p = plainRun(begin, p, end);
