@@ -402,6 +402,7 @@ class Bench:
         results = [self.line("7e. instructions per evaluated op",
                              "%.0f (callgrind, %d ops)" % (per_op, ops),
                              per_op, "<=", 1800)]
+        results.append(self.json_cost_figure(model))
         shapes = os.path.join(HERE, "..", "test", "Evaluator", "Inputs", "shapes.py")
         steps = self.args.n
         for shape in ("list-append", "string-append"):
@@ -419,6 +420,24 @@ class Bench:
                                      (steps, counts[0] / 1e6, counts[1] / 1e6),
                                      counts[1] / counts[0], "<=", 2.2))
         return results
+
+    def json_cost_figure(self, model):
+        """7h: instructions inside the JSON writer per byte it writes for the
+        model's class Top, default layout; the one-line form for information."""
+        counts, sizes = [], []
+        for flags in ([], ["--indent=0"]):
+            argv = [model, "--class=Top"] + flags
+            out = os.path.join(self.work, "out.json")
+            self.run(self.om_eval, argv + ["-o", out])
+            sizes.append(os.path.getsize(out))
+            os.remove(out)
+            counts.append(self.instructions(self.om_eval, argv,
+                                            "tessark::om::evaluator::writeJSON*",
+                                            serial=False))
+        return self.line("7h. JSON instructions per output byte",
+                         "%.1f M for %.1f MiB (callgrind); --indent=0 %.1f per byte" %
+                         (counts[0] / 1e6, sizes[0] / 2**20, counts[1] / sizes[1]),
+                         counts[0] / sizes[0], "<=", 15)
 
     def python_memory_figure(self, model, om_eval_mem):
         """7g: the peak memory of Python's load + instantiate + to_json

@@ -10,7 +10,9 @@
 #include "om/Tools/LinkMain.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/FileUtilities.h"
+#include "llvm/Support/JSON.h"
 #include "gtest/gtest.h"
+#include <random>
 
 using namespace mlir;
 using namespace tessark::om;
@@ -398,6 +400,115 @@ TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
   }
   ASSERT_FALSE(
       bool(ev::writeJSON(llvm::nulls(), *root, {/*indent=*/2, full.size()})));
+}
+
+/// The JSON of `value` on one line, without the final newline.
+static std::string compactJSON(const ev::ValueNode &value) {
+  std::string json;
+  llvm::raw_string_ostream os(json);
+  EXPECT_FALSE(bool(ev::writeJSON(os, value, {/*indent=*/0})));
+  json.pop_back();
+  return json;
+}
+
+// Strings and integers are written as `llvm::json` and `APInt` write them:
+// random strings of plain runs, escapes and valid and broken UTF-8 cut at
+// every position of the writer's eight-byte words, invalid UTF-8 replaced
+// as `llvm::json::fixUTF8` replaces it; integers at the edges of 64 bits,
+// of zero bits and of hundreds.
+TEST(EvaluatorWriterTest, StringsAndIntegersAsLLVMWritesThem) {
+  auto owner = ev::ValueOwner::create();
+  const char *pieces[] = {"a",
+                          "0123456789",
+                          "\"",
+                          "\\",
+                          "\n",
+                          "\t",
+                          "\r",
+                          "\b",
+                          "\f",
+                          "\x01",
+                          "\x1f",
+                          "\x7f",
+                          "\xc3\xa9",
+                          "\xe2\x82\xac",
+                          "\xf0\x9f\x98\x80",
+                          "\xc3",
+                          "\xa9",
+                          "\xc0\x80",
+                          "\xed\xa0\x80",
+                          "\xf4\x90\x80\x80",
+                          "\xe0\x80\x80",
+                          "\xff",
+                          "\xf0\x9f\x98"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int n = random() % 12; n; --n) {
+      const char *piece = pieces[random() % std::size(pieces)];
+      text += random() % 3 ? std::string(random() % 9, 'x') : "";
+      text += piece;
+    }
+    std::string expected;
+    llvm::raw_string_ostream os(expected);
+    llvm::json::OStream(os).value(
+        llvm::json::isUTF8(text) ? text : llvm::json::fixUTF8(text));
+    ASSERT_EQ(compactJSON(*owner->createString(text)), expected)
+        << llvm::json::fixUTF8(text);
+  }
+
+  auto check = [&](const llvm::APSInt &value) {
+    llvm::SmallString<64> expected;
+    value.toString(expected, 10, value.isSigned());
+    EXPECT_EQ(compactJSON(*owner->createOMInteger(value)), expected.str());
+  };
+  for (unsigned width : {0u, 1u, 7u, 63u, 64u, 65u, 128u, 300u})
+    for (bool isUnsigned : {false, true}) {
+      if (!width) {
+        check(llvm::APSInt(llvm::APInt(0u, uint64_t(0)), isUnsigned));
+        continue;
+      }
+      for (llvm::APInt value :
+           {llvm::APInt::getZero(width), llvm::APInt::getAllOnes(width),
+            llvm::APInt::getSignedMinValue(width),
+            llvm::APInt::getSignedMaxValue(width),
+            llvm::APInt::getOneBitSet(width, width - 1) - 1})
+        check(llvm::APSInt(value, isUnsigned));
+    }
+  // Around the 19-digit parts of wide integers.
+  llvm::APInt ten(300, 10), power(300, 1);
+  for (int digits = 0; digits < 80; ++digits, power *= ten)
+    for (llvm::APInt value : {power - 1, power, power + 1, -power}) {
+      check(llvm::APSInt(value, /*isUnsigned=*/false));
+      check(llvm::APSInt(value, /*isUnsigned=*/true));
+    }
+}
+
+// Past the writer's buffer, the stream still gets the first `limit` bytes
+// of the output, for limits inside a buffer and past a long string.
+TEST(EvaluatorWriterTest, OutputLimitPastTheBuffer) {
+  auto owner = ev::ValueOwner::create();
+  std::vector<ev::ValueNode *> elements;
+  for (int i = 0; i < 20000; ++i)
+    elements.push_back(owner->createString("element " + std::to_string(i)));
+  elements.push_back(owner->createString(std::string(200000, 'y')));
+  elements.push_back(owner->createString("last"));
+  ev::ListValue *list = owner->createList("!om.string", elements);
+
+  std::string full;
+  llvm::raw_string_ostream fullOs(full);
+  ASSERT_FALSE(bool(ev::writeJSON(fullOs, *list)));
+  ASSERT_GT(full.size(), 500000u);
+  for (uint64_t limit :
+       {uint64_t(40000), uint64_t(400001), uint64_t(full.size() - 1)}) {
+    std::string limited;
+    llvm::raw_string_ostream limitedOs(limited);
+    llvm::Error error = ev::writeJSON(limitedOs, *list, {2, limit});
+    EXPECT_EQ(llvm::toString(std::move(error)),
+              "the output exceeds the limit of " + std::to_string(limit) +
+                  " bytes");
+    EXPECT_EQ(limited, full.substr(0, limit));
+  }
 }
 
 // A bounded stream passes on exactly the first `limit` bytes, whether they

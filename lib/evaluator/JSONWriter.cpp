@@ -8,15 +8,29 @@
 // A first walk finds those objects. Everything goes through a
 // `BoundedOStream`, and the walk stops as soon as it is past its limit.
 //
+// Output is a few instructions per byte: text is assembled in a buffer of the
+// writer's own and passed on in large blocks; a string is scanned eight bytes
+// at a time and its plain runs are copied whole, so only the bytes to escape
+// and the non-ASCII ones are looked at one by one; a newline and its
+// indentation are one copy from a prepared run of spaces; integers of up to
+// 64 bits are converted without `APInt`. Any value may hold invalid UTF-8
+// (string attributes and symbol names may, and so may values a client
+// builds), which must not reach the output: the scan checks every non-ASCII
+// sequence it meets and writes a string with an invalid one as
+// `llvm::json::fixUTF8` repairs it, so ASCII text costs nothing for the check.
+//
 //===----------------------------------------------------------------------===//
 
 #include "om/Evaluator/Writers.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallString.h"
-#include "llvm/ADT/StringExtras.h"
-#include "llvm/Support/Format.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Support/Compiler.h"
 #include "llvm/Support/JSON.h"
+#include <cstring>
+#include <memory>
 
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
@@ -27,15 +41,124 @@ using llvm::StringRef;
 
 /// Nesting levels past this one keep its indentation.
 static constexpr size_t kMaxIndentLevels = 32;
+/// The writer's own buffer, passed on whenever it is full.
+static constexpr size_t kBufferBytes = 32 * 1024;
+/// The longest newline-and-indentation written in one copy.
+static constexpr size_t kMaxIndentRun = 1024;
+
+//===----------------------------------------------------------------------===//
+// Strings
+//===----------------------------------------------------------------------===//
+
+/// How each byte is written inside a JSON string: 0 as it is, the character
+/// after the backslash of its escape, or `kLead` for a byte of a non-ASCII
+/// sequence, which is checked first. The escapes are those of `llvm::json`.
+static constexpr char kLead = 1;
+static constexpr struct EscapeTable {
+  char entry[256] = {};
+  constexpr EscapeTable() {
+    for (unsigned c = 0; c < 0x20; ++c)
+      entry[c] = 'u';
+    entry[unsigned('\t')] = 't';
+    entry[unsigned('\n')] = 'n';
+    entry[unsigned('\r')] = 'r';
+    entry[unsigned('"')] = '"';
+    entry[unsigned('\\')] = '\\';
+    for (unsigned c = 0x80; c < 0x100; ++c)
+      entry[c] = kLead;
+  }
+  char operator[](unsigned char c) const { return entry[c]; }
+} kEscape;
+
+/// Whether any of the eight bytes of `word` is below 0x20, '"', '\\' or not
+/// ASCII. Subtracting may borrow into a higher byte only from a byte that is
+/// itself flagged, so the answer is exact.
+static bool needsCare(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101, highs = ones * 0x80;
+  uint64_t control = word - ones * 0x20;
+  uint64_t quote = (word ^ (ones * '"')) - ones;
+  uint64_t backslash = (word ^ (ones * '\\')) - ones;
+  return (word | control | quote | backslash) & highs;
+}
+
+static uint64_t load64(const char *p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof(word));
+  return word;
+}
+
+/// The length of the well-formed UTF-8 sequence of two to four bytes that
+/// starts at `p`, or 0 when there is none (the sequences that
+/// `llvm::json::isUTF8` accepts).
+static unsigned sequenceLength(const unsigned char *p,
+                               const unsigned char *end) {
+  auto in = [](unsigned char c, unsigned char lo, unsigned char hi) {
+    return c >= lo && c <= hi;
+  };
+  size_t left = end - p;
+  unsigned char c = p[0];
+  if (in(c, 0xC2, 0xDF))
+    return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
+  if (in(c, 0xE0, 0xEF)) {
+    unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return left >= 3 && in(p[1], lo, hi) && in(p[2], 0x80, 0xBF) ? 3 : 0;
+  }
+  if (in(c, 0xF0, 0xF4)) {
+    unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return left >= 4 && in(p[1], lo, hi) && in(p[2], 0x80, 0xBF) &&
+                   in(p[3], 0x80, 0xBF)
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
+/// The end of the run from `p` that is written as it is: printable ASCII but
+/// '"' and '\\', and well-formed UTF-8 sequences. `begin` is the start of
+/// the string, all of it up to `p` plain.
+static const char *plainRun(const char *begin, const char *p, const char *end) {
+  while (p != end) {
+    if (end - p >= 8) {
+      if (!needsCare(load64(p))) {
+        p += 8;
+        continue;
+      }
+    } else if (end - begin >= 8 && !needsCare(load64(end - 8))) {
+      // The last word overlaps bytes known to be plain.
+      return end;
+    }
+    char escape = kEscape[static_cast<unsigned char>(*p)];
+    if (!escape) {
+      ++p;
+      continue;
+    }
+    if (escape != kLead)
+      return p;
+    unsigned length =
+        sequenceLength(reinterpret_cast<const unsigned char *>(p),
+                       reinterpret_cast<const unsigned char *>(end));
+    if (!length)
+      return p;
+    p += length;
+  }
+  return p;
+}
+
+//===----------------------------------------------------------------------===//
+// JSONText
+//===----------------------------------------------------------------------===//
 
 namespace {
 
 /// Streams JSON text in the layout of `llvm::json::OStream` (a value per
 /// line, `"key": value`; one line without spaces when `indent` is 0) with
-/// indentation capped at `kMaxIndentLevels`.
+/// indentation capped at `kMaxIndentLevels`. Text collects in a buffer that
+/// is passed on to `os` when full and by `flush`; `tell` and `exceeded`
+/// count what is in it.
 class JSONText {
 public:
-  JSONText(llvm::raw_ostream &os, unsigned indent) : os(os), indent(indent) {}
+  JSONText(BoundedOStream &os, unsigned indent);
+  ~JSONText() { flush(); }
 
   void objectBegin() { open('{'); }
   void objectEnd() { close('}'); }
@@ -47,81 +170,172 @@ public:
   void key(StringRef name) {
     next();
     string(name);
-    os << (indent ? ": " : ":");
+    if (indent)
+      append(": ", 2);
+    else
+      put(':');
   }
-  void string(StringRef text);
-  void raw(StringRef text) { os << text; }
+  void string(StringRef text) {
+    put('"');
+    if (!text.empty())
+      escaped(text.data(), text.data() + text.size());
+    put('"');
+  }
+  void raw(StringRef text) { append(text.data(), text.size()); }
+  /// Writes a decimal integer.
+  void integer(uint64_t magnitude, bool negative);
+
+  /// The bytes written, those still in the buffer included.
+  uint64_t tell() const { return os.tell() + (cur - buffer.get()); }
+  bool exceeded() const { return tell() > os.getLimit(); }
+  /// Passes the buffer on.
+  void flush();
 
 private:
+  void escaped(const char *begin, const char *end);
   void open(char bracket) {
-    os << bracket;
+    put(bracket);
     levels.push_back(false);
   }
   void close(char bracket) {
     bool any = levels.back();
     levels.pop_back();
     if (any)
-      newline();
-    os << bracket;
+      newline(/*comma=*/false);
+    put(bracket);
   }
   void next() {
     if (levels.empty())
       return;
-    if (levels.back())
-      os << ',';
+    bool comma = levels.back();
     levels.back() = true;
-    newline();
+    newline(comma);
   }
-  void newline() {
-    if (!indent)
+  /// Writes a comma when asked, then the newline and indentation of the
+  /// current level.
+  void newline(bool comma);
+
+  void append(const char *data, size_t size) {
+    if (LLVM_LIKELY(size <= size_t(end - cur))) {
+      std::memcpy(cur, data, size);
+      cur += size;
       return;
-    os << '\n';
-    os.indent(std::min(levels.size(), kMaxIndentLevels) * indent);
+    }
+    appendSlow(data, size);
+  }
+  void appendSlow(const char *data, size_t size);
+  void put(char c) {
+    if (LLVM_UNLIKELY(cur == end))
+      flush();
+    *cur++ = c;
+  }
+  /// Makes room for `size` bytes, at most `kBufferBytes`.
+  void reserve(size_t size) {
+    if (LLVM_UNLIKELY(size_t(end - cur) < size))
+      flush();
   }
 
-  llvm::raw_ostream &os;
+  BoundedOStream &os;
   unsigned indent;
+  std::unique_ptr<char[]> buffer;
+  char *cur, *end;
+  /// ",\n" and the spaces of `kMaxIndentLevels` levels, at most
+  /// `kMaxIndentRun` of them.
+  std::string indentRun;
   /// Per open array or object, whether it has a value yet.
-  std::vector<bool> levels;
+  llvm::SmallVector<uint8_t, kMaxIndentLevels> levels;
 };
 
 } // namespace
 
-/// Writes `text` as a JSON string, escaped as `llvm::json` escapes it;
-/// invalid UTF-8 is replaced rather than written.
-void JSONText::string(StringRef text) {
-  std::string fixed;
-  if (!llvm::json::isUTF8(text)) {
-    fixed = llvm::json::fixUTF8(text);
-    text = fixed;
+JSONText::JSONText(BoundedOStream &os, unsigned indent)
+    : os(os), indent(indent), buffer(new char[kBufferBytes]), cur(buffer.get()),
+      end(buffer.get() + kBufferBytes) {
+  if (indent)
+    indentRun =
+        ",\n" +
+        std::string(std::min<uint64_t>(kMaxIndentLevels * uint64_t(indent),
+                                       kMaxIndentRun),
+                    ' ');
+}
+
+void JSONText::flush() {
+  if (cur == buffer.get())
+    return;
+  os.write(buffer.get(), cur - buffer.get());
+  cur = buffer.get();
+}
+
+void JSONText::appendSlow(const char *data, size_t size) {
+  flush();
+  if (size >= kBufferBytes) {
+    os.write(data, size);
+    return;
   }
-  os << '"';
-  size_t plain = 0;
-  for (size_t i = 0, e = text.size(); i != e; ++i) {
-    unsigned char c = text[i];
-    if (c >= 0x20 && c != '"' && c != '\\')
-      continue;
-    os << text.slice(plain, i) << '\\';
-    plain = i + 1;
-    switch (c) {
-    case '"':
-    case '\\':
-      os << c;
-      break;
-    case '\t':
-      os << 't';
-      break;
-    case '\n':
-      os << 'n';
-      break;
-    case '\r':
-      os << 'r';
-      break;
-    default:
-      os << 'u' << llvm::format_hex_no_prefix(c, 4);
+  std::memcpy(cur, data, size);
+  cur += size;
+}
+
+void JSONText::newline(bool comma) {
+  if (!indent) {
+    if (comma)
+      put(',');
+    return;
+  }
+  uint64_t width = std::min<uint64_t>(levels.size(), kMaxIndentLevels) * indent;
+  size_t skip = comma ? 0 : 1;
+  size_t head = std::min<uint64_t>(width, indentRun.size() - 2);
+  append(indentRun.data() + skip, 2 - skip + head);
+  for (width -= head; width;) {
+    size_t part = std::min<uint64_t>(width, indentRun.size() - 2);
+    append(indentRun.data() + 2, part);
+    width -= part;
+  }
+}
+
+/// Writes the escaped text of [begin, end), which is not empty: plain runs
+/// whole, escapes as `llvm::json` writes them. From an invalid UTF-8
+/// sequence on it writes the text as `llvm::json::fixUTF8` repairs it, which
+/// leaves the valid text before it as it is.
+void JSONText::escaped(const char *begin, const char *end) {
+  static constexpr char hex[] = "0123456789abcdef";
+  const char *p = begin;
+  while (true) {
+    const char *run = p;
+    p = plainRun(begin, p, end);
+    append(run, p - run);
+    if (p == end)
+      return;
+    unsigned char c = *p;
+    char escape = kEscape[c];
+    if (escape == kLead) {
+      std::string fixed = llvm::json::fixUTF8(StringRef(p, end - p));
+      escaped(fixed.data(), fixed.data() + fixed.size());
+      return;
     }
+    reserve(6);
+    *cur++ = '\\';
+    *cur++ = escape;
+    if (escape == 'u') {
+      *cur++ = '0';
+      *cur++ = '0';
+      *cur++ = hex[c >> 4];
+      *cur++ = hex[c & 15];
+    }
+    ++p;
   }
-  os << text.substr(plain) << '"';
+}
+
+void JSONText::integer(uint64_t magnitude, bool negative) {
+  char digits[24];
+  char *first = std::end(digits);
+  do {
+    *--first = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative)
+    *--first = '-';
+  append(first, std::end(digits) - first);
 }
 
 namespace {
@@ -143,7 +357,8 @@ public:
 private:
   llvm::Error findShared(const ValueNode &root);
   llvm::Error writeValue(const ValueNode *value);
-  StringRef integerText(const IntegerValue *integer);
+  void writeInteger(const IntegerValue *integer);
+  void writeAnchor(StringRef prefix, unsigned anchor);
 
   BoundedOStream &os;
   JSONText out;
@@ -156,7 +371,6 @@ private:
   /// The text of each wide integer written, so that an integer held in many
   /// places is converted once.
   llvm::DenseMap<const IntegerValue *, std::string> wideIntegers;
-  llvm::SmallString<24> integerBuffer;
 };
 
 } // namespace
@@ -204,17 +418,78 @@ llvm::Error JSONWriter::findShared(const ValueNode &root) {
   return llvm::Error::success();
 }
 
-StringRef JSONWriter::integerText(const IntegerValue *integer) {
+/// Integers wider than this are converted once however often they are held.
+static constexpr unsigned kCachedIntegerBits = 256;
+
+/// The decimal text of `value`, which does not fit in 64 bits, by division
+/// into 19-digit parts (`APInt::toString` divides once per digit).
+static void appendWideDecimal(const llvm::APSInt &value,
+                              llvm::SmallVectorImpl<char> &text) {
+  constexpr uint64_t kPart = 10000000000000000000ull; // 10^19
+  bool negative = value.isNegative();
+  llvm::APInt magnitude = negative ? -static_cast<const llvm::APInt &>(value)
+                                   : static_cast<const llvm::APInt &>(value);
+  llvm::SmallVector<uint64_t, 4> parts;
+  while (magnitude.getActiveBits() > 64) {
+    uint64_t part;
+    llvm::APInt::udivrem(magnitude, kPart, magnitude, part);
+    parts.push_back(part);
+  }
+  char digits[24];
+  auto write = [&](uint64_t number, size_t minDigits) {
+    char *first = std::end(digits);
+    do {
+      *--first = char('0' + number % 10);
+      number /= 10;
+    } while (number || size_t(std::end(digits) - first) < minDigits);
+    text.append(first, std::end(digits));
+  };
+  if (negative)
+    text.push_back('-');
+  write(magnitude.getZExtValue(), 1);
+  for (uint64_t part : llvm::reverse(parts))
+    write(part, 19);
+}
+
+void JSONWriter::writeInteger(const IntegerValue *integer) {
   const llvm::APSInt &value = integer->getValue();
-  if (value.getBitWidth() <= 64) {
-    integerBuffer.clear();
-    value.toString(integerBuffer, 10, value.isSigned());
-    return integerBuffer;
+  // A zero-bit integer has no sign bit to ask for.
+  if (value.getBitWidth() == 0) {
+    out.raw("0");
+    return;
+  }
+  if (value.isSigned() ? value.isSignedIntN(64) : value.isIntN(64)) {
+    if (!value.isSigned()) {
+      out.integer(value.getZExtValue(), /*negative=*/false);
+      return;
+    }
+    int64_t signedValue = value.getSExtValue();
+    uint64_t magnitude =
+        signedValue < 0 ? 0 - uint64_t(signedValue) : uint64_t(signedValue);
+    out.integer(magnitude, signedValue < 0);
+    return;
+  }
+  if (value.getBitWidth() <= kCachedIntegerBits) {
+    llvm::SmallString<80> text;
+    appendWideDecimal(value, text);
+    out.raw(text);
+    return;
   }
   auto [it, inserted] = wideIntegers.try_emplace(integer);
-  if (inserted)
-    it->second = integer->toString();
-  return it->second;
+  if (inserted) {
+    llvm::SmallString<0> text;
+    appendWideDecimal(value, text);
+    it->second = std::string(text);
+  }
+  out.raw(it->second);
+}
+
+/// Writes the string `"<prefix><anchor>"`.
+void JSONWriter::writeAnchor(StringRef prefix, unsigned anchor) {
+  out.raw("\"");
+  out.raw(prefix);
+  out.integer(anchor, /*negative=*/false);
+  out.raw("\"");
 }
 
 llvm::Error JSONWriter::writeValue(const ValueNode *value) {
@@ -228,7 +503,7 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
       out.raw(integer->getBool() ? "true" : "false");
       return llvm::Error::success();
     }
-    out.raw(integerText(integer));
+    writeInteger(integer);
     return llvm::Error::success();
   }
   case ValueNode::Kind::String: {
@@ -276,11 +551,11 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
     return llvm::Error::success();
   case ValueNode::Kind::Object: {
     auto *object = cast<ObjectValue>(value);
-    auto it = shared.find(object);
+    auto it = shared.empty() ? shared.end() : shared.find(object);
     if (it != shared.end() && it->second) {
       out.objectBegin();
       out.key("$ref");
-      out.raw(("\"#o" + llvm::Twine(it->second) + "\"").str());
+      writeAnchor("#o", it->second);
       out.objectEnd();
       return llvm::Error::success();
     }
@@ -288,7 +563,7 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
     if (it != shared.end()) {
       it->second = ++anchors;
       out.key("$anchor");
-      out.raw(("\"o" + llvm::Twine(it->second) + "\"").str());
+      writeAnchor("o", it->second);
     }
     out.key("class");
     out.string(object->getClassName());
@@ -329,8 +604,8 @@ llvm::Error JSONWriter::write(const ValueNode &root) {
       out.key(object->getFieldName(index));
       next = object->getFields()[index];
     }
-    if (os.exceeded())
-      return os.checkLimit();
+    if (out.exceeded())
+      return makeOutputLimitError(os.getLimit());
     if (!next) {
       out.raw("null");
       continue;
@@ -338,6 +613,8 @@ llvm::Error JSONWriter::write(const ValueNode &root) {
     if (auto error = writeValue(next))
       return error;
   }
+  out.raw("\n");
+  out.flush();
   return os.checkLimit();
 }
 
@@ -345,16 +622,16 @@ llvm::Error
 tessark::om::evaluator::writeJSON(llvm::raw_ostream &os, const ValueNode &value,
                                   const JSONWriterOptions &options) {
   BoundedOStream bounded(os, options.maxOutputBytes);
-  if (auto error = JSONWriter(bounded, options).write(value))
-    return error;
-  bounded << '\n';
-  return bounded.checkLimit();
+  // The writer buffers; a second buffer would only copy.
+  bounded.SetUnbuffered();
+  return JSONWriter(bounded, options).write(value);
 }
 
 llvm::Error tessark::om::evaluator::writeClassesJSON(
     llvm::raw_ostream &os, llvm::ArrayRef<ClassDescription> classes,
     unsigned indent, uint64_t maxOutputBytes) {
   BoundedOStream bounded(os, maxOutputBytes);
+  bounded.SetUnbuffered();
   JSONText out(bounded, indent);
   auto writeNamed = [&](StringRef key, llvm::ArrayRef<NamedType> list) {
     out.key(key);
@@ -381,10 +658,11 @@ llvm::Error tessark::om::evaluator::writeClassesJSON(
     writeNamed("params", cls.params);
     writeNamed("fields", cls.fields);
     out.objectEnd();
-    if (bounded.exceeded())
-      return bounded.checkLimit();
+    if (out.exceeded())
+      return makeOutputLimitError(maxOutputBytes);
   }
   out.arrayEnd();
-  bounded << '\n';
+  out.raw("\n");
+  out.flush();
   return bounded.checkLimit();
 }
