@@ -20,6 +20,8 @@ using llvm::dyn_cast;
 using llvm::isa;
 using llvm::StringRef;
 
+const char tessark::om::evaluator::detail::kOMIntegerType[] = "!om.integer";
+
 std::string IntegerValue::toString() const {
   llvm::SmallString<32> text;
   value.toString(text, 10, value.isSigned());
@@ -153,7 +155,7 @@ struct ValueOwner::Storage {
 };
 
 ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {
-  storage->omInteger = save("!om.integer");
+  storage->omInteger = StringRef(kOMIntegerType);
   storage->string = save("!om.string");
   storage->basePath = save("!om.basepath");
   storage->frozenBasePath = save("!om.frozenbasepath");
@@ -199,13 +201,13 @@ UnknownValue *ValueOwner::createUnknown(StringRef type) {
 
 IntegerValue *ValueOwner::createOMInteger(llvm::APSInt value) {
   return new (storage->integers.Allocate())
-      IntegerValue(storage->omInteger, std::move(value), /*omInteger=*/true);
+      IntegerValue(storage->omInteger, std::move(value));
 }
 
 IntegerValue *ValueOwner::createBuiltinInteger(StringRef type,
                                                llvm::APSInt value) {
   return new (storage->integers.Allocate())
-      IntegerValue(save(type), std::move(value), /*omInteger=*/false);
+      IntegerValue(save(type), std::move(value));
 }
 
 IntegerValue *ValueOwner::createBool(bool value) {

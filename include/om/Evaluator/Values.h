@@ -59,6 +59,8 @@ struct FlatText;
 struct FlatElements;
 class PathSteps;
 class ValueSharing;
+/// The type text that every `!om.integer` of every owner points to.
+extern const char kOMIntegerType[];
 } // namespace detail
 
 //===----------------------------------------------------------------------===//
@@ -111,15 +113,14 @@ public:
 /// An `!om.integer` of any width or a builtin integer.
 class IntegerValue : public ValueNode {
 public:
-  IntegerValue(llvm::StringRef type, llvm::APSInt value, bool omInteger)
-      : ValueNode(Kind::Integer, type), value(std::move(value)),
-        omInteger(omInteger) {}
-
   const llvm::APSInt &getValue() const { return value; }
-  /// Whether this is an `!om.integer` rather than a builtin integer.
-  bool isOMInteger() const { return omInteger; }
+  /// Whether this is an `!om.integer` rather than a builtin integer, as its
+  /// type says.
+  bool isOMInteger() const {
+    return getType().data() == detail::kOMIntegerType;
+  }
   /// Whether this is an `i1`, a boolean.
-  bool isBool() const { return !omInteger && getType() == "i1"; }
+  bool isBool() const { return !isOMInteger() && getType() == "i1"; }
   bool getBool() const { return isBool() && value.getBoolValue(); }
   /// The value in decimal, exact at any width.
   std::string toString() const;
@@ -129,8 +130,11 @@ public:
   }
 
 private:
+  friend class ValueOwner;
+  IntegerValue(llvm::StringRef type, llvm::APSInt value)
+      : ValueNode(Kind::Integer, type), value(std::move(value)) {}
+
   llvm::APSInt value;
-  bool omInteger;
 };
 
 /// An `!om.string`.
