@@ -646,3 +646,38 @@ TEST(LinkMainTest, RunsFromAConfig) {
   EXPECT_TRUE(failed(tessark::om::linkMain(os, registry, config)));
   EXPECT_EQ(output, "");
 }
+
+// An evaluator brings its rules to a context that was set up without them;
+// an operation that has no rule is an error that names it.
+TEST(EvaluationRulesTest, ContextWithoutTheRules) {
+  MLIRContext context;
+  context.allowUnregisteredDialects();
+  context.loadDialect<OMDialect>();
+  std::vector<std::string> errors;
+  ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
+    errors.push_back(diag.str());
+    return success();
+  });
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(R"mlir(
+om.class @Top() -> (x: !om.integer) {
+  %a = om.constant #om.integer<2 : si8> : !om.integer
+  %x = om.integer.shl %a, %a : !om.integer
+  om.class.fields %x : !om.integer
+}
+om.class @Foreign() -> (y: !om.integer) {
+  %y = "test.op"() : () -> !om.integer
+  om.class.fields %y : !om.integer
+}
+)mlir",
+                                                             &context);
+  ASSERT_TRUE(module);
+  ev::Evaluator evaluator(*module);
+  auto top = evaluator.instantiate("Top", {});
+  ASSERT_TRUE(succeeded(top));
+  auto *x = dyn_cast<ev::IntegerValue>((*top)->getField("x"));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->toString(), "8");
+  EXPECT_TRUE(failed(evaluator.instantiate("Foreign", {})));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Foreign: cannot evaluate operation 'test.op'");
+}

@@ -281,4 +281,61 @@ TEST_F(ValuesTest, Builders) {
             "integer or index type, but got 'f32'");
 }
 
+// The dialect's rules need no context and report an error as a value, with
+// the words the folds and the evaluator print.
+TEST(IntegerRulesTest, ErrorsAreValues) {
+  auto si = [](unsigned width, int64_t value) {
+    return APSInt(APInt(width, value, /*isSigned=*/true), /*isUnsigned=*/false);
+  };
+  struct Case {
+    IntegerOpKind kind;
+    APSInt lhs, rhs;
+    IntegerRuleError::Kind error;
+    const char *message;
+  } cases[] = {
+      {IntegerOpKind::Add, si(8, 1), si(16, 1),
+       IntegerRuleError::Kind::WidthMismatch,
+       "operands must have the same bit width, but got 8 and 16"},
+      {IntegerOpKind::Shr, si(8, 1), si(8, -1),
+       IntegerRuleError::Kind::NegativeShift,
+       "shift amount must be non-negative"},
+      {IntegerOpKind::Shl, si(8, 1),
+       APSInt(APInt::getOneBitSet(72, 70), /*isUnsigned=*/false),
+       IntegerRuleError::Kind::ShiftBeyond64Bits,
+       "shift amount must be representable in 64 bits"},
+      {IntegerOpKind::Shl, si(8, 1), si(32, 16777210),
+       IntegerRuleError::Kind::ShiftTooWide,
+       "shift amount too large: the result would be wider than 16777215 bits"},
+  };
+  for (const Case &c : cases) {
+    IntegerRuleResult result = applyIntegerRule(c.kind, c.lhs, c.rhs);
+    ASSERT_FALSE(result) << c.message;
+    EXPECT_EQ(result.getError().kind, c.error);
+    EXPECT_EQ(result.getError().str(), c.message);
+  }
+  // A right shift by the width or more leaves the sign.
+  IntegerRuleResult shr =
+      applyIntegerRule(IntegerOpKind::Shr, si(8, -16), si(64, 1000));
+  ASSERT_TRUE(shr);
+  EXPECT_EQ((*shr).getSExtValue(), -1);
+}
+
+// The width rule reads a 0-bit value as 0, in equality as in arithmetic.
+TEST(IntegerRulesTest, ZeroBitValues) {
+  APSInt zeroBits(APInt(0, uint64_t(0)), /*isUnsigned=*/false);
+  APSInt minusOne(APInt(8, -1, /*isSigned=*/true), /*isUnsigned=*/false);
+  EXPECT_EQ(extendToWidth(zeroBits, 8), APSInt(APInt(8, 0), false));
+  EXPECT_EQ(evaluateEquality(EqualityOperand::ofOMInteger(zeroBits, false),
+                             EqualityOperand::ofOMInteger(
+                                 APSInt(APInt(8, 0), false), false)),
+            std::optional<bool>(true));
+  EXPECT_EQ(evaluateEquality(EqualityOperand::ofOMInteger(zeroBits, false),
+                             EqualityOperand::ofOMInteger(minusOne, false)),
+            std::optional<bool>(false));
+  // Values of different kinds are not compared.
+  EXPECT_EQ(evaluateEquality(EqualityOperand::ofString("0"),
+                             EqualityOperand::ofOMInteger(minusOne, false)),
+            std::nullopt);
+}
+
 } // namespace
