@@ -4,6 +4,7 @@ of the two sides of a ratio interleaved."""
 
 import json
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -42,8 +43,7 @@ def interleaved(bench, variants):
 
 
 def med(values):
-    values = sorted(values)
-    return values[len(values) // 2]
+    return statistics.median(values)
 
 
 def diff_figures(bench, model, model2):

@@ -159,7 +159,6 @@ Error Reader::parseString(std::string *out) {
 }
 
 Error Reader::parseNumber() {
-  size_t start = pos;
   if (pos < text.size() && text[pos] == '-')
     ++pos;
   auto digits = [&] {
@@ -183,7 +182,6 @@ Error Reader::parseNumber() {
     if (!digits())
       return fail("invalid number");
   }
-  (void)start;
   return Error::success();
 }
 

@@ -97,6 +97,23 @@ VALUES_PARAMS = dict(
 )
 
 
+# Squares of 2^20-bit integers, each a tenth of a second or more: minutes in
+# all, with few values.
+SLOW = """
+om.class @Square(%n: !om.integer) -> (x: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %a = om.integer.shl %one, %n : !om.integer
+  %x = om.integer.mul %a, %a : !om.integer
+  om.class.fields %x : !om.integer
+}
+om.class @Slow(%n: !om.integer) -> () {
+""" + "".join(
+    f"  %s{i} = om.object @Square(%n)"
+    " : (!om.integer) -> !om.class.type<@Square>\n"
+    for i in range(1000)
+) + "  om.class.fields\n}\n"
+
+
 TOOLS_DIR = pathlib.Path(
     os.environ.get("OM_TOOLS_DIR") or SOURCE_DIR / "build" / "bin"
 )

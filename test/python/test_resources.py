@@ -11,7 +11,7 @@ import time
 import pytest
 
 import tessark_om
-from conftest import TOOLS_DIR, tool_env
+from conftest import SLOW, TOOLS_DIR, tool_env
 
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
@@ -50,22 +50,6 @@ def test_evaluations_leave_the_context_as_found():
     grown = rss_bytes() - before
     assert grown < 4 << 20, f"{grown / 2**20:.1f} MB more after 10,000 runs"
 
-
-# Squares of 2^20-bit integers, each a tenth of a second or more: minutes in
-# all, with few values.
-SLOW = """
-om.class @Square(%n: !om.integer) -> (x: !om.integer) {
-  %one = om.constant #om.integer<1 : si64> : !om.integer
-  %a = om.integer.shl %one, %n : !om.integer
-  %x = om.integer.mul %a, %a : !om.integer
-  om.class.fields %x : !om.integer
-}
-om.class @Slow(%n: !om.integer) -> () {
-""" + "".join(
-    f"  %s{i} = om.object @Square(%n)"
-    " : (!om.integer) -> !om.class.type<@Square>\n"
-    for i in range(1000)
-) + "  om.class.fields\n}\n"
 
 CHILD = f"""
 import tessark_om

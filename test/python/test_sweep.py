@@ -8,7 +8,7 @@ import time
 import pytest
 
 import tessark_om
-from conftest import TOOLS_DIR, tool_env
+from conftest import SLOW, TOOLS_DIR, tool_env
 
 MODEL = """
 om.class @Cache(%kb: !om.integer, %name: !om.string)
@@ -61,20 +61,6 @@ def test_bad_parameter_sets_raise_before_any_evaluation(model):
     with pytest.raises(ValueError, match="Chp"):
         model.instantiate_many("Chp", [{"kb": 1}])
     assert model.instantiate_many("Chip", []) == []
-
-
-# Squares of 2^20-bit integers, a tenth of a second or more each.
-SLOW = """
-om.class @Square(%n: !om.integer) -> (x: !om.integer) {
-  %one = om.constant #om.integer<1 : si64> : !om.integer
-  %a = om.integer.shl %one, %n : !om.integer
-  %x = om.integer.mul %a, %a : !om.integer
-  om.class.fields %x : !om.integer
-}
-om.class @Slow(%n: !om.integer) -> () {
-""" + "".join(f"  %s{i} = om.object @Square(%n)"
-              " : (!om.integer) -> !om.class.type<@Square>\n"
-              for i in range(1000)) + "  om.class.fields\n}\n"
 
 
 def test_ctrl_c_stops_every_evaluation_of_a_sweep(tmp_path):

@@ -766,28 +766,29 @@ std::optional<lsp::Hover> Chunk::hover(SMLoc loc) {
           return make(use, hoverValue(value));
     }
   }
-  for (const auto &alias : state.getAttributeAliasDefs()) {
+  // The hover of an alias's definition or use at `loc`, if any.
+  auto aliasHover = [&](const auto &alias,
+                        StringRef kind) -> std::optional<lsp::Hover> {
+    std::optional<SMRange> at;
+    if (contains(alias.definition.loc, loc))
+      at = alias.definition.loc;
+    for (SMRange use : alias.definition.uses)
+      if (!at && contains(use, loc))
+        at = use;
+    if (!at)
+      return std::nullopt;
     std::string text;
     llvm::raw_string_ostream os(text);
-    os << "Attribute Alias: \"" << alias.name << "\"\n\nValue: ```mlir\n"
+    os << kind << " Alias: \"" << alias.name << "\"\n\nValue: ```mlir\n"
        << alias.value << "\n```\n";
-    if (contains(alias.definition.loc, loc))
-      return make(alias.definition.loc, text);
-    for (SMRange use : alias.definition.uses)
-      if (contains(use, loc))
-        return make(use, text);
-  }
-  for (const auto &alias : state.getTypeAliasDefs()) {
-    std::string text;
-    llvm::raw_string_ostream os(text);
-    os << "Type Alias: \"" << alias.name << "\"\n\nValue: ```mlir\n"
-       << alias.value << "\n```\n";
-    if (contains(alias.definition.loc, loc))
-      return make(alias.definition.loc, text);
-    for (SMRange use : alias.definition.uses)
-      if (contains(use, loc))
-        return make(use, text);
-  }
+    return make(*at, text);
+  };
+  for (const auto &alias : state.getAttributeAliasDefs())
+    if (std::optional<lsp::Hover> hover = aliasHover(alias, "Attribute"))
+      return hover;
+  for (const auto &alias : state.getTypeAliasDefs())
+    if (std::optional<lsp::Hover> hover = aliasHover(alias, "Type"))
+      return hover;
   return std::nullopt;
 }
 
