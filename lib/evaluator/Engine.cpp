@@ -157,6 +157,9 @@ private:
   llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
   TypeNames describedTypes;
   RuleTable rules;
+  ValueSlots valueSlots;
+  /// The arrays of the plans.
+  llvm::BumpPtrAllocator planArena;
   /// The instances still to evaluate; an instance is freed once finalized.
   std::vector<std::unique_ptr<Instance>> pending;
   std::deque<ObjectPlace> places;
@@ -196,7 +199,8 @@ const ClassDescription *Evaluation::getDescription(ClassLike cls) {
 ClassPlan *Evaluation::getPlan(ClassOp op) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (!plan)
-    plan = std::make_unique<ClassPlan>(op, getDescription(op), rules);
+    plan = std::make_unique<ClassPlan>(op, getDescription(op), rules,
+                                       valueSlots, planArena);
   return plan.get();
 }
 
@@ -212,7 +216,7 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                     parent ? parent->plan : nullptr,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
-  instance.slots = plan->initialSlots;
+  instance.slots.assign(plan->initialSlots.begin(), plan->initialSlots.end());
   instance.busy.resize(plan->numSlots);
   sources[instance.object].instance = &instance;
   return &instance;
