@@ -22,7 +22,6 @@
 #include "ClassPlan.h"
 #include "RuleContext.h"
 #include "om/Evaluator/Rules.h"
-#include "llvm/ADT/BitVector.h"
 #include <deque>
 
 using namespace mlir;
@@ -51,6 +50,9 @@ Evaluator::~Evaluator() = default;
 
 namespace {
 
+/// An object under evaluation: one slot per value of its class body and
+/// whether each is being computed on the stack, stored after the instance
+/// in one allocation.
 struct Instance {
   ClassPlan *plan;
   ObjectValue *object;
@@ -58,9 +60,28 @@ struct Instance {
   /// the instance being instantiated.
   Instance *parent;
   const ObjectPlace *place;
-  std::vector<ValueNode *> slots;
-  llvm::BitVector busy;
+  ValueNode **slots;
+  bool *busy;
+  /// Whether its fields are set and its slots no longer used.
+  bool finalized = false;
+
+  static Instance *create(ClassPlan *plan) {
+    size_t numSlots = plan->numSlots;
+    void *memory = llvm::safe_malloc(
+        sizeof(Instance) + numSlots * (sizeof(ValueNode *) + sizeof(bool)));
+    auto *instance = new (memory) Instance();
+    instance->plan = plan;
+    instance->slots = reinterpret_cast<ValueNode **>(instance + 1);
+    instance->busy = reinterpret_cast<bool *>(instance->slots + numSlots);
+    std::copy_n(plan->initialSlots.data(), numSlots, instance->slots);
+    std::fill_n(instance->busy, numSlots, false);
+    return instance;
+  }
+  struct Deleter {
+    void operator()(Instance *instance) const { std::free(instance); }
+  };
 };
+using InstancePtr = std::unique_ptr<Instance, Instance::Deleter>;
 
 /// Where the fields of an object under evaluation come from: the instance of
 /// an `om.object`, or the `om.elaborated_object` in its parent instance.
@@ -161,7 +182,7 @@ private:
   /// The arrays of the plans.
   llvm::BumpPtrAllocator planArena;
   /// The instances still to evaluate; an instance is freed once finalized.
-  std::vector<std::unique_ptr<Instance>> pending;
+  std::vector<InstancePtr> pending;
   std::deque<ObjectPlace> places;
   /// The instance whose operation a rule computes, the operation's entry,
   /// and its place for errors.
@@ -206,9 +227,8 @@ ClassPlan *Evaluation::getPlan(ClassOp op) {
 
 Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                                      ObjectOp creator, unsigned creatorEntry) {
-  pending.push_back(std::make_unique<Instance>());
+  pending.emplace_back(Instance::create(plan));
   Instance &instance = *pending.back();
-  instance.plan = plan;
   instance.object = owner->createObject(plan->desc);
   instance.parent = parent;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
@@ -216,8 +236,6 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                     parent ? parent->plan : nullptr,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
-  instance.slots.assign(plan->initialSlots.begin(), plan->initialSlots.end());
-  instance.busy.resize(plan->numSlots);
   sources[instance.object].instance = &instance;
   return &instance;
 }
@@ -232,9 +250,10 @@ FailureOr<ValueNode *> Evaluation::apply(Instance *instance, OpPlan &entry,
   active = instance;
   activeEntry = &entry - instance->plan->ops.data();
   current = instance->place;
-  if (entry.propagatesUnknown &&
-      llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); }))
-    return getUnknown(entry.op->getResult(0).getType());
+  if (entry.propagatesUnknown)
+    for (ValueNode *operand : operands)
+      if (operand->isUnknown())
+        return getUnknown(entry.op->getResult(0).getType());
   if (!entry.rule)
     return fail(entry.op) << "cannot evaluate operation '"
                           << entry.op->getName() << "'";
@@ -257,10 +276,14 @@ FailureOr<ValueNode *> Evaluation::apply(Instance *instance, OpPlan &entry,
 /// together, also when another error ends the evaluation.
 LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   ClassPlan &plan = *instance->plan;
-  std::vector<ValueNode *> &slots = instance->slots;
+  ValueNode **slots = instance->slots;
   SmallVector<const OpPlan *> failedAssertions;
   SmallVector<ValueNode *, 8> operands;
   auto evaluate = [&](OpPlan &entry) -> LogicalResult {
+    // An operation computed on demand had its operands then.
+    if (entry.kind == OpPlan::Kind::Rule && entry.needsOperands &&
+        slots[entry.result])
+      return success();
     operands.clear();
     for (unsigned slot : plan.getOperandSlots(entry)) {
       ValueNode *value = slots[slot];
@@ -349,13 +372,13 @@ std::string Evaluation::describeCycle(Instance *instance, unsigned slot) {
 }
 
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
-  if (instance->busy.test(slot)) {
+  if (instance->busy[slot]) {
     current = instance->place;
     return fail(instance->plan->getLoc(slot))
            << "evaluation cycle: the value depends on itself: "
            << describeCycle(instance, slot);
   }
-  instance->busy.set(slot);
+  instance->busy[slot] = true;
   stack.push_back({instance, slot});
   return success();
 }
@@ -376,7 +399,7 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, unsigned slot) {
         return failure();
       continue;
     }
-    frame.instance->busy.reset(frame.slot);
+    frame.instance->busy[frame.slot] = false;
     stack.pop_back();
   }
   return instance->slots[slot];
@@ -512,7 +535,7 @@ Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
 
 void Evaluation::finalize(Instance *instance) {
   ClassPlan &plan = *instance->plan;
-  std::vector<ValueNode *> &slots = instance->slots;
+  ValueNode **slots = instance->slots;
   for (const OpPlan &entry : plan.ops) {
     if (isa<ObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
@@ -527,7 +550,7 @@ void Evaluation::finalize(Instance *instance) {
         continue;
       Instance *child = it->second.instance;
       for (auto [i, actual] : llvm::enumerate(plan.getOperandSlots(entry)))
-        if (!child->slots.empty() && !child->slots[i])
+        if (!child->finalized && !child->slots[i])
           child->slots[i] = slots[actual];
     } else if (isa<ElaboratedObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
@@ -541,8 +564,7 @@ void Evaluation::finalize(Instance *instance) {
   for (auto [i, field] : llvm::enumerate(plan.fieldSlots))
     instance->object->setField(i, slots[field]);
   sources.erase(instance->object);
-  instance->slots = {};
-  instance->busy = {};
+  instance->finalized = true;
 }
 
 /// The file location that diagnostics show for `loc`, as they print it
@@ -688,7 +710,7 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
     recordOrigin(root, nullptr, given);
   }
   while (!pending.empty()) {
-    std::unique_ptr<Instance> instance = std::move(pending.back());
+    InstancePtr instance = std::move(pending.back());
     pending.pop_back();
     size_t before = pending.size();
     if (failed(evaluateInstance(instance.get())))
