@@ -10,6 +10,7 @@
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringSet.h"
+#include <cstring>
 #include <deque>
 
 using namespace tessark::om;
@@ -137,8 +138,10 @@ struct ValueOwner::Storage {
   std::deque<ClassDescription> classes;
   std::deque<std::vector<PathStep>> steps;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
-  /// Origins and their actual parameters, which need no destructor.
-  llvm::BumpPtrAllocator origins;
+  /// Origins and their actual parameters, the texts of strings and paths,
+  /// and the elements and parts of lists and strings: what needs no
+  /// destructor.
+  llvm::BumpPtrAllocator arena;
   /// The types of most values, saved once.
   StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
   /// The type of the objects of each class.
@@ -168,6 +171,18 @@ std::shared_ptr<ValueOwner> ValueOwner::create() {
   return std::shared_ptr<ValueOwner>(new ValueOwner());
 }
 
+void *ValueOwner::allocate(size_t bytes, size_t alignment) {
+  return storage->arena.Allocate(bytes, llvm::Align(alignment));
+}
+
+StringRef ValueOwner::copy(StringRef text) {
+  if (text.empty())
+    return StringRef();
+  char *data = storage->arena.Allocate<char>(text.size());
+  std::memcpy(data, text.data(), text.size());
+  return StringRef(data, text.size());
+}
+
 StringRef ValueOwner::save(StringRef string) {
   return storage->names.insert(string).first->getKey();
 }
@@ -188,9 +203,9 @@ const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
 const ObjectOrigin *
 ValueOwner::createOrigin(StringRef location,
                          llvm::ArrayRef<const ValueNode *> actuals) {
-  auto *copy = storage->origins.Allocate<const ValueNode *>(actuals.size());
+  auto *copy = storage->arena.Allocate<const ValueNode *>(actuals.size());
   std::uninitialized_copy(actuals.begin(), actuals.end(), copy);
-  return new (storage->origins.Allocate<ObjectOrigin>())
+  return new (storage->arena.Allocate<ObjectOrigin>())
       ObjectOrigin{location.empty() ? StringRef() : save(location),
                    llvm::ArrayRef(copy, actuals.size())};
 }
@@ -217,32 +232,32 @@ IntegerValue *ValueOwner::createBool(bool value) {
 
 StringValue *ValueOwner::createString(StringRef value) {
   return new (storage->strings.Allocate())
-      StringValue(storage->string, value.str());
+      StringValue(storage->string, copy(value));
 }
 
 StringValue *
-ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
+ValueOwner::createStringConcat(llvm::ArrayRef<const StringValue *> parts,
                                uint64_t size) {
   return new (storage->strings.Allocate())
-      StringValue(storage->string, std::move(parts), size,
+      StringValue(storage->string, copy(parts), size,
                   new (storage->flatTexts.Allocate()) FlatText());
 }
 
 ListValue *ValueOwner::createList(StringRef elementType,
-                                  std::vector<ValueNode *> elements) {
+                                  llvm::ArrayRef<ValueNode *> elements) {
   return new (storage->lists.Allocate())
-      ListValue(storage->getListType(*this, elementType), std::move(elements));
+      ListValue(storage->getListType(*this, elementType), copy(elements));
 }
 
 ListValue *
 ValueOwner::createConcatenation(StringRef elementType,
-                                std::vector<const ListValue *> parts) {
+                                llvm::ArrayRef<const ListValue *> parts) {
   uint64_t size = 0;
   for (const ListValue *part : parts)
     size += part->getSize();
   return new (storage->lists.Allocate())
-      ListValue(storage->getListType(*this, elementType), std::move(parts),
-                size, new (storage->flatElements.Allocate()) FlatElements());
+      ListValue(storage->getListType(*this, elementType), copy(parts), size,
+                new (storage->flatElements.Allocate()) FlatElements());
 }
 
 /// `!om.class.type<@NAME>` as MLIR prints it: the name bare when it is an
@@ -372,25 +387,28 @@ BasePathValue *ValueSharing::createBasePath(ValueOwner &owner, bool frozen,
 
 PathValue *ValueOwner::createPath(bool frozen,
                                   std::optional<TargetKind> targetKind,
-                                  std::vector<PathStep> steps,
-                                  std::string module, std::string ref,
-                                  std::string field) {
+                                  std::vector<PathStep> steps, StringRef module,
+                                  StringRef ref, StringRef field) {
   return ValueSharing::createPath(
       *this, frozen, targetKind, nullptr,
-      ValueSharing::saveSteps(*this, std::move(steps)), std::move(module),
-      std::move(ref), std::move(field));
+      ValueSharing::saveSteps(*this, std::move(steps)), copy(module), copy(ref),
+      copy(field));
+}
+
+StringRef ValueSharing::copy(ValueOwner &owner, StringRef text) {
+  return owner.copy(text);
 }
 
 PathValue *ValueSharing::createPath(ValueOwner &owner, bool frozen,
                                     std::optional<TargetKind> targetKind,
                                     const BasePathValue *prefix,
-                                    SavedSteps steps, std::string module,
-                                    std::string ref, std::string field) {
+                                    SavedSteps steps, StringRef module,
+                                    StringRef ref, StringRef field) {
   ValueOwner::Storage &storage = *owner.storage;
   return new (storage.paths.Allocate())
       PathValue(frozen ? storage.frozenPath : storage.path, frozen, targetKind,
                 new (storage.pathSteps.Allocate()) PathSteps(prefix, steps),
-                std::move(module), std::move(ref), std::move(field));
+                module, ref, field);
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {

@@ -152,17 +152,17 @@ public:
 
 private:
   friend class ValueOwner;
-  StringValue(llvm::StringRef type, std::string value)
-      : ValueNode(Kind::String, type), value(std::move(value)),
-        size(this->value.size()) {}
-  /// The concatenation of `parts`, which it shares rather than copies.
-  StringValue(llvm::StringRef type, std::vector<const StringValue *> parts,
+  /// The text `value`, saved in the owner.
+  StringValue(llvm::StringRef type, llvm::StringRef value)
+      : ValueNode(Kind::String, type), value(value), size(value.size()) {}
+  /// The concatenation of `parts` (saved in the owner), which it shares
+  /// rather than copies.
+  StringValue(llvm::StringRef type, llvm::ArrayRef<const StringValue *> parts,
               uint64_t size, detail::FlatText *flat)
-      : ValueNode(Kind::String, type), parts(std::move(parts)), size(size),
-        flat(flat) {}
+      : ValueNode(Kind::String, type), parts(parts), size(size), flat(flat) {}
 
-  std::string value;
-  std::vector<const StringValue *> parts;
+  llvm::StringRef value;
+  llvm::ArrayRef<const StringValue *> parts;
   uint64_t size;
   /// The text of a concatenation, once flattened.
   detail::FlatText *flat = nullptr;
@@ -190,16 +190,16 @@ public:
 
 private:
   friend class ValueOwner;
-  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
-      : ValueNode(Kind::List, type), elements(std::move(elements)),
-        size(this->elements.size()) {}
-  ListValue(llvm::StringRef type, std::vector<const ListValue *> parts,
+  /// The elements or parts are saved in the owner.
+  ListValue(llvm::StringRef type, llvm::ArrayRef<ValueNode *> elements)
+      : ValueNode(Kind::List, type), elements(elements), size(elements.size()) {
+  }
+  ListValue(llvm::StringRef type, llvm::ArrayRef<const ListValue *> parts,
             uint64_t size, detail::FlatElements *flat)
-      : ValueNode(Kind::List, type), parts(std::move(parts)), size(size),
-        flat(flat) {}
+      : ValueNode(Kind::List, type), parts(parts), size(size), flat(flat) {}
 
-  std::vector<ValueNode *> elements;
-  std::vector<const ListValue *> parts;
+  llvm::ArrayRef<ValueNode *> elements;
+  llvm::ArrayRef<const ListValue *> parts;
   uint64_t size;
   /// The elements of a concatenation, once flattened.
   detail::FlatElements *flat = nullptr;
@@ -333,17 +333,17 @@ public:
 
 private:
   friend class detail::ValueSharing;
+  /// `module`, `ref` and `field` are saved in the owner.
   PathValue(llvm::StringRef type, bool frozen,
             std::optional<TargetKind> targetKind, detail::PathSteps *steps,
-            std::string module, std::string ref, std::string field)
+            llvm::StringRef module, llvm::StringRef ref, llvm::StringRef field)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(steps), module(std::move(module)), ref(std::move(ref)),
-        field(std::move(field)) {}
+        steps(steps), module(module), ref(ref), field(field) {}
 
   bool frozen;
   std::optional<TargetKind> targetKind;
   detail::PathSteps *steps;
-  std::string module, ref, field;
+  llvm::StringRef module, ref, field;
 };
 
 /// An `!om.ref`: the inner symbol `name` of module `module`.
@@ -411,15 +411,15 @@ public:
   IntegerValue *createBool(bool value);
   StringValue *createString(llvm::StringRef value);
   /// The concatenation of `parts`, sharing them; `size` is its length.
-  StringValue *createStringConcat(std::vector<const StringValue *> parts,
+  StringValue *createStringConcat(llvm::ArrayRef<const StringValue *> parts,
                                   uint64_t size);
   /// A list of type `!om.list<elementType>`.
   ListValue *createList(llvm::StringRef elementType,
-                        std::vector<ValueNode *> elements);
+                        llvm::ArrayRef<ValueNode *> elements);
   /// The concatenation of `parts`, lists of `!om.list<elementType>`,
   /// sharing them rather than copying their elements.
   ListValue *createConcatenation(llvm::StringRef elementType,
-                                 std::vector<const ListValue *> parts);
+                                 llvm::ArrayRef<const ListValue *> parts);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
   ObjectValue *createObject(const ClassDescription *cls);
@@ -427,8 +427,8 @@ public:
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
-                        std::vector<PathStep> steps, std::string module,
-                        std::string ref, std::string field);
+                        std::vector<PathStep> steps, llvm::StringRef module,
+                        llvm::StringRef ref, llvm::StringRef field);
   /// The empty path.
   PathValue *createEmptyPath(bool frozen);
   ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
@@ -446,6 +446,17 @@ public:
 private:
   friend class detail::ValueSharing;
   ValueOwner();
+  /// Copies of `text` and of `items` in this owner's arena, which frees them
+  /// without destructors.
+  llvm::StringRef copy(llvm::StringRef text);
+  template <typename T> llvm::ArrayRef<T> copy(llvm::ArrayRef<T> items) {
+    if (items.empty())
+      return {};
+    T *data = static_cast<T *>(allocate(items.size() * sizeof(T), alignof(T)));
+    std::uninitialized_copy(items.begin(), items.end(), data);
+    return llvm::ArrayRef<T>(data, items.size());
+  }
+  void *allocate(size_t bytes, size_t alignment);
   struct Storage;
   std::unique_ptr<Storage> storage;
   std::vector<std::shared_ptr<const void>> retained;

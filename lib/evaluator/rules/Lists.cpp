@@ -22,8 +22,7 @@ struct CreateRule
       return failure();
     auto type = cast<ListType>(op->getResult(0).getType());
     return context.getOwner().createList(
-        context.getTypeName(type.getElementType()),
-        std::vector<ValueNode *>(operands.begin(), operands.end()));
+        context.getTypeName(type.getElementType()), operands);
   }
   bool propagatesUnknown(Operation *) const { return false; }
 };
@@ -51,16 +50,14 @@ struct ConcatRule
     if (size > kMaxCopiedElements) {
       if (failed(context.charge(op, ValueCost::concatenation(parts.size()))))
         return failure();
-      return owner.createConcatenation(elementType,
-                                       {parts.begin(), parts.end()});
+      return owner.createConcatenation(elementType, parts);
     }
     if (failed(context.charge(op, ValueCost::list(size))))
       return failure();
-    std::vector<ValueNode *> elements;
-    elements.reserve(size);
+    SmallVector<ValueNode *, kMaxCopiedElements> elements;
     for (const ListValue *part : parts)
       llvm::append_range(elements, part->getElements());
-    return owner.createList(elementType, std::move(elements));
+    return owner.createList(elementType, elements);
   }
 };
 
