@@ -152,7 +152,9 @@ private:
   LogicalResult askCancelled();
   LogicalResult evaluateInstance(Instance *instance);
   FailureOr<ValueNode *> apply(Instance *instance, OpPlan &entry,
-                               ArrayRef<ValueNode *> operands);
+                               unsigned index, ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> applySpecial(Instance *instance, OpPlan &entry,
+                                      ArrayRef<ValueNode *> operands);
   FailureOr<ValueNode *> require(Instance *instance, unsigned slot);
   LogicalResult push(Instance *instance, unsigned slot);
   std::string describeCycle(Instance *instance, unsigned slot);
@@ -244,30 +246,40 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
 // The work loop
 //===----------------------------------------------------------------------===//
 
-/// Computes `entry` of `instance` from `operands` by its rule.
-FailureOr<ValueNode *> Evaluation::apply(Instance *instance, OpPlan &entry,
-                                         ArrayRef<ValueNode *> operands) {
+/// Computes `entry`, entry `index` of the plan of `instance`, from
+/// `operands` by its rule.
+inline FailureOr<ValueNode *>
+Evaluation::apply(Instance *instance, OpPlan &entry, unsigned index,
+                  ArrayRef<ValueNode *> operands) {
   active = instance;
-  activeEntry = &entry - instance->plan->ops.data();
+  activeEntry = index;
   current = instance->place;
   if (entry.propagatesUnknown)
     for (ValueNode *operand : operands)
       if (operand->isUnknown())
         return getUnknown(entry.op->getResult(0).getType());
+  if (LLVM_UNLIKELY(!entry.rule || entry.isShared))
+    return applySpecial(instance, entry, operands);
+  // What `EvaluationOpInterface::evaluate` calls.
+  return entry.rule->evaluate(entry.rule, entry.op, *this, operands);
+}
+
+/// `apply` for an operation without a rule or whose result all objects
+/// share.
+FailureOr<ValueNode *>
+Evaluation::applySpecial(Instance *instance, OpPlan &entry,
+                         ArrayRef<ValueNode *> operands) {
   if (!entry.rule)
     return fail(entry.op) << "cannot evaluate operation '"
                           << entry.op->getName() << "'";
-  ValueNode **shared = nullptr;
-  if (entry.isShared) {
-    // Instances made after it was computed start with it.
-    shared = &instance->plan->initialSlots[entry.result];
-    if (*shared)
-      return *shared;
-  }
+  // Instances made after it was computed start with it.
+  ValueNode *&shared = instance->plan->initialSlots[entry.result];
+  if (shared)
+    return shared;
   FailureOr<ValueNode *> value =
       EvaluationOpInterface(entry.op, entry.rule).evaluate(*this, operands);
-  if (shared && succeeded(value))
-    *shared = *value;
+  if (succeeded(value))
+    shared = *value;
   return value;
 }
 
@@ -279,7 +291,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   ValueNode **slots = instance->slots;
   SmallVector<const OpPlan *> failedAssertions;
   SmallVector<ValueNode *, 8> operands;
-  auto evaluate = [&](OpPlan &entry) -> LogicalResult {
+  auto evaluate = [&](OpPlan &entry, unsigned index) -> LogicalResult {
     // An operation computed on demand had its operands then.
     if (entry.kind == OpPlan::Kind::Rule && entry.needsOperands &&
         slots[entry.result])
@@ -307,7 +319,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     if (failed(checkCancelled()))
       return failure();
     FailureOr<ValueNode *> value = apply(
-        instance, entry,
+        instance, entry, index,
         entry.needsOperands ? ArrayRef(operands) : ArrayRef<ValueNode *>());
     if (failed(value))
       return failure();
@@ -318,8 +330,8 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     // A field of an object under evaluation.
     return require(instance, entry.result);
   };
-  for (OpPlan &entry : plan.ops) {
-    if (failed(evaluate(entry))) {
+  for (unsigned index = 0, e = plan.ops.size(); index != e; ++index) {
+    if (failed(evaluate(plan.ops[index], index))) {
       reportAssertions(instance, failedAssertions);
       return failure();
     }
@@ -427,7 +439,8 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     }
     return Step::need(parent, actualSlot);
   }
-  OpPlan &entry = plan->ops[plan->slotOwner[slot]];
+  unsigned index = plan->slotOwner[slot];
+  OpPlan &entry = plan->ops[index];
   SmallVector<ValueNode *, 4> operands;
   if (entry.needsOperands) {
     // The scan resumes where it last waited, so that an operation costs time
@@ -439,7 +452,7 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     for (unsigned operand : operandSlots)
       operands.push_back(instance->slots[operand]);
   }
-  FailureOr<ValueNode *> value = apply(instance, entry, operands);
+  FailureOr<ValueNode *> value = apply(instance, entry, index, operands);
   if (failed(value))
     return failure();
   if (!*value)
