@@ -157,8 +157,9 @@ TEST(ValueTypeTest, SharedByValuesAndParameters) {
   EXPECT_EQ(made->getField("xs")->getType()->getElement()->getName(), "si8");
 }
 
-// Types made, named and dropped on several threads at once are one per type.
-TEST(ValueTypeTest, Threads) {
+// Types made, named and dropped on several threads at once are one per type
+// (run under ThreadSanitizer by `make tsan`).
+TEST(ThreadStress, ValueTypes) {
   constexpr int kThreads = 4, kTypes = 200;
   std::vector<std::vector<const ev::ValueType *>> seen(kThreads);
   std::vector<std::shared_ptr<ev::ValueOwner>> owners(kThreads);
