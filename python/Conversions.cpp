@@ -184,8 +184,8 @@ private:
 void PythonParameters::badType(const ev::ValueType &type,
                                const std::string &expected, py::handle value) {
   throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
-                       type.getName().str() + ") expects " + expected + ", got " +
-                       _PyType_Name(Py_TYPE(value.ptr())));
+                       type.getName().str() + ") expects " + expected +
+                       ", got " + _PyType_Name(Py_TYPE(value.ptr())));
 }
 
 std::string PythonParameters::utf8(py::handle value) {
@@ -261,9 +261,11 @@ ev::ValueNode *PythonParameters::list(py::handle value,
 ev::ValueNode *PythonParameters::object(py::handle value,
                                         const ev::ValueType &type) {
   const auto &ref = value.cast<const ObjectRef &>();
-  if (type.getKind() == Kind::Object && ref.object->getClassName() != type.getClassName())
+  if (type.getKind() == Kind::Object &&
+      ref.object->getClassName() != type.getClassName())
     throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
-                         type.getName().str() + ") expects an object of class " +
+                         type.getName().str() +
+                         ") expects an object of class " +
                          type.getClassName().str() + ", got one of class " +
                          toUTF8(ref.object->getClassName()));
   return builder.object(

@@ -281,7 +281,8 @@ tessark::python::bindArguments(const ev::FormalParameters &formals,
   for (auto [param, actual] : llvm::zip(params, given))
     if (!actual && param.type->getKind() != ev::ValueType::Kind::BasePath &&
         param.type->getKind() != ev::ValueType::Kind::Path)
-      missing.push_back("'" + param.name + "' (" + param.type->getName().str() + ")");
+      missing.push_back("'" + param.name + "' (" + param.type->getName().str() +
+                        ")");
   if (!missing.empty())
     throw py::type_error(className.str() + "() missing " +
                          std::to_string(missing.size()) + " parameter" +

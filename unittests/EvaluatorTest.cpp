@@ -296,8 +296,8 @@ om.class @Params(%i: !om.integer, %u: ui8, %l: !om.list<!om.list<si8>>,
     Scope scope(builder, 2);
     Element outer(builder, 1);
     Element inner(builder, 0);
-    EXPECT_FALSE(
-        builder.integer(*type(2).getElement()->getElement(), llvm::APSInt::get(300)));
+    EXPECT_FALSE(builder.integer(*type(2).getElement()->getElement(),
+                                 llvm::APSInt::get(300)));
   }
 
   // An object of another evaluation, which the parameters keep alive.

@@ -1,10 +1,10 @@
 //===- ValueTypeTest.cpp - The one type of values and parameters ----------===//
 
-#include "om/Evaluator.h"
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "om/Evaluator.h"
 #include "om/InitAllDialects.h"
 #include "gtest/gtest.h"
 #include <thread>
@@ -168,7 +168,8 @@ TEST(ThreadStress, ValueTypes) {
     threads.emplace_back([&, t] {
       owners[t] = ev::ValueOwner::create();
       for (int i = 0; i < kTypes; ++i) {
-        ev::ValueTypeRef cls = ev::ValueType::getObject("C" + std::to_string(i));
+        ev::ValueTypeRef cls =
+            ev::ValueType::getObject("C" + std::to_string(i));
         ev::ValueTypeRef list = ev::ValueType::getList(cls.get());
         // Dropped at once by some threads, held by the others.
         if (t % 2)

@@ -25,8 +25,8 @@ ClassDescription tessark::om::evaluator::describeClass(ClassLike cls,
   if (body && names) {
     desc.params.reserve(names.size());
     for (auto [arg, name] : llvm::zip(body->getArguments(), names))
-      desc.params.push_back({cast<StringAttr>(name).getValue().str(),
-                             types.get(arg.getType())});
+      desc.params.push_back(
+          {cast<StringAttr>(name).getValue().str(), types.get(arg.getType())});
   }
   DictionaryAttr fieldTypes = cls.getFieldTypes();
   for (Attribute name : fieldNames) {

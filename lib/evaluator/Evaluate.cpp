@@ -24,7 +24,8 @@ ValueNode *evaluator::buildParameter(ParameterBuilder &builder, Attribute attr,
     if (type.getKind() == Kind::Bool && integer.getType().isInteger(1))
       return builder.boolean(type, !integer.getValue().isZero());
     // A builtin integer is a value of its own type, not an `!om.integer`.
-    if (isa<IntegerType>(integer.getType()) && type.getKind() != Kind::OMInteger)
+    if (isa<IntegerType>(integer.getType()) &&
+        type.getKind() != Kind::OMInteger)
       return builder.integer(
           type, llvm::APSInt(integer.getValue(),
                              integer.getType().isUnsignedInteger()));
@@ -40,7 +41,8 @@ ValueNode *evaluator::buildParameter(ParameterBuilder &builder, Attribute attr,
     std::vector<ValueNode *> elements;
     for (auto [index, element] : llvm::enumerate(list.getElements())) {
       ParameterBuilder::ElementScope scope(builder, index);
-      ValueNode *value = buildParameter(builder, element, *type.getElement(), loc);
+      ValueNode *value =
+          buildParameter(builder, element, *type.getElement(), loc);
       if (!value)
         return nullptr;
       elements.push_back(value);

@@ -191,8 +191,8 @@ ValueNode *ParameterReader::pathText(const ValueType &type,
   return pathParts(type, keyword, rest);
 }
 
-ValueNode *ParameterReader::pathParts(const ValueType &type,
-                                      StringRef keyword, StringRef spelling) {
+ValueNode *ParameterReader::pathParts(const ValueType &type, StringRef keyword,
+                                      StringRef spelling) {
   std::optional<TargetKind> kind = symbolizeTargetKind(keyword);
   if (!kind) {
     std::string kinds;
@@ -262,7 +262,8 @@ ValueNode *ParameterReader::readText(const ValueType &type) {
   case Kind::Other:
     break;
   }
-  return impl.fail("a value of type " + type.getName() + " cannot be given as text");
+  return impl.fail("a value of type " + type.getName() +
+                   " cannot be given as text");
 }
 
 //===----------------------------------------------------------------------===//

@@ -198,8 +198,7 @@ ValueNode *ParameterBuilderImpl::integer(const ValueType &type,
       &type, APSInt(extend(type.getWidth()), type.isUnsigned()));
 }
 
-ValueNode *ParameterBuilderImpl::boolean(const ValueType &type,
-                                         bool value) {
+ValueNode *ParameterBuilderImpl::boolean(const ValueType &type, bool value) {
   if (mismatch(type, Kind::Bool, "a boolean") || failed(charge(kNodeBytes)))
     return nullptr;
   return owner->createBool(value);
@@ -255,8 +254,8 @@ ValueNode *ParameterBuilderImpl::path(const ValueType &type,
     return nullptr;
   if (!kind)
     return owner->createEmptyPath(type.isFrozen());
-  return owner->createPath(type.isFrozen(), kind, std::move(steps), module.str(),
-                           ref.str(), field.str());
+  return owner->createPath(type.isFrozen(), kind, std::move(steps),
+                           module.str(), ref.str(), field.str());
 }
 
 ValueNode *ParameterBuilderImpl::reference(const ValueType &type,
@@ -267,8 +266,7 @@ ValueNode *ParameterBuilderImpl::reference(const ValueType &type,
   return owner->createReference(module, name);
 }
 
-ValueNode *ParameterBuilderImpl::symbol(const ValueType &type,
-                                        StringRef name) {
+ValueNode *ParameterBuilderImpl::symbol(const ValueType &type, StringRef name) {
   if (mismatch(type, Kind::SymbolRef, "a symbol", /*any=*/false))
     return nullptr;
   if (name.empty())
@@ -299,7 +297,8 @@ ParameterBuilderImpl::object(const ValueType &type,
                              std::shared_ptr<const ObjectValue> object) {
   if (mismatch(type, Kind::Object, "an object"))
     return nullptr;
-  if (type.getKind() == Kind::Object && object->getClassName() != type.getClassName())
+  if (type.getKind() == Kind::Object &&
+      object->getClassName() != type.getClassName())
     return fail("expected an object of class " + type.getClassName() +
                 ", but got one of class " + object->getClassName());
   auto *value = const_cast<ObjectValue *>(object.get());
@@ -371,8 +370,7 @@ ValueNode *ParameterBuilder::boolean(const ValueType &type, bool value) {
   return impl->boolean(type, value);
 }
 
-ValueNode *ParameterBuilder::string(const ValueType &type,
-                                    StringRef value) {
+ValueNode *ParameterBuilder::string(const ValueType &type, StringRef value) {
   return impl->string(type, value);
 }
 
@@ -393,8 +391,8 @@ ValueNode *ParameterBuilder::path(const ValueType &type,
   return impl->path(type, kind, std::move(steps), module, ref, field);
 }
 
-ValueNode *ParameterBuilder::reference(const ValueType &type,
-                                       StringRef module, StringRef name) {
+ValueNode *ParameterBuilder::reference(const ValueType &type, StringRef module,
+                                       StringRef name) {
   return impl->reference(type, module, name);
 }
 
@@ -415,13 +413,11 @@ ValueNode *ParameterBuilder::object(const ValueType &type,
 // Parameters by name
 //===----------------------------------------------------------------------===//
 
-ValueNode *ParameterBuilder::fromText(const ValueType &type,
-                                      StringRef text) {
+ValueNode *ParameterBuilder::fromText(const ValueType &type, StringRef text) {
   return ParameterReader(*this, *impl, text).readText(type);
 }
 
-ValueNode *ParameterBuilder::fromJSON(const ValueType &type,
-                                      StringRef json) {
+ValueNode *ParameterBuilder::fromJSON(const ValueType &type, StringRef json) {
   return ParameterReader(*this, *impl, json).readJSON(type);
 }
 
@@ -463,8 +459,8 @@ FailureOr<ActualParameters> ParameterBuilder::finish(bool allowUnknown) {
     else if (allowUnknown)
       impl->values[i] = unknown(type);
     else {
-      missing +=
-          (missing.empty() ? "" : ", ") + param.name + " (" + type.getName().str() + ")";
+      missing += (missing.empty() ? "" : ", ") + param.name + " (" +
+                 type.getName().str() + ")";
       continue;
     }
     if (!impl->values[i])

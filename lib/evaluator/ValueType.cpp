@@ -1,13 +1,13 @@
 //===- ValueType.cpp - The type of evaluated values -----------------------===//
 
 #include "om/Evaluator/ValueType.h"
-#include "om/OMDialect.h"
-#include "om/OMTypes.h"
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/MLIRContext.h"
+#include "om/OMDialect.h"
+#include "om/OMTypes.h"
 #include "llvm/ADT/Hashing.h"
 #include <memory>
 #include <mutex>
@@ -30,12 +30,20 @@ struct ValueTypeTable {
   };
   struct KeyInfo {
     static Key getEmptyKey() {
-      return {Kind::Other, false, false, 0,
-              llvm::DenseMapInfo<const ValueType *>::getEmptyKey(), ""};
+      return {Kind::Other,
+              false,
+              false,
+              0,
+              llvm::DenseMapInfo<const ValueType *>::getEmptyKey(),
+              ""};
     }
     static Key getTombstoneKey() {
-      return {Kind::Other, false, false, 0,
-              llvm::DenseMapInfo<const ValueType *>::getTombstoneKey(), ""};
+      return {Kind::Other,
+              false,
+              false,
+              0,
+              llvm::DenseMapInfo<const ValueType *>::getTombstoneKey(),
+              ""};
     }
     static unsigned getHashValue(const Key &key) {
       return llvm::hash_combine(key.kind, key.isSigned, key.isUnsigned,
@@ -76,8 +84,8 @@ struct ValueTypeTable {
   }
 
   static Key keyOf(const ValueType &type) {
-    return {type.kind, type.isSignedInt, type.isUnsignedInt, type.width,
-            type.element, type.text};
+    return {type.kind,  type.isSignedInt, type.isUnsignedInt,
+            type.width, type.element,     type.text};
   }
 
   /// The type of `key`, made by `init` if new; `name`, when given, is its
@@ -231,8 +239,8 @@ ValueTypeRef ValueType::getInteger(unsigned width, bool isSigned,
                                    bool isUnsigned) {
   if (width == 1 && !isSigned && !isUnsigned)
     return ValueTypeRef(getBool());
-  return table().intern({Kind::Integer, isSigned, isUnsigned, width, nullptr,
-                         llvm::StringRef()});
+  return table().intern(
+      {Kind::Integer, isSigned, isUnsigned, width, nullptr, llvm::StringRef()});
 }
 
 /// Whether `type` is or holds a type that only MLIR can print.
@@ -273,8 +281,7 @@ ValueTypeRef ValueType::get(Type type) {
       return getList(element.get());
     std::string name = print(type);
     return table().intern(
-        {Kind::List, false, false, 0, element.get(), llvm::StringRef()},
-        &name);
+        {Kind::List, false, false, 0, element.get(), llvm::StringRef()}, &name);
   }
   if (auto cls = dyn_cast<ClassType>(type))
     return getObject(cls.getClassName().getValue());

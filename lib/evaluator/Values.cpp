@@ -236,8 +236,8 @@ ValueOwner::createConcatenation(const ValueType *type,
   for (const ListValue *part : parts)
     size += part->getSize();
   return new (storage->lists.Allocate())
-      ListValue(holdType(type), std::move(parts),
-                size, new (storage->flatElements.Allocate()) FlatElements());
+      ListValue(holdType(type), std::move(parts), size,
+                new (storage->flatElements.Allocate()) FlatElements());
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {

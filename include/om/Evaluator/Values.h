@@ -20,9 +20,9 @@
 //   SymbolRefValue   an `!om.sym_ref`: a symbol name
 //
 // Each value carries its `ValueType` (ValueType.h), which its owner holds.
-// Values hold no MLIR handles: strings are copied, integers are APSInts and paths keep both their
-// parts and the path string the dialect's printers render. They stay usable
-// after the module and its context are gone.
+// Values hold no MLIR handles: strings are copied, integers are APSInts and
+// paths keep both their parts and the path string the dialect's printers
+// render. They stay usable after the module and its context are gone.
 //
 // Ownership. All the values of one evaluation live in one `ValueOwner`, which
 // frees them together, so cyclic object graphs (two objects that reference

@@ -49,8 +49,7 @@ struct ConcatRule
     if (size > kMaxCopiedElements) {
       if (failed(context.charge(op, ValueCost::concatenation(parts.size()))))
         return failure();
-      return owner.createConcatenation(type,
-                                       {parts.begin(), parts.end()});
+      return owner.createConcatenation(type, {parts.begin(), parts.end()});
     }
     if (failed(context.charge(op, ValueCost::list(size))))
       return failure();
