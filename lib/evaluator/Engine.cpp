@@ -178,7 +178,6 @@ private:
 
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
   llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
-  TypeNames describedTypes;
   RuleTable rules;
   ValueSlots valueSlots;
   /// The arrays of the plans.
@@ -215,7 +214,7 @@ LogicalResult Evaluation::askCancelled() {
 const ClassDescription *Evaluation::getDescription(ClassLike cls) {
   const ClassDescription *&desc = descriptions[cls.getOperation()];
   if (!desc)
-    desc = owner->saveClass(describeClass(cls, describedTypes));
+    desc = owner->saveClass(describeClass(cls, types));
   return desc;
 }
 
@@ -540,9 +539,9 @@ Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
   if (!value)
     return fail(op) << "object of class '" << object.getClassName()
                     << "' has no value for field '" << op.getField() << "'";
-  if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+  if (!isa<AnyType>(type) && !fitsType(value, getValueType(type)))
     return fail(op) << "field '" << op.getField() << "' of the object has type "
-                    << value->getType() << ", expected " << type;
+                    << value->getType()->getName() << ", expected " << type;
   return value;
 }
 
@@ -678,16 +677,17 @@ Evaluation::checkActuals(ClassOp cls,
     const NamedType &formal = desc.params[i];
     if (!actual)
       return cls.emitError("actual parameter '") << formal.name << "' is null";
-    Type type = cls.getBodyBlock()->getArgument(i).getType();
-    if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
+    if (formal.type->getKind() == ValueType::Kind::Any ||
+        fitsType(actual.get(), formal.type))
       continue;
     if (actual->getType() != formal.type)
       return cls.emitError("actual parameter '")
              << formal.name << "' of class '" << className << "' has type "
-             << actual->getType() << ", expected " << formal.type;
+             << actual->getType()->getName() << ", expected "
+             << formal.type->getName();
     return cls.emitError("actual parameter '")
            << formal.name << "' of class '" << className
-           << "' is not a value of its type " << formal.type;
+           << "' is not a value of its type " << formal.type->getName();
   }
   return success();
 }

@@ -20,9 +20,8 @@ struct CreateRule
     if (failed(context.checkListSize(op, operands.size())) ||
         failed(context.charge(op, ValueCost::list(operands.size()))))
       return failure();
-    auto type = cast<ListType>(op->getResult(0).getType());
     return context.getOwner().createList(
-        context.getTypeName(type.getElementType()), operands);
+        context.getValueType(op->getResult(0).getType()), operands);
   }
   bool propagatesUnknown(Operation *) const { return false; }
 };
@@ -44,20 +43,19 @@ struct ConcatRule
     }
     if (parts.size() == 1)
       return const_cast<ListValue *>(parts[0]);
-    StringRef elementType = context.getTypeName(
-        cast<ListType>(op->getResult(0).getType()).getElementType());
+    const ValueType *type = context.getValueType(op->getResult(0).getType());
     ValueOwner &owner = context.getOwner();
     if (size > kMaxCopiedElements) {
       if (failed(context.charge(op, ValueCost::concatenation(parts.size()))))
         return failure();
-      return owner.createConcatenation(elementType, parts);
+      return owner.createConcatenation(type, parts);
     }
     if (failed(context.charge(op, ValueCost::list(size))))
       return failure();
     SmallVector<ValueNode *, kMaxCopiedElements> elements;
     for (const ListValue *part : parts)
       llvm::append_range(elements, part->getElements());
-    return owner.createList(elementType, elements);
+    return owner.createList(type, elements);
   }
 };
 
