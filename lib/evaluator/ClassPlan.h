@@ -72,10 +72,10 @@ private:
     void *name = nullptr;
     Rule *rule = nullptr;
   };
-  static constexpr unsigned kCacheSize = 64;
+  static constexpr unsigned kCacheSize = 256;
   static unsigned hash(void *name) {
     auto bits = reinterpret_cast<uintptr_t>(name);
-    return ((bits >> 4) ^ (bits >> 10)) & (kCacheSize - 1);
+    return unsigned((bits * 0x9E3779B97F4A7C15ull) >> 56) & (kCacheSize - 1);
   }
   const Rule &lookupSlow(mlir::Operation &op, CacheEntry &cached);
 
