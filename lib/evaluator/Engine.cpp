@@ -136,8 +136,9 @@ private:
   ClassLike lookupClass(FlatSymbolRefAttr name) {
     return symbolTables.lookupSymbolIn<ClassLike>(module, name.getAttr());
   }
-  ClassPlan *getPlan(ClassOp op);
-  const ClassDescription *getDescription(ClassLike cls);
+  /// `objectType`, when given, is the type of the objects of the class.
+  ClassPlan *getPlan(ClassOp op, Type objectType = {});
+  const ClassDescription *getDescription(ClassLike cls, Type objectType = {});
   LogicalResult checkActuals(ClassOp cls,
                              ArrayRef<std::shared_ptr<ValueNode>> actuals);
   Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator,
@@ -211,17 +212,23 @@ LogicalResult Evaluation::askCancelled() {
   return emitError(module.getLoc()) << "evaluation cancelled";
 }
 
-const ClassDescription *Evaluation::getDescription(ClassLike cls) {
+const ClassDescription *Evaluation::getDescription(ClassLike cls,
+                                                   Type objectType) {
   const ClassDescription *&desc = descriptions[cls.getOperation()];
-  if (!desc)
-    desc = owner->saveClass(describeClass(cls, types));
+  if (!desc) {
+    ClassDescription description = describeClass(cls, types);
+    // The type a field of another class may have looked up already.
+    if (objectType)
+      description.type = types.get(objectType);
+    desc = owner->saveClass(std::move(description));
+  }
   return desc;
 }
 
-ClassPlan *Evaluation::getPlan(ClassOp op) {
+ClassPlan *Evaluation::getPlan(ClassOp op, Type objectType) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (!plan)
-    plan = std::make_unique<ClassPlan>(op, getDescription(op), rules,
+    plan = std::make_unique<ClassPlan>(op, getDescription(op, objectType), rules,
                                        valueSlots, planArena);
   return plan.get();
 }
@@ -475,7 +482,7 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
   if (!classOp)
     return fail(op) << "cannot instantiate external class '"
                     << op.getClassName() << "'";
-  ClassPlan *plan = getPlan(classOp);
+  ClassPlan *plan = getPlan(classOp, op.getType());
   // The instance and its slots, which are freed when it is finalized, and
   // the object, which stays.
   if (failed(charge(op, kInstanceCost + 24 * plan->numSlots +
@@ -487,7 +494,7 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
 
 FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
   const ClassDescription *desc =
-      getDescription(lookupClass(op.getClassNameAttr()));
+      getDescription(lookupClass(op.getClassNameAttr()), op.getType());
   if (failed(
           charge(op, ValueCost::object(desc->fields.size()) + originCost(0))))
     return failure();
