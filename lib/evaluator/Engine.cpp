@@ -119,6 +119,7 @@ public:
              const EvaluatorOptions &options)
       : RuleContext(module, symbolTables, options) {
     workSinceCheck = kCancelCheckWork;
+    cancellable = bool(options.cancelRequested);
   }
 
   FailureOr<std::shared_ptr<ObjectValue>>
@@ -146,7 +147,7 @@ private:
 
   // The work loop.
   LogicalResult checkCancelled() {
-    if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
+    if (!cancellable || ++workSinceCheck < kCancelCheckWork)
       return success();
     return askCancelled();
   }
@@ -199,6 +200,8 @@ private:
   /// `recordOrigins`.
   llvm::DenseMap<Operation *, StringRef> originLocations;
   bool assertionFailed = false;
+  /// Whether `cancelRequested` is set.
+  bool cancellable;
 
   static constexpr uint64_t kCancelCheckWork = 4096;
 };
@@ -228,8 +231,8 @@ const ClassDescription *Evaluation::getDescription(ClassLike cls,
 ClassPlan *Evaluation::getPlan(ClassOp op, Type objectType) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (!plan)
-    plan = std::make_unique<ClassPlan>(op, getDescription(op, objectType), rules,
-                                       valueSlots, planArena);
+    plan = std::make_unique<ClassPlan>(op, getDescription(op, objectType),
+                                       rules, valueSlots, planArena);
   return plan.get();
 }
 
@@ -302,8 +305,9 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     if (entry.kind == OpPlan::Kind::Rule && entry.needsOperands &&
         slots[entry.result])
       return success();
-    operands.clear();
-    for (unsigned slot : plan.getOperandSlots(entry)) {
+    ArrayRef<unsigned> operandSlots = plan.getOperandSlots(entry);
+    operands.resize_for_overwrite(operandSlots.size());
+    for (auto [i, slot] : llvm::enumerate(operandSlots)) {
       ValueNode *value = slots[slot];
       if (!value) {
         FailureOr<ValueNode *> required = require(instance, slot);
@@ -311,7 +315,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
           return failure();
         value = *required;
       }
-      operands.push_back(value);
+      operands[i] = value;
     }
     if (entry.kind == OpPlan::Kind::Assertion) {
       // An unknown condition holds.
@@ -556,6 +560,9 @@ void Evaluation::finalize(Instance *instance) {
   ClassPlan &plan = *instance->plan;
   ValueNode **slots = instance->slots;
   for (const OpPlan &entry : plan.ops) {
+    // Only the objects' rules do without their operands.
+    if (entry.needsOperands)
+      continue;
     if (isa<ObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
       if (options.recordOrigins) {
