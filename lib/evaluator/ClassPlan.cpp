@@ -29,9 +29,18 @@ ClassDescription tessark::om::evaluator::describeClass(ClassLike cls,
           {cast<StringAttr>(name).getValue().str(), types.get(arg.getType())});
   }
   DictionaryAttr fieldTypes = cls.getFieldTypes();
+  ArrayRef<NamedAttribute> typeEntries =
+      fieldTypes ? fieldTypes.getValue() : ArrayRef<NamedAttribute>();
   for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
-    auto type = fieldTypes ? fieldTypes.getAs<TypeAttr>(fieldName) : nullptr;
+    // Names are uniqued: comparing them costs less than the dictionary's
+    // search by their text.
+    TypeAttr type;
+    for (const NamedAttribute &entry : typeEntries)
+      if (entry.getName() == fieldName) {
+        type = dyn_cast<TypeAttr>(entry.getValue());
+        break;
+      }
     desc.fields.push_back({fieldName.getValue().str(),
                            type ? types.get(type.getValue()) : nullptr});
   }
