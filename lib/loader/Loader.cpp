@@ -143,20 +143,22 @@ private:
 };
 
 /// The locations created up front: the positions of the scan, a block at a
-/// time as it hands them over, each with the location made for it.
+/// time as it hands them over, each with the creator that makes its location
+/// and, once made, the location.
 class LocationTable {
 public:
   struct Block {
     std::vector<Position> positions;
+    std::vector<unsigned char> creators;
     std::vector<LocationAttr> locations;
   };
 
   /// The scan's side: adds a block, or tells that no more follow.
-  void append(std::vector<Position> positions) {
+  void append(Block block) {
+    block.locations.resize(block.positions.size());
     std::lock_guard<std::mutex> lock(mutex);
-    Block &block = blocks.emplace_back();
-    block.locations.resize(positions.size());
-    block.positions = std::move(positions);
+    firsts.push_back(block.positions.front());
+    blocks.push_back(std::move(block));
     changed.notify_all();
   }
   void close() {
@@ -176,21 +178,21 @@ public:
 
   /// Once every creator is done: the location made for a position, if any.
   LocationAttr lookup(Position position) const {
-    auto block = std::upper_bound(
-        blocks.begin(), blocks.end(), position,
-        [](Position p, const Block &b) { return p < b.positions.front(); });
-    if (block == blocks.begin())
+    size_t index = std::upper_bound(firsts.begin(), firsts.end(), position) -
+                   firsts.begin();
+    if (index == 0)
       return {};
-    --block;
-    auto it = std::lower_bound(block->positions.begin(), block->positions.end(),
+    const Block &block = blocks[index - 1];
+    auto it = std::lower_bound(block.positions.begin(), block.positions.end(),
                                position);
-    if (it == block->positions.end() || *it != position)
+    if (it == block.positions.end() || *it != position)
       return {};
-    return block->locations[it - block->positions.begin()];
+    return block.locations[it - block.positions.begin()];
   }
 
 private:
   std::deque<Block> blocks;
+  std::vector<Position> firsts;
   std::mutex mutex;
   std::condition_variable changed;
   bool closed = false;
@@ -378,8 +380,14 @@ static std::string scanAndCreateLocations(llvm::StringRef text,
   std::string why;
   std::thread scanner([&] {
     why = tessark::om::loader::scanText(
-        text, layout,
-        [&](std::vector<Position> block) { table.append(std::move(block)); });
+        text, layout, [&](std::vector<Position> positions) {
+          LocationTable::Block block;
+          block.creators.reserve(positions.size());
+          for (Position position : positions)
+            block.creators.push_back(uniquerHash(file, position) % numCreators);
+          block.positions = std::move(positions);
+          table.append(std::move(block));
+        });
     table.close();
   });
   auto create = [&](unsigned creator) {
@@ -387,13 +395,10 @@ static std::string scanAndCreateLocations(llvm::StringRef text,
       LocationTable::Block *block = table.wait(index);
       if (!block)
         return;
-      for (size_t i = 0, e = block->positions.size(); i != e; ++i) {
-        Position position = block->positions[i];
-        if (numCreators == 1 ||
-            uniquerHash(file, position) % numCreators == creator)
-          block->locations[i] =
-              FileLineColLoc::get(file, position.first, position.second);
-      }
+      for (size_t i = 0, e = block->positions.size(); i != e; ++i)
+        if (block->creators[i] == creator)
+          block->locations[i] = FileLineColLoc::get(
+              file, block->positions[i].first, block->positions[i].second);
     }
   };
   if (numCreators == 1) {
