@@ -176,19 +176,57 @@ public:
     return index < blocks.size() ? &blocks[index] : nullptr;
   }
 
-  /// Once every creator is done: the location made for a position, if any.
-  LocationAttr lookup(Position position) const {
-    size_t index = std::upper_bound(firsts.begin(), firsts.end(), position) -
-                   firsts.begin();
-    if (index == 0)
-      return {};
-    const Block &block = blocks[index - 1];
-    auto it = std::lower_bound(block.positions.begin(), block.positions.end(),
-                               position);
-    if (it == block.positions.end() || *it != position)
-      return {};
-    return block.locations[it - block.positions.begin()];
-  }
+  /// Once every creator is done: looks positions up, each lookup starting
+  /// where the last one ended, so that positions in the order of the text
+  /// cost a step each.
+  class Cursor {
+  public:
+    explicit Cursor(const LocationTable &table) : table(table) {}
+
+    /// The location made for `position`, if any.
+    LocationAttr lookup(Position position) {
+      for (unsigned step = 0; step != 4 && block < table.blocks.size();
+           ++step) {
+        const Block &current = table.blocks[block];
+        Position here = current.positions[index];
+        if (here == position)
+          return current.locations[index];
+        if (position < here)
+          break;
+        if (++index == current.positions.size()) {
+          ++block;
+          index = 0;
+        }
+      }
+      return search(position);
+    }
+
+  private:
+    LocationAttr search(Position position) {
+      const std::vector<Position> &firsts = table.firsts;
+      block = std::upper_bound(firsts.begin(), firsts.end(), position) -
+              firsts.begin();
+      index = 0;
+      if (block-- == 0) {
+        block = 0;
+        return {};
+      }
+      const Block &current = table.blocks[block];
+      index = std::lower_bound(current.positions.begin(),
+                               current.positions.end(), position) -
+              current.positions.begin();
+      if (index == current.positions.size()) {
+        ++block;
+        index = 0;
+        return {};
+      }
+      return current.positions[index] == position ? current.locations[index]
+                                                  : LocationAttr();
+    }
+
+    const LocationTable &table;
+    size_t block = 0, index = 0;
+  };
 
 private:
   std::deque<Block> blocks;
@@ -211,18 +249,21 @@ static std::string makeChunkName() {
 /// them.
 static void relocate(Block &block, StringAttr chunkName, StringAttr file,
                      int64_t lineOffset, const LocationTable &table) {
+  LocationTable::Cursor cursor(table);
   auto relocated = [&](Location loc) -> std::optional<Location> {
     auto fileLoc = dyn_cast<FileLineColLoc>(loc);
     if (!fileLoc || fileLoc.getFilename() != chunkName)
       return std::nullopt;
     unsigned line = unsigned(int64_t(fileLoc.getLine()) + lineOffset);
     unsigned column = fileLoc.getColumn();
-    if (LocationAttr known = table.lookup({line, column}))
+    if (LocationAttr known = cursor.lookup({line, column}))
       return Location(known);
     return FileLineColLoc::get(file, line, column);
   };
+  // In the order of the text: an operation, the arguments of its blocks,
+  // then what its blocks hold.
   for (Operation &top : block)
-    top.walk([&](Operation *op) {
+    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
       if (std::optional<Location> loc = relocated(op->getLoc()))
         op->setLoc(*loc);
       for (Region &region : op->getRegions())
