@@ -164,28 +164,28 @@ class PythonParameters {
 public:
   explicit PythonParameters(ev::ParameterBuilder &builder) : builder(builder) {}
 
-  ev::ValueNode *convert(py::handle value, const ev::ParameterType &type);
+  ev::ValueNode *convert(py::handle value, const ev::ValueType &type);
 
 private:
-  using Kind = ev::ParameterType::Kind;
+  using Kind = ev::ValueType::Kind;
 
-  [[noreturn]] void badType(const ev::ParameterType &type,
+  [[noreturn]] void badType(const ev::ValueType &type,
                             const std::string &expected, py::handle value);
   std::string utf8(py::handle value);
-  ev::ValueNode *integer(py::handle value, const ev::ParameterType &type);
-  ev::ValueNode *list(py::handle value, const ev::ParameterType &type);
-  ev::ValueNode *object(py::handle value, const ev::ParameterType &type);
-  ev::ValueNode *any(py::handle value, const ev::ParameterType &type);
-  ev::ValueNode *pathLike(py::handle value, const ev::ParameterType &type);
+  ev::ValueNode *integer(py::handle value, const ev::ValueType &type);
+  ev::ValueNode *list(py::handle value, const ev::ValueType &type);
+  ev::ValueNode *object(py::handle value, const ev::ValueType &type);
+  ev::ValueNode *any(py::handle value, const ev::ValueType &type);
+  ev::ValueNode *pathLike(py::handle value, const ev::ValueType &type);
 
   ev::ParameterBuilder &builder;
 };
 
-void PythonParameters::badType(const ev::ParameterType &type,
+void PythonParameters::badType(const ev::ValueType &type,
                                const std::string &expected, py::handle value) {
   throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
-                       type.name + ") expects " + expected + ", got " +
-                       _PyType_Name(Py_TYPE(value.ptr())));
+                       type.getName().str() + ") expects " + expected +
+                       ", got " + _PyType_Name(Py_TYPE(value.ptr())));
 }
 
 std::string PythonParameters::utf8(py::handle value) {
@@ -202,7 +202,7 @@ std::string PythonParameters::utf8(py::handle value) {
 /// Reads the int `value` as it is, without calling methods that a subclass
 /// could override.
 ev::ValueNode *PythonParameters::integer(py::handle value,
-                                         const ev::ParameterType &type) {
+                                         const ev::ValueType &type) {
   int overflow = 0;
   long long small = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
   if (!overflow) {
@@ -239,7 +239,7 @@ ev::ValueNode *PythonParameters::integer(py::handle value,
 }
 
 ev::ValueNode *PythonParameters::list(py::handle value,
-                                      const ev::ParameterType &type) {
+                                      const ev::ValueType &type) {
   PyObject *items = value.ptr();
   if (!PyList_Check(items) && !PyTuple_Check(items))
     badType(type, "a list", value);
@@ -250,7 +250,7 @@ ev::ValueNode *PythonParameters::list(py::handle value,
   for (Py_ssize_t i = 0; i < size; ++i) {
     ev::ParameterBuilder::ElementScope scope(builder, i);
     ev::ValueNode *element =
-        convert(PySequence_Fast_GET_ITEM(items, i), *type.element);
+        convert(PySequence_Fast_GET_ITEM(items, i), *type.getElement());
     if (!element)
       return nullptr;
     elements.push_back(element);
@@ -259,19 +259,21 @@ ev::ValueNode *PythonParameters::list(py::handle value,
 }
 
 ev::ValueNode *PythonParameters::object(py::handle value,
-                                        const ev::ParameterType &type) {
+                                        const ev::ValueType &type) {
   const auto &ref = value.cast<const ObjectRef &>();
-  if (type.kind == Kind::Object && ref.object->getClassName() != type.className)
+  if (type.getKind() == Kind::Object &&
+      ref.object->getClassName() != type.getClassName())
     throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
-                         type.name + ") expects an object of class " +
-                         type.className + ", got one of class " +
+                         type.getName().str() +
+                         ") expects an object of class " +
+                         type.getClassName().str() + ", got one of class " +
                          toUTF8(ref.object->getClassName()));
   return builder.object(
       type, std::shared_ptr<const ev::ObjectValue>(ref.keeper, ref.object));
 }
 
 ev::ValueNode *PythonParameters::any(py::handle value,
-                                     const ev::ParameterType &type) {
+                                     const ev::ValueType &type) {
   PyObject *object = value.ptr();
   if (isInstance<ObjectRef>(value))
     return this->object(value, type);
@@ -294,11 +296,11 @@ static std::vector<ev::PathStep> toSteps(const PathSteps &steps) {
 /// Base paths, paths, references and symbols: the objects this module hands
 /// out, taken by their parts, or their text.
 ev::ValueNode *PythonParameters::pathLike(py::handle value,
-                                          const ev::ParameterType &type) {
-  if (type.kind == Kind::BasePath && isInstance<BasePath>(value))
+                                          const ev::ValueType &type) {
+  if (type.getKind() == Kind::BasePath && isInstance<BasePath>(value))
     return builder.basePath(type,
                             toSteps(value.cast<const BasePath &>().steps));
-  if (type.kind == Kind::Path && isInstance<Path>(value)) {
+  if (type.getKind() == Kind::Path && isInstance<Path>(value)) {
     const auto &path = value.cast<const Path &>();
     std::optional<om::TargetKind> kind;
     if (path.kind)
@@ -306,27 +308,27 @@ ev::ValueNode *PythonParameters::pathLike(py::handle value,
     return builder.path(type, kind, toSteps(path.steps), path.module, path.ref,
                         path.field);
   }
-  if (type.kind == Kind::Reference && isInstance<Reference>(value)) {
+  if (type.getKind() == Kind::Reference && isInstance<Reference>(value)) {
     const auto &ref = value.cast<const Reference &>();
     return builder.reference(type, ref.module, ref.name);
   }
-  if (type.kind == Kind::SymbolRef && isInstance<SymbolRef>(value))
+  if (type.getKind() == Kind::SymbolRef && isInstance<SymbolRef>(value))
     return builder.symbol(type, value.cast<const SymbolRef &>().name);
   if (!PyUnicode_Check(value.ptr())) {
     static const char *const expected[] = {
         "a base path string", "a path string (KIND PATH)",
         "a reference string (@Module::@name)", "a symbol name"};
-    badType(type, expected[int(type.kind) - int(Kind::BasePath)], value);
+    badType(type, expected[int(type.getKind()) - int(Kind::BasePath)], value);
   }
   return builder.fromText(type, utf8(value));
 }
 
 ev::ValueNode *PythonParameters::convert(py::handle value,
-                                         const ev::ParameterType &type) {
+                                         const ev::ValueType &type) {
   PyObject *object = value.ptr();
   if (value.is_none())
     return builder.unknown(type);
-  switch (type.kind) {
+  switch (type.getKind()) {
   case Kind::Any:
     return any(value, type);
   case Kind::Object:
@@ -357,7 +359,7 @@ ev::ValueNode *PythonParameters::convert(py::handle value,
     break;
   }
   throw py::type_error("parameter '" + builder.getPositionName() + "' (" +
-                       type.name +
+                       type.getName().str() +
                        ") cannot be given from Python; pass None for unknown");
 }
 

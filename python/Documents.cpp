@@ -315,6 +315,8 @@ private:
   const std::string *stringMember(const Node *node, StringRef name);
 
   std::shared_ptr<ev::ValueOwner> owner;
+  const ev::ValueTypeRef listType =
+      ev::ValueType::getList(ev::ValueType::getAny());
   /// The class descriptions made so far, by name and field names.
   std::map<std::vector<std::string>, const ev::ClassDescription *> classes;
   llvm::StringMap<ev::ObjectValue *> anchors;
@@ -324,7 +326,6 @@ private:
 
 /// The widest integer read: as wide as an evaluation allows by default.
 static const uint64_t kMaxIntegerBits = ev::EvaluatorOptions().maxIntegerBits;
-static constexpr StringRef kAnyType = "!om.any";
 
 ev::ValueNode *ValueReader::integer(const Node *node) {
   StringRef spelling = node->text;
@@ -378,7 +379,7 @@ ev::ValueNode *ValueReader::object(Node *node) {
     for (const std::string &field : fields->keys) {
       if (!seen.insert(field).second)
         return fail(fields, "the field '" + field + "' is given twice");
-      desc.fields.push_back({field, kAnyType.str()});
+      desc.fields.push_back({field, ev::ValueType::getAny()});
     }
     cls = owner->saveClass(std::move(desc));
   }
@@ -463,7 +464,7 @@ ev::ValueNode *ValueReader::special(const Node *node) {
 ev::ValueNode *ValueReader::start(Node *node) {
   switch (node->kind) {
   case Node::Null:
-    return owner->createUnknown(kAnyType);
+    return owner->createUnknown(ev::ValueType::getAny());
   case Node::Bool:
     return owner->createBool(node->boolean);
   case Node::Number:
@@ -533,7 +534,7 @@ ev::ValueNode *ValueReader::read(Node *root) {
     Frame done = std::move(top);
     stack.pop_back();
     if (!done.object)
-      deliver(owner->createList(kAnyType, std::move(done.elements)));
+      deliver(owner->createList(listType.get(), std::move(done.elements)));
   }
   return result;
 }

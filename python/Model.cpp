@@ -112,9 +112,9 @@ tessark::python::describeClasses(std::vector<ev::ClassDescription> classes) {
     info.name = toUTF8(cls.name);
     info.isExtern = cls.isExtern;
     for (const ev::NamedType &param : cls.params)
-      info.params[py::str(toUTF8(param.name))] = toUTF8(param.type);
+      info.params[py::str(toUTF8(param.name))] = toUTF8(param.getTypeName());
     for (const ev::NamedType &field : cls.fields)
-      info.fields[py::str(toUTF8(field.name))] = toUTF8(field.type);
+      info.fields[py::str(toUTF8(field.name))] = toUTF8(field.getTypeName());
     py::str name(info.name);
     map[name] = py::cast(std::move(info));
   }
@@ -279,9 +279,10 @@ tessark::python::bindArguments(const ev::FormalParameters &formals,
   }
   std::vector<std::string> missing;
   for (auto [param, actual] : llvm::zip(params, given))
-    if (!actual && param.type->kind != ev::ParameterType::Kind::BasePath &&
-        param.type->kind != ev::ParameterType::Kind::Path)
-      missing.push_back("'" + param.name + "' (" + param.type->name + ")");
+    if (!actual && param.type->getKind() != ev::ValueType::Kind::BasePath &&
+        param.type->getKind() != ev::ValueType::Kind::Path)
+      missing.push_back("'" + param.name + "' (" + param.type->getName().str() +
+                        ")");
   if (!missing.empty())
     throw py::type_error(className.str() + "() missing " +
                          std::to_string(missing.size()) + " parameter" +

@@ -127,7 +127,7 @@ TEST_F(EvaluatorTest, BadRequests) {
   // A value built by a client whose kind does not match its type.
   auto owner = ev::ValueOwner::create();
   auto fake = owner->share<ev::ValueNode>(owner->createBuiltinInteger(
-      "!om.string", llvm::APSInt(llvm::APInt(8, 1), false)));
+      ev::ValueType::getString(), llvm::APSInt(llvm::APInt(8, 1), false)));
   struct Case {
     const char *cls;
     std::vector<std::shared_ptr<ev::ValueNode>> actuals;
@@ -166,8 +166,8 @@ TEST_F(EvaluatorTest, ClassesAndParameters) {
   EXPECT_FALSE(classes[1].isExtern);
   ASSERT_EQ(classes[1].params.size(), 3u);
   EXPECT_EQ(classes[1].params[2].name, "base");
-  EXPECT_EQ(classes[1].params[2].type, "!om.frozenbasepath");
-  EXPECT_EQ(classes[1].fields[0].type, "!om.class.type<@Leaf>");
+  EXPECT_EQ(classes[1].params[2].getTypeName(), "!om.frozenbasepath");
+  EXPECT_EQ(classes[1].fields[0].getTypeName(), "!om.class.type<@Leaf>");
 
   ev::FormalParameters formals(evaluator.lookupClass("Top"));
   ev::ParameterBuilder builder(formals, {}, module->getLoc());
@@ -267,7 +267,7 @@ om.class @Params(%i: !om.integer, %u: ui8, %l: !om.list<!om.list<si8>>,
   ev::Evaluator evaluator(*module);
   ev::FormalParameters leafFormals(evaluator.lookupClass("Leaf"));
   ev::FormalParameters formals(evaluator.lookupClass("Params"));
-  auto type = [&](size_t i) -> const ev::ParameterType & {
+  auto type = [&](size_t i) -> const ev::ValueType & {
     return *formals.getParams()[i].type;
   };
   std::vector<std::string> sunk;
@@ -296,8 +296,8 @@ om.class @Params(%i: !om.integer, %u: ui8, %l: !om.list<!om.list<si8>>,
     Scope scope(builder, 2);
     Element outer(builder, 1);
     Element inner(builder, 0);
-    EXPECT_FALSE(
-        builder.integer(*type(2).element->element, llvm::APSInt::get(300)));
+    EXPECT_FALSE(builder.integer(*type(2).getElement()->getElement(),
+                                 llvm::APSInt::get(300)));
   }
 
   // An object of another evaluation, which the parameters keep alive.
@@ -367,13 +367,15 @@ om.class @Params(%i: !om.integer, %u: ui8, %l: !om.list<!om.list<si8>>,
 // closes what it opened.
 TEST(EvaluatorWriterTest, SharedObjectsAndOutputLimit) {
   auto owner = ev::ValueOwner::create();
+  ev::ValueTypeRef nodeType = ev::ValueType::getObject("Node");
   const ev::ClassDescription *node = owner->saveClass(
-      {"Node", {}, {{"a/b", "!om.class.type<@Node>"}, {"next", ""}}, false});
+      {"Node", {}, {{"a/b", nodeType.get()}, {"next", nullptr}}, false});
   ev::ObjectValue *root = owner->createObject(node);
   ev::ObjectValue *leaf = owner->createObject(node);
   root->setField(0, leaf);
-  root->setField(1, owner->createList("!om.class.type<@Node>", {leaf, root}));
-  leaf->setField(0, owner->createUnknown("!om.class.type<@Node>"));
+  root->setField(1, owner->createList(ev::ValueType::getList(node->type).get(),
+                                      {leaf, root}));
+  leaf->setField(0, owner->createUnknown(node->type));
   leaf->setField(1, owner->createBool(true));
 
   std::string json;
@@ -493,7 +495,8 @@ TEST(EvaluatorWriterTest, OutputLimitPastTheBuffer) {
     elements.push_back(owner->createString("element " + std::to_string(i)));
   elements.push_back(owner->createString(std::string(200000, 'y')));
   elements.push_back(owner->createString("last"));
-  ev::ListValue *list = owner->createList("!om.string", elements);
+  ev::ListValue *list = owner->createList(
+      ev::ValueType::getList(ev::ValueType::getString()).get(), elements);
 
   std::string full;
   llvm::raw_string_ostream fullOs(full);
@@ -547,15 +550,13 @@ TEST(EvaluatorValuesTest, SharedConcatenations) {
   auto integer = [&](int64_t value) -> ev::ValueNode * {
     return owner->createOMInteger(llvm::APSInt(llvm::APInt(64, value), false));
   };
-  ev::ListValue *ab =
-      owner->createList("!om.integer", {integer(1), integer(2)});
-  ev::ListValue *empty = owner->createList("!om.integer", {});
-  ev::ListValue *abab =
-      owner->createConcatenation("!om.integer", {ab, empty, ab});
+  ev::ValueTypeRef type = ev::ValueType::getList(ev::ValueType::getOMInteger());
+  ev::ListValue *ab = owner->createList(type.get(), {integer(1), integer(2)});
+  ev::ListValue *empty = owner->createList(type.get(), {});
+  ev::ListValue *abab = owner->createConcatenation(type.get(), {ab, empty, ab});
   ev::ListValue *all = owner->createConcatenation(
-      "!om.integer",
-      {abab, owner->createList("!om.integer", {integer(3)}), abab});
-  EXPECT_EQ(all->getType(), "!om.list<!om.integer>");
+      type.get(), {abab, owner->createList(type.get(), {integer(3)}), abab});
+  EXPECT_EQ(all->getType()->getName(), "!om.list<!om.integer>");
 
   std::vector<std::string> seen;
   ev::ListCursor cursor(*all);

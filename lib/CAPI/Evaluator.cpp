@@ -124,7 +124,7 @@ OMEvaluatorValueKind omEvaluatorValueGetKind(OMEvaluatorValue value) {
 }
 
 MlirStringRef omEvaluatorValueGetType(OMEvaluatorValue value) {
-  return wrap(unwrap(value)->getType());
+  return wrap(unwrap(value)->getType()->getName());
 }
 
 bool omEvaluatorValueIsUnknown(OMEvaluatorValue value) {

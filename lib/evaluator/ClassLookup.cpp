@@ -26,11 +26,14 @@ ClassLike Evaluator::lookupClass(llvm::StringRef name,
 
 std::vector<ClassDescription> Evaluator::getClasses() const {
   std::vector<ClassDescription> classes;
-  TypeNames types;
+  auto types = std::make_shared<ValueTypeCache>();
   ModuleOp moduleOp = module;
-  for (Operation &op : *moduleOp.getBody())
-    if (auto cls = dyn_cast<ClassLike>(op))
-      classes.push_back(describeClass(cls, types));
+  for (Operation &op : *moduleOp.getBody()) {
+    if (auto cls = dyn_cast<ClassLike>(op)) {
+      classes.push_back(describeClass(cls, *types));
+      classes.back().typeHolder = types;
+    }
+  }
   return classes;
 }
 

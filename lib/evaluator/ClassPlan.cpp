@@ -13,32 +13,8 @@ using namespace tessark::om::evaluator;
 // Class headers
 //===----------------------------------------------------------------------===//
 
-StringRef TypeNames::get(Type type) {
-  auto [it, inserted] = names.try_emplace(type);
-  if (!inserted)
-    return it->second;
-  // Class types, one per class, are spelled directly: the printer builds an
-  // AsmState per call.
-  if (auto cls = dyn_cast<ClassType>(type)) {
-    StringRef name = cls.getClassName().getValue();
-    auto isPlain = [](char c) {
-      return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
-    };
-    if (!name.empty() &&
-        (llvm::isAlpha(name.front()) || name.front() == '_') &&
-        llvm::all_of(name, isPlain)) {
-      std::string &text = it->second;
-      text.reserve(name.size() + 17);
-      text.append("!om.class.type<@").append(name.data(), name.size()) += '>';
-      return text;
-    }
-  }
-  it->second = typeToString(type);
-  return it->second;
-}
-
 ClassDescription tessark::om::evaluator::describeClass(ClassLike cls,
-                                                       TypeNames &types) {
+                                                       ValueTypeCache &types) {
   ClassDescription desc;
   desc.name = cls.getSymName().str();
   desc.isExtern = isa<ClassExternOp>(cls.getOperation());
@@ -49,48 +25,52 @@ ClassDescription tessark::om::evaluator::describeClass(ClassLike cls,
   if (body && names) {
     desc.params.reserve(names.size());
     for (auto [arg, name] : llvm::zip(body->getArguments(), names))
-      desc.params.push_back({cast<StringAttr>(name).getValue().str(),
-                             types.get(arg.getType()).str()});
+      desc.params.push_back(
+          {cast<StringAttr>(name).getValue().str(), types.get(arg.getType())});
   }
   DictionaryAttr fieldTypes = cls.getFieldTypes();
   for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
     auto type = fieldTypes ? fieldTypes.getAs<TypeAttr>(fieldName) : nullptr;
     desc.fields.push_back({fieldName.getValue().str(),
-                           type ? types.get(type.getValue()).str() : ""});
+                           type ? types.get(type.getValue()) : nullptr});
   }
   return desc;
 }
 
-bool tessark::om::evaluator::fitsType(const ValueNode *value, Type type,
-                                      StringRef typeName) {
-  if (value->getType() != typeName)
+bool tessark::om::evaluator::fitsType(const ValueNode *value,
+                                      const ValueType *type) {
+  if (value->getType() != type)
     return false;
   if (value->isUnknown())
     return true;
-  auto *integer = dyn_cast<IntegerValue>(value);
-  if (isa<OMIntegerType>(type))
-    return integer && integer->isOMInteger();
-  if (auto builtin = dyn_cast<IntegerType>(type))
-    return integer && !integer->isOMInteger() &&
-           integer->getValue().getBitWidth() == builtin.getWidth();
-  if (isa<StringType>(type))
+  using Kind = ValueType::Kind;
+  switch (type->getKind()) {
+  case Kind::OMInteger:
+  case Kind::Integer:
+  case Kind::Bool:
+    return isa<IntegerValue>(value) &&
+           (type->getKind() == Kind::OMInteger ||
+            cast<IntegerValue>(value)->getValue().getBitWidth() ==
+                type->getWidth());
+  case Kind::String:
     return isa<StringValue>(value);
-  if (isa<ListType>(type))
+  case Kind::List:
     return isa<ListValue>(value);
-  if (isa<ClassType>(type))
+  case Kind::Object:
     return isa<ObjectValue>(value);
-  if (isa<BasePathType, FrozenBasePathType>(type))
-    return isa<BasePathValue>(value) &&
-           cast<BasePathValue>(value)->isFrozen() ==
-               isa<FrozenBasePathType>(type);
-  if (isa<PathType, FrozenPathType>(type))
-    return isa<PathValue>(value) &&
-           cast<PathValue>(value)->isFrozen() == isa<FrozenPathType>(type);
-  if (isa<ReferenceType>(type))
+  case Kind::BasePath:
+    return isa<BasePathValue>(value);
+  case Kind::Path:
+    return isa<PathValue>(value);
+  case Kind::Reference:
     return isa<ReferenceValue>(value);
-  if (isa<SymbolRefType>(type))
+  case Kind::SymbolRef:
     return isa<SymbolRefValue>(value);
+  case Kind::Any:
+  case Kind::Other:
+    return true;
+  }
   return true;
 }
 

@@ -21,22 +21,13 @@
 
 namespace tessark::om::evaluator {
 
-/// The printed types of one walk over classes, printed once per type.
-class TypeNames {
-public:
-  llvm::StringRef get(mlir::Type type);
+/// The header of `cls`: its name, formal parameters and fields, with the
+/// types of `types`.
+ClassDescription describeClass(ClassLike cls, ValueTypeCache &types);
 
-private:
-  llvm::DenseMap<mlir::Type, std::string> names;
-};
-
-/// The header of `cls`: its name, formal parameters and fields.
-ClassDescription describeClass(ClassLike cls, TypeNames &types);
-
-/// Whether `value` can stand for a value of `type`, which `typeName` spells:
-/// the same type, and the value kind that rules of that type expect.
-bool fitsType(const ValueNode *value, mlir::Type type,
-              llvm::StringRef typeName);
+/// Whether `value` can stand for a value of `type`: the same type, and the
+/// value kind that rules of that type expect.
+bool fitsType(const ValueNode *value, const ValueType *type);
 
 /// One operation of a class body.
 struct OpPlan {

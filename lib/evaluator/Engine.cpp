@@ -155,7 +155,6 @@ private:
 
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
   llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
-  TypeNames describedTypes;
   RuleTable rules;
   /// The instances still to evaluate; an instance is freed once finalized.
   std::vector<std::unique_ptr<Instance>> pending;
@@ -189,7 +188,7 @@ LogicalResult Evaluation::askCancelled() {
 const ClassDescription *Evaluation::getDescription(ClassLike cls) {
   const ClassDescription *&desc = descriptions[cls.getOperation()];
   if (!desc)
-    desc = owner->saveClass(describeClass(cls, describedTypes));
+    desc = owner->saveClass(describeClass(cls, types));
   return desc;
 }
 
@@ -500,9 +499,9 @@ Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
   if (!value)
     return fail(op) << "object of class '" << object.getClassName()
                     << "' has no value for field '" << op.getField() << "'";
-  if (!isa<AnyType>(type) && !fitsType(value, type, getTypeName(type)))
+  if (!isa<AnyType>(type) && !fitsType(value, getValueType(type)))
     return fail(op) << "field '" << op.getField() << "' of the object has type "
-                    << value->getType() << ", expected " << type;
+                    << value->getType()->getName() << ", expected " << type;
   return value;
 }
 
@@ -639,16 +638,17 @@ Evaluation::checkActuals(ClassOp cls,
     const NamedType &formal = desc.params[i];
     if (!actual)
       return cls.emitError("actual parameter '") << formal.name << "' is null";
-    Type type = cls.getBodyBlock()->getArgument(i).getType();
-    if (isa<AnyType>(type) || fitsType(actual.get(), type, formal.type))
+    if (formal.type->getKind() == ValueType::Kind::Any ||
+        fitsType(actual.get(), formal.type))
       continue;
     if (actual->getType() != formal.type)
       return cls.emitError("actual parameter '")
              << formal.name << "' of class '" << className << "' has type "
-             << actual->getType() << ", expected " << formal.type;
+             << actual->getType()->getName() << ", expected "
+             << formal.type->getName();
     return cls.emitError("actual parameter '")
            << formal.name << "' of class '" << className
-           << "' is not a value of its type " << formal.type;
+           << "' is not a value of its type " << formal.type->getName();
   }
   return success();
 }

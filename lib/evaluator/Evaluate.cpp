@@ -10,8 +10,8 @@ using namespace tessark::om;
 using namespace tessark::om::evaluator;
 
 ValueNode *evaluator::buildParameter(ParameterBuilder &builder, Attribute attr,
-                                     const ParameterType &type, Location loc) {
-  using Kind = ParameterType::Kind;
+                                     const ValueType &type, Location loc) {
+  using Kind = ValueType::Kind;
   if (!attr)
     return builder.unknown(type);
   if (auto integer = dyn_cast<om::IntegerAttr>(attr)) {
@@ -21,26 +21,28 @@ ValueNode *evaluator::buildParameter(ParameterBuilder &builder, Attribute attr,
         llvm::APSInt(value.getValue(), value.getType().isUnsignedInteger()));
   }
   if (auto integer = dyn_cast<mlir::IntegerAttr>(attr)) {
-    if (type.kind == Kind::Bool && integer.getType().isInteger(1))
+    if (type.getKind() == Kind::Bool && integer.getType().isInteger(1))
       return builder.boolean(type, !integer.getValue().isZero());
     // A builtin integer is a value of its own type, not an `!om.integer`.
-    if (isa<IntegerType>(integer.getType()) && type.kind != Kind::OMInteger)
+    if (isa<IntegerType>(integer.getType()) &&
+        type.getKind() != Kind::OMInteger)
       return builder.integer(
           type, llvm::APSInt(integer.getValue(),
                              integer.getType().isUnsignedInteger()));
   }
   if (auto string = dyn_cast<StringAttr>(attr)) {
-    if (type.kind == Kind::String || type.kind == Kind::Any)
+    if (type.getKind() == Kind::String || type.getKind() == Kind::Any)
       return builder.string(type, string.getValue());
     return builder.fromText(type, string.getValue());
   }
   if (auto list = dyn_cast<ListAttr>(attr)) {
-    if (type.kind != Kind::List)
+    if (type.getKind() != Kind::List)
       return builder.list(type, {});
     std::vector<ValueNode *> elements;
     for (auto [index, element] : llvm::enumerate(list.getElements())) {
       ParameterBuilder::ElementScope scope(builder, index);
-      ValueNode *value = buildParameter(builder, element, *type.element, loc);
+      ValueNode *value =
+          buildParameter(builder, element, *type.getElement(), loc);
       if (!value)
         return nullptr;
       elements.push_back(value);
@@ -65,7 +67,7 @@ ValueNode *evaluator::buildParameter(ParameterBuilder &builder, Attribute attr,
   llvm::raw_string_ostream os(text);
   attr.print(os);
   emitError(loc) << "parameter '" << builder.getPositionName() << "': expected "
-                 << type.name << ", but got " << text;
+                 << type.getName() << ", but got " << text;
   return nullptr;
 }
 

@@ -237,13 +237,14 @@ unsigned DetailsWriter::shapeOf(const ObjectValue &object) {
   std::vector<int64_t> shape{int64_t(cls.params.size())};
   for (const NamedType &param : cls.params) {
     shape.push_back(stringNumber(param.name));
-    shape.push_back(stringNumber(param.type));
+    shape.push_back(stringNumber(param.getTypeName()));
   }
   for (size_t i = 0, e = object.getNumFields(); i != e; ++i) {
     const ValueNode *value = object.getFields()[i];
     bool held = value && llvm::isa<ObjectValue>(value) &&
                 value->getType() == cls.fields[i].type;
-    shape.push_back(held ? -1 : int64_t(stringNumber(cls.fields[i].type)));
+    shape.push_back(held ? -1
+                         : int64_t(stringNumber(cls.fields[i].getTypeName())));
   }
   auto [it, inserted] =
       shapeNumbers.try_emplace(std::move(shape), shapes.size());
@@ -409,7 +410,9 @@ void DetailsWriter::writeObject(llvm::json::OStream &json,
       json.value(-1 - int64_t(it->second));
     }
     const ClassDescription &cls = object.getClass();
-    auto isAny = [](const NamedType &field) { return field.type == "!om.any"; };
+    auto isAny = [](const NamedType &field) {
+      return field.type && field.type->getKind() == ValueType::Kind::Any;
+    };
     if (llvm::none_of(cls.fields, isAny))
       return;
     json.object([&] {
@@ -417,7 +420,7 @@ void DetailsWriter::writeObject(llvm::json::OStream &json,
         if (const ValueNode *field = object.getFields()[i])
           if (isAny(cls.fields[i]))
             json.attribute(text(object.getFieldName(i)),
-                           text(field->getType()));
+                           text(field->getType()->getName()));
     });
   });
 }
@@ -427,7 +430,7 @@ void DetailsWriter::write(const ValueNode &root) {
   llvm::json::OStream json(os);
   auto full = [&] { return os.tell() - start > maxBytes; };
   json.object([&] {
-    json.attribute("type", text(root.getType()));
+    json.attribute("type", text(root.getType()->getName()));
     json.attributeArray("strings", [&] {
       for (StringRef string : strings)
         json.value(text(string));

@@ -653,7 +653,7 @@ llvm::Error tessark::om::evaluator::writeClassesJSON(
       out.key("name");
       out.string(entry.name);
       out.key("type");
-      out.string(entry.type);
+      out.string(entry.getTypeName());
       out.objectEnd();
     }
     out.arrayEnd();

@@ -36,26 +36,26 @@ public:
   std::nullptr_t fail(const llvm::Twine &message);
   /// Fails unless `type` is of `kind` (or `!om.any`, when `any` is set);
   /// `what` names the value given.
-  bool mismatch(const ParameterType &type, ParameterType::Kind kind,
+  bool mismatch(const ValueType &type, ValueType::Kind kind,
                 llvm::StringRef what, bool any = true);
   mlir::LogicalResult charge(uint64_t size);
   void retain(std::shared_ptr<const void> other);
 
   // The typed builders of `ParameterBuilder`.
   mlir::LogicalResult checkIntegerBits(uint64_t bits);
-  ValueNode *integer(const ParameterType &type, const llvm::APSInt &value);
-  ValueNode *boolean(const ParameterType &type, bool value);
-  ValueNode *string(const ParameterType &type, llvm::StringRef value);
-  ValueNode *list(const ParameterType &type, std::vector<ValueNode *> elements);
-  ValueNode *basePath(const ParameterType &type, std::vector<PathStep> steps);
-  ValueNode *path(const ParameterType &type, std::optional<TargetKind> kind,
+  ValueNode *integer(const ValueType &type, const llvm::APSInt &value);
+  ValueNode *boolean(const ValueType &type, bool value);
+  ValueNode *string(const ValueType &type, llvm::StringRef value);
+  ValueNode *list(const ValueType &type, std::vector<ValueNode *> elements);
+  ValueNode *basePath(const ValueType &type, std::vector<PathStep> steps);
+  ValueNode *path(const ValueType &type, std::optional<TargetKind> kind,
                   std::vector<PathStep> steps, llvm::StringRef module,
                   llvm::StringRef ref, llvm::StringRef field);
-  ValueNode *reference(const ParameterType &type, llvm::StringRef module,
+  ValueNode *reference(const ValueType &type, llvm::StringRef module,
                        llvm::StringRef name);
-  ValueNode *symbol(const ParameterType &type, llvm::StringRef name);
-  ValueNode *unknown(const ParameterType &type);
-  ValueNode *object(const ParameterType &type,
+  ValueNode *symbol(const ValueType &type, llvm::StringRef name);
+  ValueNode *unknown(const ValueType &type);
+  ValueNode *object(const ValueType &type,
                     std::shared_ptr<const ObjectValue> object);
 
   const FormalParameters &formals;
@@ -66,7 +66,7 @@ public:
   std::vector<ValueNode *> values;
   /// Per parameter, whether `setText` set it.
   std::vector<bool> fromTextParams;
-  llvm::DenseMap<const ParameterType *, ValueNode *> unknowns;
+  llvm::DenseMap<const ValueType *, ValueNode *> unknowns;
   /// The control block retained last, so that objects of one evaluation are
   /// retained once.
   std::shared_ptr<const void> lastRetained;

@@ -20,7 +20,7 @@
 using namespace mlir;
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
-using Kind = ParameterType::Kind;
+using Kind = ValueType::Kind;
 using llvm::APInt;
 using llvm::APSInt;
 using llvm::Twine;
@@ -138,7 +138,7 @@ static void readMagnitude(const IntegerText &text,
 // Text notation
 //===----------------------------------------------------------------------===//
 
-ValueNode *ParameterReader::integerText(const ParameterType &type,
+ValueNode *ParameterReader::integerText(const ValueType &type,
                                         StringRef spelling) {
   std::optional<IntegerText> integer = splitInteger(spelling);
   if (!integer)
@@ -173,7 +173,7 @@ static std::vector<PathStep> copySteps(ArrayRef<PathStepRef> steps) {
   return result;
 }
 
-ValueNode *ParameterReader::basePathText(const ParameterType &type,
+ValueNode *ParameterReader::basePathText(const ValueType &type,
                                          StringRef spelling) {
   llvm::SmallVector<PathStepRef> steps;
   if (parseBasePath(spelling, steps))
@@ -183,7 +183,7 @@ ValueNode *ParameterReader::basePathText(const ParameterType &type,
   return impl.basePath(type, copySteps(steps));
 }
 
-ValueNode *ParameterReader::pathText(const ParameterType &type,
+ValueNode *ParameterReader::pathText(const ValueType &type,
                                      StringRef spelling) {
   if (spelling.empty())
     return impl.path(type, std::nullopt, {}, "", "", "");
@@ -191,8 +191,8 @@ ValueNode *ParameterReader::pathText(const ParameterType &type,
   return pathParts(type, keyword, rest);
 }
 
-ValueNode *ParameterReader::pathParts(const ParameterType &type,
-                                      StringRef keyword, StringRef spelling) {
+ValueNode *ParameterReader::pathParts(const ValueType &type, StringRef keyword,
+                                      StringRef spelling) {
   std::optional<TargetKind> kind = symbolizeTargetKind(keyword);
   if (!kind) {
     std::string kinds;
@@ -215,7 +215,7 @@ ValueNode *ParameterReader::pathParts(const ParameterType &type,
   return impl.path(type, kind, copySteps(steps), module, ref, field);
 }
 
-ValueNode *ParameterReader::referenceText(const ParameterType &type,
+ValueNode *ParameterReader::referenceText(const ValueType &type,
                                           StringRef spelling) {
   // `@Module::@name`; a name with `::` would be a nested reference.
   StringRef rest = spelling;
@@ -227,12 +227,12 @@ ValueNode *ParameterReader::referenceText(const ParameterType &type,
   return impl.reference(type, module, name);
 }
 
-ValueNode *ParameterReader::readText(const ParameterType &type) {
+ValueNode *ParameterReader::readText(const ValueType &type) {
   // As in a params file, whatever the type.
   if (!llvm::json::isUTF8(text))
     return impl.fail("invalid UTF-8 in the value");
   bool isJSONObject = text.starts_with("{");
-  switch (type.kind) {
+  switch (type.getKind()) {
   case Kind::OMInteger:
   case Kind::Integer:
     return integerText(type, text);
@@ -262,7 +262,8 @@ ValueNode *ParameterReader::readText(const ParameterType &type) {
   case Kind::Other:
     break;
   }
-  return impl.fail("a value of type " + type.name + " cannot be given as text");
+  return impl.fail("a value of type " + type.getName() +
+                   " cannot be given as text");
 }
 
 //===----------------------------------------------------------------------===//
@@ -285,7 +286,7 @@ private:
 };
 } // namespace
 
-ValueNode *ParameterReader::readJSON(const ParameterType &type) {
+ValueNode *ParameterReader::readJSON(const ValueType &type) {
   std::function<Location()> loc;
   if (!filename.empty())
     loc = [this] { return locAt(valueStart); };
@@ -315,7 +316,7 @@ static StringRef describeJSON(char c) {
   }
 }
 
-ValueNode *ParameterReader::value(const ParameterType &type, unsigned depth) {
+ValueNode *ParameterReader::value(const ValueType &type, unsigned depth) {
   if (depth > kMaxDepth) {
     (void)syntaxError("nested more than 256 levels deep");
     return nullptr;
@@ -330,7 +331,7 @@ ValueNode *ParameterReader::value(const ParameterType &type, unsigned depth) {
   if (consume("null"))
     return impl.unknown(type);
   if (consume("true") || consume("false")) {
-    if (type.kind == Kind::Bool || type.kind == Kind::Any)
+    if (type.getKind() == Kind::Bool || type.getKind() == Kind::Any)
       return impl.boolean(type, c == 't');
     return mismatch(type, c);
   }
@@ -346,13 +347,13 @@ ValueNode *ParameterReader::value(const ParameterType &type, unsigned depth) {
   return nullptr;
 }
 
-ValueNode *ParameterReader::mismatch(const ParameterType &type, char c) {
-  return impl.fail("expected a value of type " + type.name + ", but got " +
+ValueNode *ParameterReader::mismatch(const ValueType &type, char c) {
+  return impl.fail("expected a value of type " + type.getName() + ", but got " +
                    describeJSON(c));
 }
 
-ValueNode *ParameterReader::array(const ParameterType &type, unsigned depth) {
-  if (type.kind != Kind::List)
+ValueNode *ParameterReader::array(const ValueType &type, unsigned depth) {
+  if (type.getKind() != Kind::List)
     return mismatch(type, '[');
   size_t start = pos++;
   std::vector<ValueNode *> elements;
@@ -362,7 +363,7 @@ ValueNode *ParameterReader::array(const ParameterType &type, unsigned depth) {
       ValueNode *element;
       {
         ParameterBuilder::ElementScope scope(builder, elements.size());
-        element = value(*type.element, depth + 1);
+        element = value(*type.getElement(), depth + 1);
       }
       if (!element)
         return nullptr;
@@ -380,24 +381,24 @@ ValueNode *ParameterReader::array(const ParameterType &type, unsigned depth) {
   return impl.list(type, std::move(elements));
 }
 
-ValueNode *ParameterReader::number(const ParameterType &type) {
+ValueNode *ParameterReader::number(const ValueType &type) {
   StringRef spelling;
   if (failed(readNumber(spelling)))
     return nullptr;
-  if (type.kind != Kind::OMInteger && type.kind != Kind::Integer &&
-      type.kind != Kind::Any)
+  if (type.getKind() != Kind::OMInteger && type.getKind() != Kind::Integer &&
+      type.getKind() != Kind::Any)
     return mismatch(type, '0');
   if (spelling.find_first_of(".eE") != StringRef::npos)
     return impl.fail("expected an integer, but got " + quote(spelling));
   return integerText(type, spelling);
 }
 
-ValueNode *ParameterReader::string(const ParameterType &type) {
+ValueNode *ParameterReader::string(const ValueType &type) {
   size_t start = pos;
   if (failed(readString(scratch)))
     return nullptr;
   valueStart = start;
-  switch (type.kind) {
+  switch (type.getKind()) {
   case Kind::String:
   case Kind::Any:
     return impl.string(type, scratch);
@@ -449,8 +450,8 @@ static std::string describeMembers(ArrayRef<StringRef> names) {
   return text + "}";
 }
 
-ValueNode *ParameterReader::object(const ParameterType &type) {
-  ArrayRef<StringRef> names = getObjectMembers(type.kind);
+ValueNode *ParameterReader::object(const ValueType &type) {
+  ArrayRef<StringRef> names = getObjectMembers(type.getKind());
   if (names.empty())
     return mismatch(type, '{');
   size_t start = pos;
@@ -483,10 +484,10 @@ ValueNode *ParameterReader::object(const ParameterType &type) {
   for (size_t i = 0; i != names.size(); ++i)
     wrongShape |= !members[i];
   if (wrongShape)
-    return impl.fail("expected a value of type " + type.name +
+    return impl.fail("expected a value of type " + type.getName() +
                      ", but got a JSON object other than " +
                      describeMembers(names));
-  switch (type.kind) {
+  switch (type.getKind()) {
   case Kind::BasePath:
     return basePathText(type, *members[0]);
   case Kind::Path:

@@ -16,9 +16,9 @@ public:
       : builder(builder), impl(impl), text(text), filename(filename) {}
 
   /// A value of `type` in its text notation.
-  ValueNode *readText(const ParameterType &type);
+  ValueNode *readText(const ValueType &type);
   /// A JSON value of `type`.
-  ValueNode *readJSON(const ParameterType &type);
+  ValueNode *readJSON(const ValueType &type);
   /// The parameters of a JSON object, by name.
   mlir::LogicalResult readParams();
 
@@ -26,21 +26,21 @@ private:
   static constexpr unsigned kMaxDepth = 256;
 
   // Text.
-  ValueNode *integerText(const ParameterType &type, llvm::StringRef spelling);
-  ValueNode *basePathText(const ParameterType &type, llvm::StringRef spelling);
-  ValueNode *pathText(const ParameterType &type, llvm::StringRef spelling);
-  ValueNode *pathParts(const ParameterType &type, llvm::StringRef keyword,
+  ValueNode *integerText(const ValueType &type, llvm::StringRef spelling);
+  ValueNode *basePathText(const ValueType &type, llvm::StringRef spelling);
+  ValueNode *pathText(const ValueType &type, llvm::StringRef spelling);
+  ValueNode *pathParts(const ValueType &type, llvm::StringRef keyword,
                        llvm::StringRef spelling);
-  ValueNode *referenceText(const ParameterType &type, llvm::StringRef spelling);
+  ValueNode *referenceText(const ValueType &type, llvm::StringRef spelling);
 
   // JSON values.
-  ValueNode *value(const ParameterType &type, unsigned depth);
+  ValueNode *value(const ValueType &type, unsigned depth);
   /// A value of `type` cannot be the JSON value starting with `c`.
-  ValueNode *mismatch(const ParameterType &type, char c);
-  ValueNode *array(const ParameterType &type, unsigned depth);
-  ValueNode *object(const ParameterType &type);
-  ValueNode *number(const ParameterType &type);
-  ValueNode *string(const ParameterType &type);
+  ValueNode *mismatch(const ValueType &type, char c);
+  ValueNode *array(const ValueType &type, unsigned depth);
+  ValueNode *object(const ValueType &type);
+  ValueNode *number(const ValueType &type);
+  ValueNode *string(const ValueType &type);
   mlir::LogicalResult
   readMembers(llvm::function_ref<mlir::LogicalResult(llvm::StringRef key,
                                                      size_t keyPos)>

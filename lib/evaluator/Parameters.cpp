@@ -20,7 +20,7 @@ using namespace mlir;
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
 using namespace tessark::om::evaluator::detail;
-using Kind = ParameterType::Kind;
+using Kind = ValueType::Kind;
 using llvm::APInt;
 using llvm::APSInt;
 using llvm::Twine;
@@ -50,46 +50,7 @@ FormalParameters::FormalParameters(ClassLike cls)
     return;
   for (auto [arg, name] : llvm::zip(body->getArguments(), names))
     params.push_back({cast<StringAttr>(name).getValue().str(),
-                      describe(arg.getType()), arg.getLoc()});
-}
-
-const ParameterType *FormalParameters::describe(Type type) {
-  auto [it, inserted] = typeIndex.try_emplace(type, nullptr);
-  if (!inserted)
-    return it->second;
-  ParameterType desc;
-  desc.name = typeToString(type);
-  if (isa<OMIntegerType>(type)) {
-    desc.kind = Kind::OMInteger;
-  } else if (auto integer = dyn_cast<IntegerType>(type)) {
-    desc.kind = integer.isSignlessInteger(1) ? Kind::Bool : Kind::Integer;
-    desc.width = integer.getWidth();
-    desc.isSigned = integer.isSigned();
-    desc.isUnsigned = integer.isUnsigned();
-  } else if (isa<StringType>(type)) {
-    desc.kind = Kind::String;
-  } else if (auto list = dyn_cast<ListType>(type)) {
-    desc.kind = Kind::List;
-    desc.element = describe(list.getElementType());
-  } else if (isa<BasePathType, FrozenBasePathType>(type)) {
-    desc.kind = Kind::BasePath;
-    desc.frozen = isa<FrozenBasePathType>(type);
-  } else if (isa<PathType, FrozenPathType>(type)) {
-    desc.kind = Kind::Path;
-    desc.frozen = isa<FrozenPathType>(type);
-  } else if (isa<ReferenceType>(type)) {
-    desc.kind = Kind::Reference;
-  } else if (isa<SymbolRefType>(type)) {
-    desc.kind = Kind::SymbolRef;
-  } else if (auto classType = dyn_cast<ClassType>(type)) {
-    desc.kind = Kind::Object;
-    desc.className = classType.getClassName().getValue().str();
-  } else if (isa<AnyType>(type)) {
-    desc.kind = Kind::Any;
-  }
-  types.push_back(std::move(desc));
-  // The map may have grown while the element type was described.
-  return typeIndex[type] = &types.back();
+                      types.get(arg.getType()), arg.getLoc()});
 }
 
 std::optional<size_t> FormalParameters::lookup(StringRef name) const {
@@ -151,11 +112,11 @@ std::nullptr_t ParameterBuilderImpl::fail(const Twine &message) {
   return nullptr;
 }
 
-bool ParameterBuilderImpl::mismatch(const ParameterType &type, Kind kind,
+bool ParameterBuilderImpl::mismatch(const ValueType &type, Kind kind,
                                     StringRef what, bool any) {
-  if (type.kind == kind || (any && type.kind == Kind::Any))
+  if (type.getKind() == kind || (any && type.getKind() == Kind::Any))
     return false;
-  fail("expected a value of type " + type.name + ", but got " + what);
+  fail("expected a value of type " + type.getName() + ", but got " + what);
   return true;
 }
 
@@ -192,31 +153,31 @@ static std::string describeInteger(const APSInt &value) {
 }
 
 /// Whether `value` is one of the integers of the builtin type `type`.
-static bool fitsIn(const ParameterType &type, const APSInt &value) {
+static bool fitsIn(const ValueType &type, const APSInt &value) {
   // Even in 0 bits.
   if (value.isZero())
     return true;
   bool negative = value.isSigned() && value.isNegative();
-  if (type.isUnsigned)
-    return !negative && value.getActiveBits() <= type.width;
-  if (type.isSigned || negative)
-    return value.getSignificantBits() <= type.width;
-  return value.getActiveBits() <= type.width;
+  if (type.isUnsigned())
+    return !negative && value.getActiveBits() <= type.getWidth();
+  if (type.isSigned() || negative)
+    return value.getSignificantBits() <= type.getWidth();
+  return value.getActiveBits() <= type.getWidth();
 }
 
-ValueNode *ParameterBuilderImpl::integer(const ParameterType &type,
+ValueNode *ParameterBuilderImpl::integer(const ValueType &type,
                                          const APSInt &given) {
   // A 0-bit value is 0, and has no sign bit to test.
   APSInt zero(llvm::APInt(1u, uint64_t(0)), given.isUnsigned());
   const APSInt &value = given.getBitWidth() ? given : zero;
-  if (type.kind != Kind::Integer &&
+  if (type.getKind() != Kind::Integer &&
       mismatch(type, Kind::OMInteger, "an integer"))
     return nullptr;
   auto extend = [&](unsigned width) {
     return value.isSigned() ? value.sextOrTrunc(width)
                             : value.zextOrTrunc(width);
   };
-  if (type.kind != Kind::Integer) {
+  if (type.getKind() != Kind::Integer) {
     // Signed, as every `!om.integer`: one more bit for an unsigned value.
     uint64_t needed = value.isSigned() ? value.getSignificantBits()
                                        : value.getActiveBits() + 1;
@@ -226,25 +187,24 @@ ValueNode *ParameterBuilderImpl::integer(const ParameterType &type,
       return nullptr;
     return owner->createOMInteger(APSInt(extend(width), /*isUnsigned=*/false));
   }
-  if (failed(checkIntegerBits(type.width)))
+  if (failed(checkIntegerBits(type.getWidth())))
     return nullptr;
   if (!fitsIn(type, value))
     return fail("integer " + describeInteger(value) + " does not fit in " +
-                type.name);
-  if (failed(charge(ValueCost::integer(type.width))))
+                type.getName());
+  if (failed(charge(ValueCost::integer(type.getWidth()))))
     return nullptr;
   return owner->createBuiltinInteger(
-      type.name, APSInt(extend(type.width), type.isUnsigned));
+      &type, APSInt(extend(type.getWidth()), type.isUnsigned()));
 }
 
-ValueNode *ParameterBuilderImpl::boolean(const ParameterType &type,
-                                         bool value) {
+ValueNode *ParameterBuilderImpl::boolean(const ValueType &type, bool value) {
   if (mismatch(type, Kind::Bool, "a boolean") || failed(charge(kNodeBytes)))
     return nullptr;
   return owner->createBool(value);
 }
 
-ValueNode *ParameterBuilderImpl::string(const ParameterType &type,
+ValueNode *ParameterBuilderImpl::string(const ValueType &type,
                                         StringRef value) {
   if (mismatch(type, Kind::String, "a string"))
     return nullptr;
@@ -257,12 +217,12 @@ ValueNode *ParameterBuilderImpl::string(const ParameterType &type,
   return owner->createString(value);
 }
 
-ValueNode *ParameterBuilderImpl::list(const ParameterType &type,
+ValueNode *ParameterBuilderImpl::list(const ValueType &type,
                                       std::vector<ValueNode *> elements) {
   if (mismatch(type, Kind::List, "a list", /*any=*/false) ||
       failed(charge(ValueCost::list(elements.size()))))
     return nullptr;
-  return owner->createList(type.element->name, std::move(elements));
+  return owner->createList(&type, std::move(elements));
 }
 
 /// The bytes of the steps of a path in its text.
@@ -273,15 +233,15 @@ static uint64_t stepBytes(ArrayRef<PathStep> steps) {
   return bytes;
 }
 
-ValueNode *ParameterBuilderImpl::basePath(const ParameterType &type,
+ValueNode *ParameterBuilderImpl::basePath(const ValueType &type,
                                           std::vector<PathStep> steps) {
   if (mismatch(type, Kind::BasePath, "a base path", /*any=*/false) ||
       failed(charge(ValueCost::pathCreation(stepBytes(steps)))))
     return nullptr;
-  return owner->createBasePath(type.frozen, std::move(steps));
+  return owner->createBasePath(type.isFrozen(), std::move(steps));
 }
 
-ValueNode *ParameterBuilderImpl::path(const ParameterType &type,
+ValueNode *ParameterBuilderImpl::path(const ValueType &type,
                                       std::optional<TargetKind> kind,
                                       std::vector<PathStep> steps,
                                       StringRef module, StringRef ref,
@@ -293,12 +253,12 @@ ValueNode *ParameterBuilderImpl::path(const ParameterType &type,
   if (failed(charge(ValueCost::pathCreation(bytes))))
     return nullptr;
   if (!kind)
-    return owner->createEmptyPath(type.frozen);
-  return owner->createPath(type.frozen, kind, std::move(steps), module.str(),
-                           ref.str(), field.str());
+    return owner->createEmptyPath(type.isFrozen());
+  return owner->createPath(type.isFrozen(), kind, std::move(steps),
+                           module.str(), ref.str(), field.str());
 }
 
-ValueNode *ParameterBuilderImpl::reference(const ParameterType &type,
+ValueNode *ParameterBuilderImpl::reference(const ValueType &type,
                                            StringRef module, StringRef name) {
   if (mismatch(type, Kind::Reference, "a reference", /*any=*/false) ||
       failed(charge(2 * kNodeBytes + module.size() + name.size())))
@@ -306,8 +266,7 @@ ValueNode *ParameterBuilderImpl::reference(const ParameterType &type,
   return owner->createReference(module, name);
 }
 
-ValueNode *ParameterBuilderImpl::symbol(const ParameterType &type,
-                                        StringRef name) {
+ValueNode *ParameterBuilderImpl::symbol(const ValueType &type, StringRef name) {
   if (mismatch(type, Kind::SymbolRef, "a symbol", /*any=*/false))
     return nullptr;
   if (name.empty())
@@ -317,10 +276,10 @@ ValueNode *ParameterBuilderImpl::symbol(const ParameterType &type,
   return owner->createSymbolRef(name);
 }
 
-ValueNode *ParameterBuilderImpl::unknown(const ParameterType &type) {
+ValueNode *ParameterBuilderImpl::unknown(const ValueType &type) {
   ValueNode *&value = unknowns[&type];
   if (!value)
-    value = owner->createUnknown(type.name);
+    value = owner->createUnknown(&type);
   return value;
 }
 
@@ -334,12 +293,13 @@ void ParameterBuilderImpl::retain(std::shared_ptr<const void> other) {
 }
 
 ValueNode *
-ParameterBuilderImpl::object(const ParameterType &type,
+ParameterBuilderImpl::object(const ValueType &type,
                              std::shared_ptr<const ObjectValue> object) {
   if (mismatch(type, Kind::Object, "an object"))
     return nullptr;
-  if (type.kind == Kind::Object && object->getClassName() != type.className)
-    return fail("expected an object of class " + type.className +
+  if (type.getKind() == Kind::Object &&
+      object->getClassName() != type.getClassName())
+    return fail("expected an object of class " + type.getClassName() +
                 ", but got one of class " + object->getClassName());
   auto *value = const_cast<ObjectValue *>(object.get());
   retain(std::move(object));
@@ -401,51 +361,50 @@ LogicalResult ParameterBuilder::checkIntegerBits(uint64_t bits) {
   return impl->checkIntegerBits(bits);
 }
 
-ValueNode *ParameterBuilder::integer(const ParameterType &type,
+ValueNode *ParameterBuilder::integer(const ValueType &type,
                                      const APSInt &value) {
   return impl->integer(type, value);
 }
 
-ValueNode *ParameterBuilder::boolean(const ParameterType &type, bool value) {
+ValueNode *ParameterBuilder::boolean(const ValueType &type, bool value) {
   return impl->boolean(type, value);
 }
 
-ValueNode *ParameterBuilder::string(const ParameterType &type,
-                                    StringRef value) {
+ValueNode *ParameterBuilder::string(const ValueType &type, StringRef value) {
   return impl->string(type, value);
 }
 
-ValueNode *ParameterBuilder::list(const ParameterType &type,
+ValueNode *ParameterBuilder::list(const ValueType &type,
                                   std::vector<ValueNode *> elements) {
   return impl->list(type, std::move(elements));
 }
 
-ValueNode *ParameterBuilder::basePath(const ParameterType &type,
+ValueNode *ParameterBuilder::basePath(const ValueType &type,
                                       std::vector<PathStep> steps) {
   return impl->basePath(type, std::move(steps));
 }
 
-ValueNode *ParameterBuilder::path(const ParameterType &type,
+ValueNode *ParameterBuilder::path(const ValueType &type,
                                   std::optional<TargetKind> kind,
                                   std::vector<PathStep> steps, StringRef module,
                                   StringRef ref, StringRef field) {
   return impl->path(type, kind, std::move(steps), module, ref, field);
 }
 
-ValueNode *ParameterBuilder::reference(const ParameterType &type,
-                                       StringRef module, StringRef name) {
+ValueNode *ParameterBuilder::reference(const ValueType &type, StringRef module,
+                                       StringRef name) {
   return impl->reference(type, module, name);
 }
 
-ValueNode *ParameterBuilder::symbol(const ParameterType &type, StringRef name) {
+ValueNode *ParameterBuilder::symbol(const ValueType &type, StringRef name) {
   return impl->symbol(type, name);
 }
 
-ValueNode *ParameterBuilder::unknown(const ParameterType &type) {
+ValueNode *ParameterBuilder::unknown(const ValueType &type) {
   return impl->unknown(type);
 }
 
-ValueNode *ParameterBuilder::object(const ParameterType &type,
+ValueNode *ParameterBuilder::object(const ValueType &type,
                                     std::shared_ptr<const ObjectValue> object) {
   return impl->object(type, std::move(object));
 }
@@ -454,13 +413,11 @@ ValueNode *ParameterBuilder::object(const ParameterType &type,
 // Parameters by name
 //===----------------------------------------------------------------------===//
 
-ValueNode *ParameterBuilder::fromText(const ParameterType &type,
-                                      StringRef text) {
+ValueNode *ParameterBuilder::fromText(const ValueType &type, StringRef text) {
   return ParameterReader(*this, *impl, text).readText(type);
 }
 
-ValueNode *ParameterBuilder::fromJSON(const ParameterType &type,
-                                      StringRef json) {
+ValueNode *ParameterBuilder::fromJSON(const ValueType &type, StringRef json) {
   return ParameterReader(*this, *impl, json).readJSON(type);
 }
 
@@ -493,17 +450,17 @@ FailureOr<ActualParameters> ParameterBuilder::finish(bool allowUnknown) {
   for (auto [i, param] : llvm::enumerate(impl->formals.getParams())) {
     if (impl->values[i])
       continue;
-    const ParameterType &type = *param.type;
+    const ValueType &type = *param.type;
     ParamScope scope(*this, i);
-    if (type.kind == Kind::BasePath)
+    if (type.getKind() == Kind::BasePath)
       impl->values[i] = basePath(type, {});
-    else if (type.kind == Kind::Path)
+    else if (type.getKind() == Kind::Path)
       impl->values[i] = path(type, std::nullopt, {}, "", "", "");
     else if (allowUnknown)
       impl->values[i] = unknown(type);
     else {
-      missing +=
-          (missing.empty() ? "" : ", ") + param.name + " (" + type.name + ")";
+      missing += (missing.empty() ? "" : ", ") + param.name + " (" +
+                 type.getName().str() + ")";
       continue;
     }
     if (!impl->values[i])

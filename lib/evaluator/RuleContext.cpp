@@ -32,16 +32,9 @@ LogicalResult RuleContext::checkListSize(Operation *op, uint64_t size) {
                                    << options.maxListElements << " elements";
 }
 
-StringRef RuleContext::getTypeName(Type type) {
-  auto [it, inserted] = typeNames.try_emplace(type);
-  if (inserted)
-    it->second = owner->save(typeToString(type));
-  return it->second;
-}
-
 ValueNode *RuleContext::getUnknown(Type type) {
   ValueNode *&unknown = unknowns[type];
   if (!unknown)
-    unknown = owner->createUnknown(getTypeName(type));
+    unknown = owner->createUnknown(getValueType(type));
   return unknown;
 }

@@ -66,8 +66,8 @@ public:
 
   /// The unknown value of `type`, one per type.
   ValueNode *getUnknown(mlir::Type type);
-  /// The type as values carry it.
-  llvm::StringRef getTypeName(mlir::Type type);
+  /// The type of values of `type`.
+  const ValueType *getValueType(mlir::Type type) { return types.get(type); }
 
   /// The state of type `T` (a `RuleState`) of this evaluation, made on
   /// first use.
@@ -108,8 +108,10 @@ protected:
 
 private:
   llvm::DenseMap<mlir::TypeID, std::unique_ptr<RuleState>> states;
-  llvm::DenseMap<mlir::Type, llvm::StringRef> typeNames;
   llvm::DenseMap<mlir::Type, ValueNode *> unknowns;
+
+protected:
+  ValueTypeCache types;
 };
 
 } // namespace tessark::om::evaluator

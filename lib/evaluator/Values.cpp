@@ -6,10 +6,12 @@
 #include "om/Diagnostics.h"
 #include "om/OMUtils.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringSet.h"
+#include <atomic>
 #include <deque>
 
 using namespace tessark::om;
@@ -19,8 +21,6 @@ using llvm::cast;
 using llvm::dyn_cast;
 using llvm::isa;
 using llvm::StringRef;
-
-const char tessark::om::evaluator::detail::kOMIntegerType[] = "!om.integer";
 
 std::string IntegerValue::toString() const {
   llvm::SmallString<32> text;
@@ -96,13 +96,6 @@ const ValueNode *ListCursor::next() {
   return nullptr;
 }
 
-std::string tessark::om::evaluator::typeToString(mlir::Type type) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  type.print(os);
-  return text;
-}
-
 uint64_t ValueCost::of(const ValueNode &value) {
   if (auto *number = dyn_cast<IntegerValue>(&value))
     return integer(number->getValue().getBitWidth());
@@ -139,30 +132,22 @@ struct ValueOwner::Storage {
   llvm::StringSet<llvm::BumpPtrAllocator> names;
   /// Origins and their actual parameters, which need no destructor.
   llvm::BumpPtrAllocator origins;
-  /// The types of most values, saved once.
-  StringRef omInteger, string, basePath, frozenBasePath, path, frozenPath;
-  /// The type of the objects of each class.
-  llvm::DenseMap<const ClassDescription *, StringRef> objectTypes;
-  /// The type of the lists of each element type.
-  llvm::StringMap<StringRef, llvm::BumpPtrAllocator> listTypes;
-
-  StringRef getListType(ValueOwner &owner, StringRef elementType) {
-    StringRef &type = listTypes[elementType];
-    if (type.empty())
-      type = owner.save(("!om.list<" + elementType + ">").str());
-    return type;
-  }
+  /// The types the values and classes of this owner have.
+  llvm::DenseSet<const ValueType *> heldTypes;
+  std::vector<ValueTypeRef> typeRefs;
 };
 
-ValueOwner::ValueOwner() : storage(std::make_unique<Storage>()) {
-  storage->omInteger = StringRef(kOMIntegerType);
-  storage->string = save("!om.string");
-  storage->basePath = save("!om.basepath");
-  storage->frozenBasePath = save("!om.frozenbasepath");
-  storage->path = save("!om.path");
-  storage->frozenPath = save("!om.frozenpath");
-}
+static std::atomic<uint64_t> lastOwnerId{0};
+
+ValueOwner::ValueOwner()
+    : storage(std::make_unique<Storage>()), id(++lastOwnerId) {}
 ValueOwner::~ValueOwner() = default;
+
+void ValueOwner::holdTypeSlow(const ValueType *type) {
+  if (storage->heldTypes.insert(type).second)
+    storage->typeRefs.emplace_back(type);
+  type->lastHolder.store(id, std::memory_order_relaxed);
+}
 
 std::shared_ptr<ValueOwner> ValueOwner::create() {
   return std::shared_ptr<ValueOwner>(new ValueOwner());
@@ -181,6 +166,15 @@ SavedSteps ValueSharing::saveSteps(ValueOwner &owner,
 }
 
 const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
+  if (!cls.type)
+    cls.type = holdType(ValueType::getObject(cls.name).get());
+  else
+    holdType(cls.type);
+  for (const std::vector<NamedType> *list : {&cls.params, &cls.fields})
+    for (const NamedType &entry : *list)
+      if (entry.type)
+        holdType(entry.type);
+  cls.typeHolder = nullptr;
   storage->classes.push_back(std::move(cls));
   return &storage->classes.back();
 }
@@ -195,82 +189,59 @@ ValueOwner::createOrigin(StringRef location,
                    llvm::ArrayRef(copy, actuals.size())};
 }
 
-UnknownValue *ValueOwner::createUnknown(StringRef type) {
-  return new (storage->unknowns.Allocate()) UnknownValue(save(type));
+UnknownValue *ValueOwner::createUnknown(const ValueType *type) {
+  return new (storage->unknowns.Allocate()) UnknownValue(holdType(type));
 }
 
 IntegerValue *ValueOwner::createOMInteger(llvm::APSInt value) {
   return new (storage->integers.Allocate())
-      IntegerValue(storage->omInteger, std::move(value));
+      IntegerValue(ValueType::getOMInteger(), std::move(value));
 }
 
-IntegerValue *ValueOwner::createBuiltinInteger(StringRef type,
+IntegerValue *ValueOwner::createBuiltinInteger(const ValueType *type,
                                                llvm::APSInt value) {
   return new (storage->integers.Allocate())
-      IntegerValue(save(type), std::move(value));
+      IntegerValue(holdType(type), std::move(value));
 }
 
 IntegerValue *ValueOwner::createBool(bool value) {
-  return createBuiltinInteger("i1", llvm::APSInt(llvm::APInt(1, value),
-                                                 /*isUnsigned=*/false));
+  return createBuiltinInteger(
+      ValueType::getBool(),
+      llvm::APSInt(llvm::APInt(1, value), /*isUnsigned=*/false));
 }
 
 StringValue *ValueOwner::createString(StringRef value) {
   return new (storage->strings.Allocate())
-      StringValue(storage->string, value.str());
+      StringValue(ValueType::getString(), value.str());
 }
 
 StringValue *
 ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
                                uint64_t size) {
   return new (storage->strings.Allocate())
-      StringValue(storage->string, std::move(parts), size,
+      StringValue(ValueType::getString(), std::move(parts), size,
                   new (storage->flatTexts.Allocate()) FlatText());
 }
 
-ListValue *ValueOwner::createList(StringRef elementType,
+ListValue *ValueOwner::createList(const ValueType *type,
                                   std::vector<ValueNode *> elements) {
   return new (storage->lists.Allocate())
-      ListValue(storage->getListType(*this, elementType), std::move(elements));
+      ListValue(holdType(type), std::move(elements));
 }
 
 ListValue *
-ValueOwner::createConcatenation(StringRef elementType,
+ValueOwner::createConcatenation(const ValueType *type,
                                 std::vector<const ListValue *> parts) {
   uint64_t size = 0;
   for (const ListValue *part : parts)
     size += part->getSize();
   return new (storage->lists.Allocate())
-      ListValue(storage->getListType(*this, elementType), std::move(parts),
-                size, new (storage->flatElements.Allocate()) FlatElements());
-}
-
-/// `!om.class.type<@NAME>` as MLIR prints it: the name bare when it is an
-/// identifier, else as a quoted string.
-static std::string classTypeText(StringRef name) {
-  std::string text = "!om.class.type<@";
-  llvm::raw_string_ostream os(text);
-  bool bare = !name.empty() &&
-              (llvm::isAlpha(name.front()) || name.front() == '_') &&
-              llvm::all_of(name, [](char c) {
-                return llvm::isAlnum(c) || c == '_' || c == '$' || c == '.';
-              });
-  if (bare) {
-    os << name;
-  } else {
-    os << '"';
-    llvm::printEscapedString(name, os);
-    os << '"';
-  }
-  os << '>';
-  return text;
+      ListValue(holdType(type), std::move(parts), size,
+                new (storage->flatElements.Allocate()) FlatElements());
 }
 
 ObjectValue *ValueOwner::createObject(const ClassDescription *cls) {
-  StringRef &type = storage->objectTypes[cls];
-  if (type.empty())
-    type = save(classTypeText(cls->name));
-  return new (storage->objects.Allocate()) ObjectValue(type, cls);
+  return new (storage->objects.Allocate()) ObjectValue(cls);
 }
 
 PathSteps::PathSteps(const BasePathValue *prefix, SavedSteps steps)
@@ -366,7 +337,7 @@ BasePathValue *ValueSharing::createBasePath(ValueOwner &owner, bool frozen,
                                             SavedSteps steps) {
   ValueOwner::Storage &storage = *owner.storage;
   return new (storage.basePaths.Allocate()) BasePathValue(
-      frozen ? storage.frozenBasePath : storage.basePath, frozen,
+      ValueType::getBasePath(frozen), frozen,
       new (storage.pathSteps.Allocate()) PathSteps(prefix, steps));
 }
 
@@ -388,7 +359,7 @@ PathValue *ValueSharing::createPath(ValueOwner &owner, bool frozen,
                                     std::string ref, std::string field) {
   ValueOwner::Storage &storage = *owner.storage;
   return new (storage.paths.Allocate())
-      PathValue(frozen ? storage.frozenPath : storage.path, frozen, targetKind,
+      PathValue(ValueType::getPath(frozen), frozen, targetKind,
                 new (storage.pathSteps.Allocate()) PathSteps(prefix, steps),
                 std::move(module), std::move(ref), std::move(field));
 }
@@ -399,12 +370,12 @@ PathValue *ValueOwner::createEmptyPath(bool frozen) {
 
 ReferenceValue *ValueOwner::createReference(StringRef module, StringRef name) {
   return new (storage->references.Allocate())
-      ReferenceValue(save("!om.ref"), module.str(), name.str());
+      ReferenceValue(ValueType::getReference(), module.str(), name.str());
 }
 
 SymbolRefValue *ValueOwner::createSymbolRef(StringRef name) {
   return new (storage->symbolRefs.Allocate())
-      SymbolRefValue(save("!om.sym_ref"), name.str());
+      SymbolRefValue(ValueType::getSymbolRef(), name.str());
 }
 
 /// Element `index` of `list`, found through its parts by their sizes.
@@ -456,7 +427,7 @@ tessark::om::evaluator::lookupPath(const ValueNode &root, StringRef path) {
     return llvm::createStringError(llvm::inconvertibleErrorCode(),
                                    "cannot select '" + segment +
                                        "' in a value of type " +
-                                       value->getType());
+                                       value->getType()->getName());
   }
   return value;
 }

@@ -94,7 +94,7 @@ private:
   llvm::DenseMap<Type, Value> unknowns;
   /// Null for a list that is not constant.
   llvm::DenseMap<const ev::ListValue *, TypedAttr> listAttrs;
-  llvm::StringMap<Type> types;
+  llvm::DenseMap<const ev::ValueType *, Type> types;
   /// Operations whose operands are still to be set, with their node.
   std::deque<std::pair<Operation *, const ev::ValueNode *>> pending;
 };
@@ -104,7 +104,7 @@ private:
 Type GraphBuilder::typeOf(const ev::ValueNode *node) {
   auto [it, inserted] = types.try_emplace(node->getType());
   if (inserted) {
-    Type type = parseType(node->getType(), context);
+    Type type = parseType(node->getType()->getName(), context);
     // An object's class type is known without its text.
     if (auto *object = dyn_cast<ev::ObjectValue>(node); !type && object)
       type = ClassType::get(context, FlatSymbolRefAttr::get(

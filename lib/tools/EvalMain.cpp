@@ -397,7 +397,7 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
     if (!root)
       return emitError(fileLoc)
              << "--format=dot needs an object, but the value has type "
-             << (*value)->getType();
+             << (*value)->getType()->getName();
     DOTWriterOptions dotOptions;
     dotOptions.maxOutputBytes = config.maxOutputBytes;
     if (auto error = writeDOT(os, *root, dotOptions))

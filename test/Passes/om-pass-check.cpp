@@ -28,6 +28,7 @@
 #include "om/Passes.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/JSON.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
@@ -137,6 +138,16 @@ bool Checker::mismatch(StringRef cls, StringRef what, StringRef expected,
   return false;
 }
 
+/// The start of an evaluation's compact JSON, with the class name escaped
+/// (and invalid UTF-8 repaired) as the writer does.
+static std::string classPrefix(StringRef name) {
+  std::string out;
+  llvm::raw_string_ostream os(out);
+  os << "{\"class\":";
+  llvm::json::OStream(os).value(llvm::json::fixUTF8(name));
+  return out;
+}
+
 void Checker::checkClass(ModuleOp module, StringRef cls, const Params &params) {
   diagnostics.clear();
   FailureOr<std::string> expected = evaluate(module, cls, params);
@@ -199,9 +210,9 @@ void Checker::checkClass(ModuleOp module, StringRef cls, const Params &params) {
     if (failed(actual))
       return (void)mismatch(cls, "the elaborated class does not evaluate");
     std::string renamed = *actual;
-    std::string from = "{\"class\":\"" + name + "\"";
+    std::string from = classPrefix(name);
     if (StringRef(renamed).starts_with(from))
-      renamed.replace(0, from.size(), "{\"class\":\"" + cls.str() + "\"");
+      renamed.replace(0, from.size(), classPrefix(cls));
     if (renamed != *expected)
       return (void)mismatch(cls,
                             "the class elaborated from " + input.str() +

@@ -36,7 +36,7 @@ namespace tessark::om::evaluator {
 /// base path. A value that does not fit the type, and any other attribute,
 /// is reported (the other attributes at `loc`) and gives null.
 ValueNode *buildParameter(ParameterBuilder &builder, mlir::Attribute attr,
-                          const ParameterType &type, mlir::Location loc);
+                          const ValueType &type, mlir::Location loc);
 
 /// Evaluates the class `className` of the verified `module` with `params`,
 /// the actual parameters in formal order, read as `buildParameter` reads

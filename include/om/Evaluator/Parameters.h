@@ -58,7 +58,6 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringRef.h"
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,43 +66,10 @@
 
 namespace tessark::om::evaluator {
 
-/// The type of a formal parameter or of a list element, copied out of MLIR.
-struct ParameterType {
-  enum class Kind {
-    OMInteger,
-    /// A builtin integer other than `i1`.
-    Integer,
-    /// `i1`.
-    Bool,
-    String,
-    List,
-    BasePath,
-    Path,
-    Reference,
-    SymbolRef,
-    Object,
-    Any,
-    /// A type no parameter can be given for.
-    Other,
-  };
-  Kind kind = Kind::Other;
-  /// The type as MLIR prints it, such as `!om.list<si8>`.
-  std::string name;
-  /// Integer: the width, and whether it is `siN` or `uiN` (else `iN`).
-  unsigned width = 0;
-  bool isSigned = false;
-  bool isUnsigned = false;
-  /// BasePath and Path: whether frozen.
-  bool frozen = false;
-  /// List: the element type.
-  const ParameterType *element = nullptr;
-  /// Object: the name of the class.
-  std::string className;
-};
-
 struct FormalParameter {
   std::string name;
-  const ParameterType *type;
+  /// Held by the `FormalParameters`.
+  const ValueType *type;
   /// Where the class declares it.
   mlir::Location loc;
 };
@@ -123,13 +89,10 @@ public:
   std::optional<size_t> lookup(llvm::StringRef name) const;
 
 private:
-  const ParameterType *describe(mlir::Type type);
-
   std::string className;
   mlir::Location loc;
   std::vector<FormalParameter> params;
-  std::deque<ParameterType> types;
-  llvm::DenseMap<mlir::Type, const ParameterType *> typeIndex;
+  ValueTypeCache types;
 };
 
 /// The actual parameters of one instantiation, in formal order, and the
@@ -199,32 +162,32 @@ public:
   std::string getPositionName() const;
 
   // Typed builders.
-  ValueNode *integer(const ParameterType &type, const llvm::APSInt &value);
+  ValueNode *integer(const ValueType &type, const llvm::APSInt &value);
   /// Checks that an integer of `bits` significant bits (with its sign) is
   /// within the width limit, for a client that checks before it converts.
   mlir::LogicalResult checkIntegerBits(uint64_t bits);
-  ValueNode *boolean(const ParameterType &type, bool value);
-  ValueNode *string(const ParameterType &type, llvm::StringRef value);
+  ValueNode *boolean(const ValueType &type, bool value);
+  ValueNode *string(const ValueType &type, llvm::StringRef value);
   /// A list of elements built by this builder.
-  ValueNode *list(const ParameterType &type, std::vector<ValueNode *> elements);
-  ValueNode *basePath(const ParameterType &type, std::vector<PathStep> steps);
+  ValueNode *list(const ValueType &type, std::vector<ValueNode *> elements);
+  ValueNode *basePath(const ValueType &type, std::vector<PathStep> steps);
   /// A path; no `kind` is the empty path, which has no other parts.
-  ValueNode *path(const ParameterType &type, std::optional<TargetKind> kind,
+  ValueNode *path(const ValueType &type, std::optional<TargetKind> kind,
                   std::vector<PathStep> steps, llvm::StringRef module,
                   llvm::StringRef ref, llvm::StringRef field);
-  ValueNode *reference(const ParameterType &type, llvm::StringRef module,
+  ValueNode *reference(const ValueType &type, llvm::StringRef module,
                        llvm::StringRef name);
-  ValueNode *symbol(const ParameterType &type, llvm::StringRef name);
-  ValueNode *unknown(const ParameterType &type);
+  ValueNode *symbol(const ValueType &type, llvm::StringRef name);
+  ValueNode *unknown(const ValueType &type);
   /// An object of another evaluation, which the parameters keep alive.
-  ValueNode *object(const ParameterType &type,
+  ValueNode *object(const ValueType &type,
                     std::shared_ptr<const ObjectValue> object);
 
   // Readers.
   /// A value in the text notation of `type`.
-  ValueNode *fromText(const ParameterType &type, llvm::StringRef text);
+  ValueNode *fromText(const ValueType &type, llvm::StringRef text);
   /// A JSON value of `type`.
-  ValueNode *fromJSON(const ParameterType &type, llvm::StringRef json);
+  ValueNode *fromJSON(const ValueType &type, llvm::StringRef json);
 
   // Parameters by name and position.
   /// Sets formal parameter `index` to `value`, replacing an earlier value.

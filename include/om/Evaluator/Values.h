@@ -19,11 +19,10 @@
 //   ReferenceValue   an `!om.ref`: an inner symbol `name` of module `module`
 //   SymbolRefValue   an `!om.sym_ref`: a symbol name
 //
-// Each value carries its type as MLIR prints it (`!om.integer`, `i1`,
-// `!om.list<!om.string>`, `!om.class.type<@CPU>`). Values hold no MLIR
-// handles: strings are copied, integers are APSInts and paths keep both their
-// parts and the path string the dialect's printers render. They stay usable
-// after the module and its context are gone.
+// Each value carries its `ValueType` (ValueType.h), which its owner holds.
+// Values hold no MLIR handles: strings are copied, integers are APSInts and
+// paths keep both their parts and the path string the dialect's printers
+// render. They stay usable after the module and its context are gone.
 //
 // Ownership. All the values of one evaluation live in one `ValueOwner`, which
 // frees them together, so cyclic object graphs (two objects that reference
@@ -36,7 +35,7 @@
 #ifndef TESSARK_OM_EVALUATOR_VALUES_H
 #define TESSARK_OM_EVALUATOR_VALUES_H
 
-#include "mlir/IR/Types.h"
+#include "om/Evaluator/ValueType.h"
 #include "om/OMAttributes.h"
 #include "llvm/ADT/APSInt.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -59,8 +58,6 @@ struct FlatText;
 struct FlatElements;
 class PathSteps;
 class ValueSharing;
-/// The type text that every `!om.integer` of every owner points to.
-extern const char kOMIntegerType[];
 } // namespace detail
 
 //===----------------------------------------------------------------------===//
@@ -83,27 +80,26 @@ public:
   };
 
   Kind getKind() const { return kind; }
-  /// The type as MLIR prints it, such as `!om.integer` or `i1`.
-  llvm::StringRef getType() const { return type; }
+  const ValueType *getType() const { return type; }
   bool isUnknown() const { return kind == Kind::Unknown; }
 
   ValueNode(const ValueNode &) = delete;
   ValueNode &operator=(const ValueNode &) = delete;
 
 protected:
-  ValueNode(Kind kind, llvm::StringRef type) : kind(kind), type(type) {}
+  ValueNode(Kind kind, const ValueType *type) : kind(kind), type(type) {}
   ~ValueNode() = default;
 
 private:
   Kind kind;
-  /// Saved in the owner.
-  llvm::StringRef type;
+  /// Held by the owner.
+  const ValueType *type;
 };
 
 /// A value whose content is not known.
 class UnknownValue : public ValueNode {
 public:
-  explicit UnknownValue(llvm::StringRef type)
+  explicit UnknownValue(const ValueType *type)
       : ValueNode(Kind::Unknown, type) {}
   static bool classof(const ValueNode *value) {
     return value->getKind() == Kind::Unknown;
@@ -117,10 +113,10 @@ public:
   /// Whether this is an `!om.integer` rather than a builtin integer, as its
   /// type says.
   bool isOMInteger() const {
-    return getType().data() == detail::kOMIntegerType;
+    return getType()->getKind() == ValueType::Kind::OMInteger;
   }
   /// Whether this is an `i1`, a boolean.
-  bool isBool() const { return !isOMInteger() && getType() == "i1"; }
+  bool isBool() const { return getType()->getKind() == ValueType::Kind::Bool; }
   bool getBool() const { return isBool() && value.getBoolValue(); }
   /// The value in decimal, exact at any width.
   std::string toString() const;
@@ -131,7 +127,7 @@ public:
 
 private:
   friend class ValueOwner;
-  IntegerValue(llvm::StringRef type, llvm::APSInt value)
+  IntegerValue(const ValueType *type, llvm::APSInt value)
       : ValueNode(Kind::Integer, type), value(std::move(value)) {}
 
   llvm::APSInt value;
@@ -152,11 +148,11 @@ public:
 
 private:
   friend class ValueOwner;
-  StringValue(llvm::StringRef type, std::string value)
+  StringValue(const ValueType *type, std::string value)
       : ValueNode(Kind::String, type), value(std::move(value)),
         size(this->value.size()) {}
   /// The concatenation of `parts`, which it shares rather than copies.
-  StringValue(llvm::StringRef type, std::vector<const StringValue *> parts,
+  StringValue(const ValueType *type, std::vector<const StringValue *> parts,
               uint64_t size, detail::FlatText *flat)
       : ValueNode(Kind::String, type), parts(std::move(parts)), size(size),
         flat(flat) {}
@@ -190,10 +186,10 @@ public:
 
 private:
   friend class ValueOwner;
-  ListValue(llvm::StringRef type, std::vector<ValueNode *> elements)
+  ListValue(const ValueType *type, std::vector<ValueNode *> elements)
       : ValueNode(Kind::List, type), elements(std::move(elements)),
         size(this->elements.size()) {}
-  ListValue(llvm::StringRef type, std::vector<const ListValue *> parts,
+  ListValue(const ValueType *type, std::vector<const ListValue *> parts,
             uint64_t size, detail::FlatElements *flat)
       : ValueNode(Kind::List, type), parts(std::move(parts)), size(size),
         flat(flat) {}
@@ -216,10 +212,16 @@ private:
   llvm::SmallVector<std::pair<const ListValue *, size_t>, 2> stack;
 };
 
-/// A name and a type as MLIR prints it.
+/// A name and a type.
 struct NamedType {
   std::string name;
-  std::string type;
+  /// Null for a field the class gives no type.
+  const ValueType *type;
+
+  /// The type as MLIR prints it; empty without a type.
+  llvm::StringRef getTypeName() const {
+    return type ? type->getName() : llvm::StringRef();
+  }
 };
 
 /// The header of a class: name, formal parameters and fields in order.
@@ -229,6 +231,10 @@ struct ClassDescription {
   std::vector<NamedType> fields;
   /// Whether it is an `om.class.extern`, which cannot be instantiated.
   bool isExtern = false;
+  /// The type of its objects; `ValueOwner::saveClass` sets it when null.
+  const ValueType *type = nullptr;
+  /// Keeps the types alive for a description not saved in an owner.
+  std::shared_ptr<const void> typeHolder;
 };
 
 /// Where an object comes from, kept when the evaluation is asked to
@@ -246,8 +252,9 @@ struct ObjectOrigin {
 /// An object: its class and one value per field, in declared field order.
 class ObjectValue : public ValueNode {
 public:
-  ObjectValue(llvm::StringRef type, const ClassDescription *cls)
-      : ValueNode(Kind::Object, type), cls(cls), fields(cls->fields.size()) {}
+  explicit ObjectValue(const ClassDescription *cls)
+      : ValueNode(Kind::Object, cls->type), cls(cls),
+        fields(cls->fields.size()) {}
 
   const ClassDescription &getClass() const { return *cls; }
   llvm::StringRef getClassName() const { return cls->name; }
@@ -299,7 +306,7 @@ public:
 private:
   friend class detail::PathSteps;
   friend class detail::ValueSharing;
-  BasePathValue(llvm::StringRef type, bool frozen, detail::PathSteps *steps)
+  BasePathValue(const ValueType *type, bool frozen, detail::PathSteps *steps)
       : ValueNode(Kind::BasePath, type), frozen(frozen), steps(steps) {}
 
   bool frozen;
@@ -333,7 +340,7 @@ public:
 
 private:
   friend class detail::ValueSharing;
-  PathValue(llvm::StringRef type, bool frozen,
+  PathValue(const ValueType *type, bool frozen,
             std::optional<TargetKind> targetKind, detail::PathSteps *steps,
             std::string module, std::string ref, std::string field)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
@@ -349,7 +356,7 @@ private:
 /// An `!om.ref`: the inner symbol `name` of module `module`.
 class ReferenceValue : public ValueNode {
 public:
-  ReferenceValue(llvm::StringRef type, std::string module, std::string name)
+  ReferenceValue(const ValueType *type, std::string module, std::string name)
       : ValueNode(Kind::Reference, type), module(std::move(module)),
         name(std::move(name)) {}
   llvm::StringRef getModule() const { return module; }
@@ -365,7 +372,7 @@ private:
 /// An `!om.sym_ref`: a symbol name.
 class SymbolRefValue : public ValueNode {
 public:
-  SymbolRefValue(llvm::StringRef type, std::string name)
+  SymbolRefValue(const ValueType *type, std::string name)
       : ValueNode(Kind::SymbolRef, type), name(std::move(name)) {}
   llvm::StringRef getName() const { return name; }
   static bool classof(const ValueNode *value) {
@@ -401,24 +408,33 @@ public:
     retained.push_back(std::move(other));
   }
 
-  UnknownValue *createUnknown(llvm::StringRef type);
+  /// Keeps `type`, which must be alive, as long as this owner; the
+  /// `create` functions do so for the types they are given.
+  const ValueType *holdType(const ValueType *type) {
+    if (!type->immortal &&
+        type->lastHolder.load(std::memory_order_relaxed) != id)
+      holdTypeSlow(type);
+    return type;
+  }
+
+  UnknownValue *createUnknown(const ValueType *type);
   /// An `!om.integer`.
   IntegerValue *createOMInteger(llvm::APSInt value);
   /// A builtin integer of type `type` (`i8`, `si16`, `ui32`, ...), whose
   /// width `value` must have.
-  IntegerValue *createBuiltinInteger(llvm::StringRef type, llvm::APSInt value);
+  IntegerValue *createBuiltinInteger(const ValueType *type, llvm::APSInt value);
   /// An `i1`.
   IntegerValue *createBool(bool value);
   StringValue *createString(llvm::StringRef value);
   /// The concatenation of `parts`, sharing them; `size` is its length.
   StringValue *createStringConcat(std::vector<const StringValue *> parts,
                                   uint64_t size);
-  /// A list of type `!om.list<elementType>`.
-  ListValue *createList(llvm::StringRef elementType,
+  /// A list of the list type `type`.
+  ListValue *createList(const ValueType *type,
                         std::vector<ValueNode *> elements);
-  /// The concatenation of `parts`, lists of `!om.list<elementType>`,
-  /// sharing them rather than copying their elements.
-  ListValue *createConcatenation(llvm::StringRef elementType,
+  /// The concatenation of `parts`, lists of the list type `type`, sharing
+  /// them rather than copying their elements.
+  ListValue *createConcatenation(const ValueType *type,
                                  std::vector<const ListValue *> parts);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
@@ -434,7 +450,8 @@ public:
   ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
   SymbolRefValue *createSymbolRef(llvm::StringRef name);
 
-  /// Copies a class description into this owner.
+  /// Copies a class description into this owner, which then holds its
+  /// types.
   const ClassDescription *saveClass(ClassDescription cls);
   /// Copies a string into this owner, once per distinct string.
   llvm::StringRef save(llvm::StringRef string);
@@ -446,13 +463,13 @@ public:
 private:
   friend class detail::ValueSharing;
   ValueOwner();
+  void holdTypeSlow(const ValueType *type);
   struct Storage;
   std::unique_ptr<Storage> storage;
+  /// Unique among all owners, for `holdType`.
+  uint64_t id;
   std::vector<std::shared_ptr<const void>> retained;
 };
-
-/// The type as values carry it: as MLIR prints it.
-std::string typeToString(mlir::Type type);
 
 /// Follows `path`, field names (or list indices) separated by `.`, from
 /// `root`. An empty path gives `root`.

@@ -37,7 +37,7 @@ FailureOr<ValueNode *> evaluateAttr(RuleContext &context, Operation *op,
     if (failed(context.checkIntegerWidth(op, integer.getValue().getBitWidth())))
       return failure();
     return owner.createBuiltinInteger(
-        context.getTypeName(integer.getType()),
+        context.getValueType(integer.getType()),
         APSInt(integer.getValue(), integer.getType().isUnsignedInteger()));
   }
   if (auto string = dyn_cast<StringAttr>(attr)) {
@@ -54,7 +54,7 @@ FailureOr<ValueNode *> evaluateAttr(RuleContext &context, Operation *op,
         return failure();
       elements.push_back(*value);
     }
-    return owner.createList(context.getTypeName(list.getElementType()),
+    return owner.createList(context.getValueType(list.getType()),
                             std::move(elements));
   }
   if (auto ref = dyn_cast<ReferenceAttr>(attr))

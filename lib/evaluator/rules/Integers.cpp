@@ -35,7 +35,7 @@ FailureOr<ValueNode *> evaluateInteger(RuleContext &context, Operation *op,
       return reportRuleError(context, op, result.getError());
     Type type = op->getResult(0).getType();
     return context.getOwner().createBuiltinInteger(
-        context.getTypeName(type),
+        context.getValueType(type),
         APSInt((*result).extOrTrunc(width), type.isUnsignedInteger()));
   }
   unsigned width = std::max(left.getBitWidth(), right.getBitWidth());

@@ -20,9 +20,8 @@ struct CreateRule
     if (failed(context.checkListSize(op, operands.size())) ||
         failed(context.charge(op, ValueCost::list(operands.size()))))
       return failure();
-    auto type = cast<ListType>(op->getResult(0).getType());
     return context.getOwner().createList(
-        context.getTypeName(type.getElementType()),
+        context.getValueType(op->getResult(0).getType()),
         std::vector<ValueNode *>(operands.begin(), operands.end()));
   }
   bool propagatesUnknown(Operation *) const { return false; }
@@ -45,14 +44,12 @@ struct ConcatRule
     }
     if (parts.size() == 1)
       return const_cast<ListValue *>(parts[0]);
-    StringRef elementType = context.getTypeName(
-        cast<ListType>(op->getResult(0).getType()).getElementType());
+    const ValueType *type = context.getValueType(op->getResult(0).getType());
     ValueOwner &owner = context.getOwner();
     if (size > kMaxCopiedElements) {
       if (failed(context.charge(op, ValueCost::concatenation(parts.size()))))
         return failure();
-      return owner.createConcatenation(elementType,
-                                       {parts.begin(), parts.end()});
+      return owner.createConcatenation(type, {parts.begin(), parts.end()});
     }
     if (failed(context.charge(op, ValueCost::list(size))))
       return failure();
@@ -60,7 +57,7 @@ struct ConcatRule
     elements.reserve(size);
     for (const ListValue *part : parts)
       llvm::append_range(elements, part->getElements());
-    return owner.createList(elementType, std::move(elements));
+    return owner.createList(type, std::move(elements));
   }
 };
 
