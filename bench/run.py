@@ -43,11 +43,13 @@ CANONICALIZE = "mlir::applyPatternsGreedily(*"
 
 
 class Run:
-    def __init__(self, timers, maxrss_kib, wall, nested=None):
+    def __init__(self, timers, maxrss_kib, wall, nested=None, user=0.0, sys=0.0):
         self.timers = timers  # name -> [seconds], in report order
         self.nested = nested or {}  # the same for the timers nested in them
         self.maxrss_kib = maxrss_kib
         self.wall = wall
+        self.user = user  # CPU seconds of the process and its threads
+        self.sys = sys
 
     def timer(self, name):
         return sum(self.timers.get(name, []))
@@ -157,7 +159,7 @@ class Bench:
                 collect(entry.get("passes", []), nested)
 
         collect(json.loads(stderr[start:]), timers)
-        return Run(timers, usage.ru_maxrss, wall, nested)
+        return Run(timers, usage.ru_maxrss, wall, nested, usage.ru_utime, usage.ru_stime)
 
     def instructions(self, tool, argv, function=None, serial=True):
         """Instructions that one single-threaded run of `tool` executes under
@@ -700,42 +702,67 @@ def loading_figures(bench):
     return results
 
 
-# The phases of om-eval's --mlir-timing that figures 11a and 11b print.
+# The phases of om-eval's --mlir-timing that figures 11a and 11b print, then
+# what the timers leave out: "rest" is the root timer's own time (context
+# set-up, freeing what is not kept), "outside" the wall clock beyond the
+# root timer (start-up with dynamic loading, exit with the system's freeing
+# of the memory).
 EVAL_PARTS = (("scan + locations", "Scan and locations"), ("chunks", "Chunks"),
               ("merge", "Merge"), ("verify", "Verify"), ("evaluate", "Evaluate"),
-              ("output", "Output"))
+              ("output", "Output"), ("rest", "Rest"))
+
+
+def load_average():
+    return os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
 
 
 def end_to_end_figures(bench, model):
     """11a: om-eval --class=Top of the 1M-op model end to end on 8 CPUs
     against `om-opt --mlir-disable-threading` reading, verifying and printing
     the same file, paired, wall clock; 11b: the same on 1, 2, 4, 8 and all
-    CPUs. Each prints the medians of om-eval's --mlir-timing parts."""
+    CPUs. Each prints the medians of om-eval's --mlir-timing parts, its CPU
+    time and peak memory, and the machine's load. The ratio is the median of
+    the ratios of the pairs, each run back to back on the same CPUs, so that
+    a change of load between repetitions moves both sides of a pair alike;
+    11a takes 5 pairs, the other rows 3."""
     results = []
     allowed = len(os.sched_getaffinity(0))
     top = [model, "--class=Top"]
     table = []
     for count in sorted({c for c in (1, 2, 4, 8) if c <= allowed} | {allowed}):
+        headline = count == 8 or (count == allowed and allowed < 8)
         bench.cpus = least_busy_cpus(count)
-        ev, opt = measure_n(bench, 3, [(bench.om_eval, top),
-                                       (bench.om_opt, [model, "--mlir-disable-threading"])])
+        load_before = load_average()
+        ev, opt = measure_n(bench, 5 if headline else 3,
+                            [(bench.om_eval, top),
+                             (bench.om_opt, [model, "--mlir-disable-threading"])])
+        load = (load_before + load_average()) / 2
         ev_wall, opt_wall = [r.wall for r in ev], [r.wall for r in opt]
         parts = [med(r.part(timer) for r in ev) for _, timer in EVAL_PARTS]
-        ratio = med(ev_wall) / med(opt_wall)
-        table.append((count, parts, med(ev_wall), med(opt_wall), ratio))
-        if count == 8 or (count == allowed and allowed < 8):
+        parts.append(med(r.wall - r.timer("Total") for r in ev))
+        ratio = med(a / b for a, b in zip(ev_wall, opt_wall))
+        usage = (med(r.user for r in ev), med(r.sys for r in ev),
+                 med(r.maxrss_kib for r in ev) / 1024)
+        table.append((count, parts, med(ev_wall), med(opt_wall), ratio, usage, load))
+        if headline:
             results.append(bench.line(
                 "11a. om-eval/om-opt serial, %d CPUs" % count,
-                "om-eval %.3f s (%s), om-opt --mlir-disable-threading %.3f s" %
-                (med(ev_wall), ", ".join("%s %.3f" % (label, part) for (label, _), part
-                                         in zip(EVAL_PARTS, parts)), med(opt_wall)),
+                "om-eval %.3f s (%s, outside the timers %.3f; user %.2f s, sys %.2f s, "
+                "peak %.0f MB), om-opt --mlir-disable-threading %.3f s; load %.1f" %
+                ((med(ev_wall), ", ".join("%s %.3f" % (label, part) for (label, _), part
+                                          in zip(EVAL_PARTS, parts)), parts[-1]) + usage +
+                 (med(opt_wall), load)),
                 ratio, "<=", 0.15, pairs=(ev_wall, opt_wall)))
-    print("11b. om-eval Top by CPUs (--mlir-timing parts, s; medians of 3):", flush=True)
-    print("  %-18s" % "part" + "".join("%8d" % row[0] for row in table), flush=True)
-    for i, (label, _) in enumerate(EVAL_PARTS):
+    print("11b. om-eval Top by CPUs (--mlir-timing parts, s; medians):", flush=True)
+    print("  %-18s" % "CPUs" + "".join("%8d" % row[0] for row in table), flush=True)
+    labels = [label for label, _ in EVAL_PARTS] + ["outside"]
+    for i, label in enumerate(labels):
         print("  %-18s" % label + "".join("%8.3f" % row[1][i] for row in table), flush=True)
     for label, index in (("om-eval wall", 2), ("om-opt serial", 3), ("ratio", 4)):
         print("  %-18s" % label + "".join("%8.3f" % row[index] for row in table), flush=True)
+    for label, i, form in (("user", 0, "%8.2f"), ("sys", 1, "%8.2f"), ("peak MB", 2, "%8.0f")):
+        print("  %-18s" % label + "".join(form % row[5][i] for row in table), flush=True)
+    print("  %-18s" % "load" + "".join("%8.1f" % row[6] for row in table), flush=True)
     return results
 
 
@@ -783,6 +810,8 @@ def main():
     p.add_argument("--link-only", action="store_true", help="only the linking figure")
     p.add_argument("--html-only", action="store_true", help="only the HTML page figures")
     p.add_argument("--loading-only", action="store_true", help="only the loading figures")
+    p.add_argument("--end-to-end-only", action="store_true",
+                   help="only the end-to-end figures 11a and 11b")
     p.add_argument("--diff-only", action="store_true",
                    help="only the om-diff and sweep figures")
     p.add_argument("--loading-n", type=int, default=1000000,
@@ -798,6 +827,15 @@ def main():
     bench = Bench(args)
     if args.html_only:
         results = bench.html_figures(bench.generate("model", args.n))
+    elif args.end_to_end_only:
+        saved = bench.cpus
+        try:
+            model = bench.generate("model", args.loading_n)
+            print("end-to-end figures: model of %d operations (%.0f MB)" %
+                  (bench.counts[model], os.path.getsize(model) / 1e6), flush=True)
+            results = end_to_end_figures(bench, model)
+        finally:
+            bench.cpus = saved
     elif args.diff_only:
         results = diff_figures.diff_figures(
             bench, bench.generate("model", args.n),
@@ -811,7 +849,7 @@ def main():
     missed = results.count(False)
     print("all %d figures meet their goals" % len(results) if not missed else
           "%d of %d figures miss their goals" % (missed, len(results)), flush=True)
-    if not (args.no_micro or args.html_only or args.diff_only):
+    if not (args.no_micro or args.html_only or args.diff_only or args.end_to_end_only):
         bench.micro()
     return 1 if args.strict and missed else 0
 

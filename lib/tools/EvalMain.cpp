@@ -20,7 +20,19 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#define OM_EVAL_HEAP_PREFAULT 1
+#endif
 
 using namespace mlir;
 using namespace tessark::om;
@@ -160,6 +172,96 @@ static void onInterrupt() {
   }
   interrupted = true;
 }
+
+//===----------------------------------------------------------------------===//
+// Page faults
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Takes the page faults of the main thread's heap on a thread of its own.
+/// The first touch of each 4 KiB page costs a fault, about a fifth of the
+/// serial evaluation of a large model. glibc grows the main thread's heap by
+/// moving the program break, here `kHeapStep` beyond what it needs at a
+/// time, and takes blocks of up to `kLargeBlock` from it rather than from
+/// mappings of their own (which would be faulted in anew each time); the
+/// thread populates the new pages as soon as they are mapped, ahead of the
+/// allocations that use them, so the heap holds at most one step more than
+/// it would. Populating leaves the contents as they are (zero); a kernel
+/// without MADV_POPULATE_WRITE ends the thread.
+class HeapPrefault {
+public:
+  /// A heap that grows by less than this gains less than the thread costs.
+  static constexpr size_t kMinInputBytes = 8 << 20;
+  static constexpr size_t kHeapStep = 8 << 20;
+  /// glibc's largest threshold for blocks of their own.
+  static constexpr size_t kLargeBlock = 32 << 20;
+
+  explicit HeapPrefault(size_t inputBytes);
+  ~HeapPrefault();
+
+private:
+  void run();
+
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+};
+
+} // namespace
+
+#ifdef OM_EVAL_HEAP_PREFAULT
+HeapPrefault::HeapPrefault(size_t inputBytes) {
+  if (inputBytes < kMinInputBytes || mallopt(M_TOP_PAD, kHeapStep) != 1 ||
+      mallopt(M_MMAP_THRESHOLD, kLargeBlock) != 1)
+    return;
+  // Signals stay with the threads that handle them.
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  thread = std::thread([this] { run(); });
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void HeapPrefault::run() {
+  const uintptr_t page = sysconf(_SC_PAGESIZE);
+  // The page of the break holds memory in use already.
+  uintptr_t done = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(page - 1);
+  std::unique_lock<std::mutex> lock(mutex);
+  while (!stopping) {
+    uintptr_t brk = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (brk <= done) {
+      done = std::min(done, brk & ~(page - 1));
+      wake.wait_for(lock, std::chrono::microseconds(500));
+      continue;
+    }
+    lock.unlock();
+    // ENOMEM: the heap shrank meanwhile; the next round starts below.
+    if (madvise(reinterpret_cast<void *>(done), brk - done,
+                MADV_POPULATE_WRITE) != 0 &&
+        errno != ENOMEM)
+      return;
+    done = brk;
+    lock.lock();
+  }
+}
+
+HeapPrefault::~HeapPrefault() {
+  if (!thread.joinable())
+    return;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  wake.notify_one();
+  thread.join();
+}
+#else
+HeapPrefault::HeapPrefault(size_t) {}
+void HeapPrefault::run() {}
+HeapPrefault::~HeapPrefault() = default;
+#endif
 
 //===----------------------------------------------------------------------===//
 // One input
@@ -471,6 +573,7 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
     llvm::errs() << message << "\n";
     return failure();
   }
+  HeapPrefault prefault(input->getBufferSize());
   std::unique_ptr<llvm::ToolOutputFile> output =
       openOutputFile(clOptions->outputFilename, &message);
   if (!output) {
