@@ -562,8 +562,8 @@ tessark::om::evaluator::evalMain(int argc, char **argv,
                                  const DialectRegistry &registry) {
   EvalConfig::registerCLOptions();
   // --mlir-timing reports the phases, --mlir-disable-threading parses and
-  // writes serially. The tool hides LLVM's own options before this registers any
-  // (tessark::hideLLVMOptions).
+  // writes serially. The tool hides LLVM's own options before this registers
+  // any (tessark::hideLLVMOptions).
   registerMLIRContextCLOptions();
   registerDefaultTimingManagerCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");
