@@ -37,18 +37,18 @@ public:
       const llvm::StringMap<std::shared_ptr<ev::ObjectValue>> &objects)
       : random(seed), builder(builder), objects(objects) {}
 
-  ev::ValueNode *build(const ev::ParameterType &type, unsigned depth = 0) {
-    using Kind = ev::ParameterType::Kind;
+  ev::ValueNode *build(const ev::ValueType &type, unsigned depth = 0) {
+    using Kind = ev::ValueType::Kind;
     if (pick(8) == 0)
       return builder.unknown(type);
-    switch (type.kind) {
+    switch (type.getKind()) {
     case Kind::OMInteger: {
       // Mostly narrow, sometimes past the width limit.
       unsigned width = pick(4) ? pick(130) : pick(5000);
       return builder.integer(type, integer(width, pick(2)));
     }
     case Kind::Integer:
-      return builder.integer(type, integer(type.width, !type.isUnsigned));
+      return builder.integer(type, integer(type.getWidth(), !type.isUnsigned()));
     case Kind::Bool:
       return builder.boolean(type, pick(2));
     case Kind::String:
@@ -57,7 +57,7 @@ public:
       std::vector<ev::ValueNode *> elements;
       for (unsigned i = 0, e = depth < 3 ? pick(5) : 0; i != e; ++i) {
         ev::ParameterBuilder::ElementScope scope(builder, i);
-        if (ev::ValueNode *element = build(*type.element, depth + 1))
+        if (ev::ValueNode *element = build(*type.getElement(), depth + 1))
           elements.push_back(element);
       }
       return builder.list(type, std::move(elements));
@@ -76,7 +76,7 @@ public:
     case Kind::SymbolRef:
       return builder.symbol(type, name());
     case Kind::Object: {
-      auto it = objects.find(type.className);
+      auto it = objects.find(type.getClassName());
       if (it == objects.end())
         return builder.unknown(type);
       return builder.object(type, it->second);

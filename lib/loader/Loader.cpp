@@ -8,18 +8,21 @@
 // way (a diagnostic of any kind) discards the parallel result and parses the
 // text serially, so that diagnostics are those of the serial parse.
 //
-// Locations: every location is a uniqued attribute. Creating them is serial
-// at heart (the uniquer's writers wait on each other, and even looking up
-// existing ones from many threads costs a lock each), so the ones where
-// operations and block arguments are likely to be (predicted by the scan; a
-// wrong prediction only costs time) are created up front, while the scan
-// goes on, with the context's threading off so that the uniquer takes no
-// locks, and kept in a table of the loader's own. Each chunk is parsed from
-// its own text with its lines numbered from its start, under a buffer name
-// that no input can know, so that its parser meets few distinct positions,
-// mostly in its thread's cache of the uniquer; after it parsed, its
-// operations and block arguments get their true file:line:col from the
-// table, without the uniquer.
+// Locations: every location is a uniqued attribute, and a large text has
+// about one for each operation. The uniquer keeps them in a few shards, each
+// behind a lock of its own, that it picks by the low bits of a location's
+// hash; threads that create locations of the same shard wait on each other,
+// and even looking up existing ones costs a lock each. So the locations
+// where operations and block arguments are likely to be (predicted by the
+// scan; a wrong prediction only costs time) are created up front, while the
+// scan goes on, by one thread for each shard, each creating those whose
+// hash, computed as the uniquer computes it, falls in its shard, and kept in
+// a table of the loader's own. Each chunk is then parsed from its own text
+// with its lines numbered from its start, under a buffer name that no input
+// can know, so that its parser meets few distinct positions, mostly in its
+// thread's cache of the uniquer; after it parsed, its operations and block
+// arguments get their true file:line:col from the table, without the
+// uniquer.
 //
 //===----------------------------------------------------------------------===//
 
@@ -38,12 +41,16 @@
 #include "mlir/Support/Timing.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/Hashing.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/bit.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -63,7 +70,7 @@ bool tessark::om::isBytecode(llvm::StringRef buffer) {
 //===----------------------------------------------------------------------===//
 
 namespace {
-using Position = std::pair<unsigned, unsigned>;
+using tessark::om::loader::Position;
 
 /// Builds the texts parsed separately: chunks of operations, and the shell.
 class ChunkBuilder {
@@ -135,36 +142,98 @@ private:
   unsigned prefixLines = 0;
 };
 
-/// The locations created up front, by position.
+/// The locations created up front: the positions of the scan, a block at a
+/// time as it hands them over, each with the creator that makes its location
+/// and, once made, the location.
 class LocationTable {
 public:
-  static uint64_t key(unsigned line, unsigned column) {
-    return uint64_t(line) << 32 | column;
+  struct Block {
+    std::vector<Position> positions;
+    std::vector<unsigned char> creators;
+    std::vector<LocationAttr> locations;
+  };
+
+  /// The scan's side: adds a block, or tells that no more follow.
+  void append(Block block) {
+    block.locations.resize(block.positions.size());
+    std::lock_guard<std::mutex> lock(mutex);
+    firsts.push_back(block.positions.front());
+    blocks.push_back(std::move(block));
+    changed.notify_all();
   }
-  void add(unsigned line, unsigned column, Location loc) {
-    entries.emplace_back(key(line, column), loc);
-  }
-  /// Orders what was added; lookups follow.
-  void seal() {
-    auto before = [](const Entry &a, const Entry &b) {
-      return a.first < b.first;
-    };
-    if (!std::is_sorted(entries.begin(), entries.end(), before))
-      std::sort(entries.begin(), entries.end(), before);
-  }
-  std::optional<Location> lookup(unsigned line, unsigned column) const {
-    uint64_t k = key(line, column);
-    auto it = std::lower_bound(
-        entries.begin(), entries.end(), k,
-        [](const Entry &entry, uint64_t k) { return entry.first < k; });
-    if (it == entries.end() || it->first != k)
-      return std::nullopt;
-    return it->second;
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex);
+    closed = true;
+    changed.notify_all();
   }
 
+  /// The creators' side: block `index` once the scan has handed it over,
+  /// null once the scan handed over fewer. Every creator sees every block
+  /// and fills the locations of its own positions.
+  Block *wait(size_t index) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return index < blocks.size() || closed; });
+    return index < blocks.size() ? &blocks[index] : nullptr;
+  }
+
+  /// Once every creator is done: looks positions up, each lookup starting
+  /// where the last one ended, so that positions in the order of the text
+  /// cost a step each.
+  class Cursor {
+  public:
+    explicit Cursor(const LocationTable &table) : table(table) {}
+
+    /// The location made for `position`, if any.
+    LocationAttr lookup(Position position) {
+      for (unsigned step = 0; step != 4 && block < table.blocks.size();
+           ++step) {
+        const Block &current = table.blocks[block];
+        Position here = current.positions[index];
+        if (here == position)
+          return current.locations[index];
+        if (position < here)
+          break;
+        if (++index == current.positions.size()) {
+          ++block;
+          index = 0;
+        }
+      }
+      return search(position);
+    }
+
+  private:
+    LocationAttr search(Position position) {
+      const std::vector<Position> &firsts = table.firsts;
+      block = std::upper_bound(firsts.begin(), firsts.end(), position) -
+              firsts.begin();
+      index = 0;
+      if (block-- == 0) {
+        block = 0;
+        return {};
+      }
+      const Block &current = table.blocks[block];
+      index = std::lower_bound(current.positions.begin(),
+                               current.positions.end(), position) -
+              current.positions.begin();
+      if (index == current.positions.size()) {
+        ++block;
+        index = 0;
+        return {};
+      }
+      return current.positions[index] == position ? current.locations[index]
+                                                  : LocationAttr();
+    }
+
+    const LocationTable &table;
+    size_t block = 0, index = 0;
+  };
+
 private:
-  using Entry = std::pair<uint64_t, Location>;
-  std::vector<Entry> entries;
+  std::deque<Block> blocks;
+  std::vector<Position> firsts;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
 };
 
 /// What a chunk's parser names its buffer: a name that no input can know,
@@ -176,21 +245,25 @@ static std::string makeChunkName() {
 }
 
 /// Gives the locations that the parser of a chunk made (those in
-/// `chunkName`) their places in the file `file`.
+/// `chunkName`) their places in the file `file`, from `table` when it has
+/// them.
 static void relocate(Block &block, StringAttr chunkName, StringAttr file,
                      int64_t lineOffset, const LocationTable &table) {
+  LocationTable::Cursor cursor(table);
   auto relocated = [&](Location loc) -> std::optional<Location> {
     auto fileLoc = dyn_cast<FileLineColLoc>(loc);
     if (!fileLoc || fileLoc.getFilename() != chunkName)
       return std::nullopt;
     unsigned line = unsigned(int64_t(fileLoc.getLine()) + lineOffset);
     unsigned column = fileLoc.getColumn();
-    if (std::optional<Location> known = table.lookup(line, column))
-      return known;
+    if (LocationAttr known = cursor.lookup({line, column}))
+      return Location(known);
     return FileLineColLoc::get(file, line, column);
   };
+  // In the order of the text: an operation, the arguments of its blocks,
+  // then what its blocks hold.
   for (Operation &top : block)
-    top.walk([&](Operation *op) {
+    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
       if (std::optional<Location> loc = relocated(op->getLoc()))
         op->setLoc(*loc);
       for (Region &region : op->getRegions())
@@ -318,28 +391,72 @@ static LogicalResult verifyInParallel(ModuleOp module, MLIRContext *context) {
   return failure(failedOp);
 }
 
+/// The low bits of the hash by which the context's uniquer picks the shard,
+/// one of `uniquerShards`, that holds the location `file`:`line`:`column`,
+/// computed as the uniquer computes it. The shards are locked one by one, so
+/// that threads that create locations of different shards never wait on each
+/// other; a hash computed otherwise only costs that time.
+static constexpr unsigned uniquerShards = 8;
+static unsigned uniquerHash(StringAttr file, Position position) {
+  unsigned lineAndColumn[] = {position.first, position.second};
+  return unsigned(
+      llvm::hash_combine(file, llvm::ArrayRef<unsigned>(lineAndColumn)));
+}
+
 /// The first phase: scans `text` into `layout` on a thread of its own while
-/// this one creates the locations the scan predicts into `table`, with the
-/// context's threading off so that the uniquer takes no locks (switching it
-/// off and on keeps an external thread pool and replaces an owned one).
-/// Returns why the text cannot be split, or an empty string.
+/// others create the locations that the scan predicts into `table`, each
+/// those of its own shards of the uniquer. A single creator is faster with
+/// the context's threading off, so that the uniquer takes no locks
+/// (switching it off and on keeps an external thread pool and replaces an
+/// owned one). Returns why the text cannot be split, or an empty string.
 static std::string scanAndCreateLocations(llvm::StringRef text,
                                           llvm::StringRef name,
                                           MLIRContext *context,
                                           TextLayout &layout,
                                           LocationTable &table) {
-  std::string why;
-  tessark::om::loader::PositionQueue lineStarts;
-  context->disableMultithreading();
+  unsigned numCreators = uniquerShards;
+  while (numCreators > context->getNumThreads())
+    numCreators /= 2;
   StringAttr file = StringAttr::get(context, name);
-  std::thread scanner(
-      [&] { why = tessark::om::loader::scanText(text, layout, &lineStarts); });
-  for (std::vector<Position> block; !(block = lineStarts.pop()).empty();)
-    for (auto [line, column] : block)
-      table.add(line, column, FileLineColLoc::get(file, line, column));
+  std::string why;
+  std::thread scanner([&] {
+    why = tessark::om::loader::scanText(
+        text, layout, [&](std::vector<Position> positions) {
+          LocationTable::Block block;
+          block.creators.reserve(positions.size());
+          for (Position position : positions)
+            block.creators.push_back(uniquerHash(file, position) % numCreators);
+          block.positions = std::move(positions);
+          table.append(std::move(block));
+        });
+    table.close();
+  });
+  auto create = [&](unsigned creator) {
+    for (size_t index = 0;; ++index) {
+      LocationTable::Block *block = table.wait(index);
+      if (!block)
+        return;
+      for (size_t i = 0, e = block->positions.size(); i != e; ++i)
+        if (block->creators[i] == creator)
+          block->locations[i] = FileLineColLoc::get(
+              file, block->positions[i].first, block->positions[i].second);
+    }
+  };
+  if (numCreators == 1) {
+    context->disableMultithreading();
+    create(0);
+    context->enableMultithreading();
+  } else {
+    std::vector<std::thread> creators;
+    context->enterMultiThreadedExecution();
+    for (unsigned creator = 1; creator < numCreators; ++creator)
+      creators.emplace_back(create, creator);
+    create(0);
+    for (std::thread &thread : creators)
+      thread.join();
+    context->exitMultiThreadedExecution();
+  }
   scanner.join();
-  context->enableMultithreading();
-  table.seal();
   return why;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 using namespace tessark::om::loader;
 using llvm::StringRef;
@@ -14,10 +15,15 @@ namespace {
 
 class Scanner {
 public:
-  Scanner(StringRef text, TextLayout &layout, PositionQueue *lineStarts)
+  Scanner(StringRef text, TextLayout &layout, PositionSink lineStarts)
       : text(text), layout(layout), lineStarts(lineStarts) {}
 
   std::string scan();
+  /// Hands the positions recorded since the last block to `lineStarts`.
+  void flushPositions() {
+    if (!pending.empty())
+      lineStarts(std::exchange(pending, {}));
+  }
 
 private:
   bool atEnd() const { return pos >= text.size(); }
@@ -69,14 +75,21 @@ private:
   /// Records the positions of the values named on this line from `pos`.
   void recordArguments();
 
-  void recordPosition(std::pair<unsigned, unsigned> position) {
-    if (lineStarts)
-      lineStarts->push(position);
+  void recordPosition(Position position) {
+    if (!lineStarts)
+      return;
+    if (pending.empty())
+      pending.reserve(blockSize);
+    pending.push_back(position);
+    if (pending.size() == blockSize)
+      flushPositions();
   }
 
+  static constexpr size_t blockSize = size_t(1) << 14;
   StringRef text;
   TextLayout &layout;
-  PositionQueue *lineStarts;
+  PositionSink lineStarts;
+  std::vector<Position> pending;
   size_t pos = 0, lineBegin = 0;
   unsigned line = 1;
 };
@@ -476,39 +489,13 @@ std::string Scanner::scan() {
   return "";
 }
 
-void PositionQueue::flush() {
-  std::vector<Position> block;
-  block.reserve(blockSize);
-  std::swap(block, pending);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!block.empty())
-    blocks.push_back(std::move(block));
-  changed.notify_one();
-}
-
-void PositionQueue::close() {
-  flush();
-  std::lock_guard<std::mutex> lock(mutex);
-  closed = true;
-  changed.notify_one();
-}
-
-std::vector<PositionQueue::Position> PositionQueue::pop() {
-  std::unique_lock<std::mutex> lock(mutex);
-  changed.wait(lock, [&] { return !blocks.empty() || closed; });
-  if (blocks.empty())
-    return {};
-  std::vector<Position> block = std::move(blocks.front());
-  blocks.pop_front();
-  return block;
-}
-
 std::string tessark::om::loader::scanText(StringRef text, TextLayout &layout,
-                                          PositionQueue *lineStarts) {
+                                          PositionSink lineStarts) {
   layout = TextLayout();
   layout.textSize = text.size();
-  std::string why = Scanner(text, layout, lineStarts).scan();
+  Scanner scanner(text, layout, lineStarts);
+  std::string why = scanner.scan();
   if (lineStarts)
-    lineStarts->close();
+    scanner.flushPositions();
   return why;
 }

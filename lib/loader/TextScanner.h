@@ -11,12 +11,10 @@
 #ifndef TESSARK_LIB_LOADER_TEXTSCANNER_H
 #define TESSARK_LIB_LOADER_TEXTSCANNER_H
 
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/StringRef.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,42 +42,19 @@ struct TextLayout {
   bool prefixMatters = false, suffixMatters = false;
 };
 
-/// Positions handed from the scan to a reader on another thread while the
-/// scan goes on, a block at a time.
-class PositionQueue {
-public:
-  using Position = std::pair<unsigned, unsigned>;
+using Position = std::pair<unsigned, unsigned>;
 
-  /// The writer's side.
-  void push(Position position) {
-    pending.push_back(position);
-    if (pending.size() >= blockSize)
-      flush();
-  }
-  void close();
-
-  /// The reader's side: the next block, empty once the writer has closed the
-  /// queue and everything was read.
-  std::vector<Position> pop();
-
-private:
-  void flush();
-
-  static constexpr size_t blockSize = size_t(1) << 14;
-  std::vector<Position> pending;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::vector<Position>> blocks;
-  bool closed = false;
-};
+/// Receives the positions that a scan records, a block at a time and in the
+/// order of the text, while the scan goes on.
+using PositionSink = llvm::function_ref<void(std::vector<Position> block)>;
 
 /// Scans `text`; returns an empty string on success, or why the text cannot
 /// be split. When given, `lineStarts` receives the line and column (1-based)
-/// of the first character of each line that begins inside the operations,
-/// positions that operations and their locations are likely to have, and is
-/// closed at the end.
+/// of the first character of each line that begins inside the operations and
+/// of each value named on an operation's first line, positions that
+/// operations, block arguments and their locations are likely to have.
 std::string scanText(llvm::StringRef text, TextLayout &layout,
-                     PositionQueue *lineStarts = nullptr);
+                     PositionSink lineStarts = nullptr);
 
 } // namespace tessark::om::loader
 

@@ -165,3 +165,24 @@ def test_threads_give_the_serial_result(large_model, broken):
     serial = outcome(False)
     assert serial and isinstance(serial[0], str) == broken
     assert outcome(True) == serial
+
+
+def test_threads_give_the_serial_locations(large_model):
+    # The last product in the text, deep in the last chunk, overflows as a
+    # shift; the error and its note name the places of the serial parse.
+    last = large_model.rindex("om.integer.mul")
+    text = (large_model[:last] + "om.integer.shl" +
+            large_model[last + len("om.integer.mul"):])
+
+    def outcome(threads):
+        model = tessark_om.parse(text, name="large.mlir", threads=threads)
+        with pytest.raises(tessark_om.Error) as error:
+            model.instantiate("Top")
+        return [(d.severity, d.location, d.message)
+                for d in error.value.diagnostics]
+
+    serial = outcome(False)
+    assert [severity for severity, _, _ in serial] == ["error", "note"]
+    assert serial[0][1] == "large.mlir:%d:11" % (
+        text.count("\n", 0, last) + 1)
+    assert outcome(True) == serial

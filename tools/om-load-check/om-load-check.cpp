@@ -24,8 +24,11 @@
 #include "llvm/Support/Format.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ThreadPool.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/Support/xxhash.h"
+
+#include <optional>
 
 using namespace mlir;
 namespace cl = llvm::cl;
@@ -55,6 +58,10 @@ static cl::opt<bool> report("report",
                             cl::desc("Print how each input was loaded and "
                                      "the resources of its module"),
                             cl::cat(category));
+static cl::opt<unsigned>
+    numThreads("num-threads",
+               cl::desc("Threads of the parallel load (0: the machine's)"),
+               cl::init(0), cl::cat(category));
 static cl::opt<bool> verifyAfterParse(
     "verify",
     cl::desc("Verify after parsing (=false: as om-link loads, which verifies "
@@ -107,8 +114,14 @@ static std::string printResources(MLIRContext *context) {
 static Outcome load(llvm::StringRef text, llvm::StringRef name, bool parallel) {
   DialectRegistry registry;
   tessark::registerAllDialects(registry);
-  MLIRContext context(registry, parallel ? MLIRContext::Threading::ENABLED
-                                         : MLIRContext::Threading::DISABLED);
+  std::optional<llvm::DefaultThreadPool> pool;
+  MLIRContext context(registry, parallel && !numThreads
+                                    ? MLIRContext::Threading::ENABLED
+                                    : MLIRContext::Threading::DISABLED);
+  if (parallel && numThreads) {
+    pool.emplace(llvm::hardware_concurrency(numThreads));
+    context.setThreadPool(*pool);
+  }
   context.printOpOnDiagnostic(false);
   context.allowUnregisteredDialects(allowUnregistered);
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
