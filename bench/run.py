@@ -403,7 +403,7 @@ class Bench:
                                    serial=False) / ops
         results = [self.line("7e. instructions per evaluated op",
                              "%.0f (callgrind, %d ops)" % (per_op, ops),
-                             per_op, "<=", 1800)]
+                             per_op, "<=", 400)]
         results.append(self.json_cost_figure(model))
         shapes = os.path.join(HERE, "..", "test", "Evaluator", "Inputs", "shapes.py")
         steps = self.args.n

@@ -29,9 +29,18 @@ ClassDescription tessark::om::evaluator::describeClass(ClassLike cls,
           {cast<StringAttr>(name).getValue().str(), types.get(arg.getType())});
   }
   DictionaryAttr fieldTypes = cls.getFieldTypes();
+  ArrayRef<NamedAttribute> typeEntries =
+      fieldTypes ? fieldTypes.getValue() : ArrayRef<NamedAttribute>();
   for (Attribute name : fieldNames) {
     auto fieldName = cast<StringAttr>(name);
-    auto type = fieldTypes ? fieldTypes.getAs<TypeAttr>(fieldName) : nullptr;
+    // Names are uniqued: comparing them costs less than the dictionary's
+    // search by their text.
+    TypeAttr type;
+    for (const NamedAttribute &entry : typeEntries)
+      if (entry.getName() == fieldName) {
+        type = dyn_cast<TypeAttr>(entry.getValue());
+        break;
+      }
     desc.fields.push_back({fieldName.getValue().str(),
                            type ? types.get(type.getValue()) : nullptr});
   }
@@ -78,89 +87,102 @@ bool tessark::om::evaluator::fitsType(const ValueNode *value,
 // Plans
 //===----------------------------------------------------------------------===//
 
-const RuleTable::Rule &RuleTable::lookup(Operation &op) {
-  // Operations of one kind often come in runs.
+const RuleTable::Rule &RuleTable::lookupSlow(Operation &op,
+                                             CacheEntry &cached) {
   void *name = op.getName().getAsOpaquePointer();
-  if (name == lastName)
-    return *lastRule;
-  auto [it, inserted] = rules.try_emplace(name, Rule{});
-  lastName = name;
-  lastRule = &it->second;
-  Rule &rule = it->second;
-  if (!inserted)
-    return rule;
-  rule = {nullptr, true, true, false, isa<PropertyAssertOp>(op)};
-  if (std::optional<RegisteredOperationName> name =
-          op.getName().getRegisteredInfo())
-  rule.concept = name->getInterface<EvaluationOpInterface>();
-  if (rule.concept) {
-    EvaluationOpInterface interface(&op, rule.concept);
-    rule.needsOperands = interface.needsOperands();
-    rule.propagatesUnknown = interface.propagatesUnknown();
-    rule.isShared = interface.isSharedByObjects();
+  std::unique_ptr<Rule> &rule = rules[name];
+  if (!rule) {
+    rule = std::make_unique<Rule>(
+        Rule{nullptr, true, true, false, isa<PropertyAssertOp>(op)});
+    if (std::optional<RegisteredOperationName> registered =
+            op.getName().getRegisteredInfo())
+    rule->concept = registered->getInterface<EvaluationOpInterface>();
+    if (rule->concept) {
+      EvaluationOpInterface interface(&op, rule->concept);
+      rule->needsOperands = interface.needsOperands();
+      rule->propagatesUnknown = interface.propagatesUnknown();
+      rule->isShared = interface.isSharedByObjects();
+    }
   }
-  return rule;
+  cached = {name, rule.get()};
+  return *rule;
 }
 
-ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules)
+void ValueSlots::start(unsigned n) {
+  unsigned size = llvm::NextPowerOf2(2 * uint64_t(n));
+  if (table.size() < size)
+    table.resize(size, Entry{nullptr, 0});
+  mask = size - 1;
+  filled.reserve(n);
+}
+
+void ValueSlots::finish() {
+  for (unsigned i : filled)
+    table[i].key = nullptr;
+  filled.clear();
+}
+
+ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules,
+                     ValueSlots &valueSlots, llvm::BumpPtrAllocator &arena)
     : op(op), desc(desc) {
   Block *body = op.getBodyBlock();
   numArgs = body->getNumArguments();
-  unsigned numOps = 0, numDefining = 0, numOperands = 0;
+  unsigned numOps = 0, numOperands = 0;
   numSlots = numArgs;
   for (Operation &inner : *body) {
     ++numOps;
     numSlots += inner.getNumResults();
-    numDefining += inner.getNumResults() != 0;
     numOperands += inner.getNumOperands();
   }
-  // The slot of the first result of each operation that has results.
-  llvm::DenseMap<Operation *, unsigned> firstResult;
-  firstResult.reserve(numDefining);
-  ops.reserve(numOps);
-  operandSlots.reserve(numOperands);
-  slotOwner.resize(numSlots);
-  initialSlots.resize(numSlots);
-  unsigned slot = numArgs;
+  valueSlots.start(numSlots);
+  for (BlockArgument arg : body->getArguments())
+    valueSlots.insert(arg, arg.getArgNumber());
+  OpPlan *opArray = arena.Allocate<OpPlan>(numOps);
+  unsigned *operandArray = arena.Allocate<unsigned>(numOperands);
+  unsigned *ownerArray = arena.Allocate<unsigned>(numSlots);
+  ValueNode **slotArray = arena.Allocate<ValueNode *>(numSlots);
+  std::fill_n(ownerArray, numArgs, 0);
+  std::fill_n(slotArray, numSlots, nullptr);
+  unsigned slot = numArgs, index = 0;
   for (Operation &inner : *body) {
     const RuleTable::Rule &rule = rules.lookup(inner);
-    OpPlan entry{&inner,
-                 nullptr,
-                 0,
-                 inner.getNumOperands(),
-                 slot,
-                 OpPlan::Kind::Rule,
-                 rule.needsOperands,
-                 rule.propagatesUnknown,
-                 rule.isShared};
+    OpPlan &entry = opArray[index];
+    entry.op = &inner;
+    entry.rule = nullptr;
+    entry.numOperands = inner.getNumOperands();
+    entry.result = slot;
+    entry.kind = OpPlan::Kind::Rule;
+    entry.needsOperands = rule.needsOperands;
+    entry.propagatesUnknown = rule.propagatesUnknown;
+    entry.isShared = rule.isShared;
     unsigned numResults = inner.getNumResults();
     if (numResults == 0) {
       entry.kind =
           rule.isAssertion ? OpPlan::Kind::Assertion : OpPlan::Kind::Other;
     } else {
-      firstResult.try_emplace(&inner, slot);
-      for (unsigned i = 0; i != numResults; ++i)
-        slotOwner[slot + i] = ops.size();
+      for (unsigned i = 0; i != numResults; ++i) {
+        valueSlots.insert(inner.getResult(i), slot + i);
+        ownerArray[slot + i] = index;
+      }
       slot += numResults;
       // A rule computes one result.
       if (numResults == 1)
       entry.rule = rule.concept;
     }
-    ops.push_back(entry);
+    ++index;
   }
-  for (OpPlan &entry : ops) {
-    entry.firstOperand = operandSlots.size();
-    for (Value operand : entry.op->getOperands()) {
-      if (auto arg = dyn_cast<BlockArgument>(operand)) {
-        operandSlots.push_back(arg.getArgNumber());
-        continue;
-      }
-      auto result = cast<OpResult>(operand);
-      operandSlots.push_back(firstResult.lookup(result.getOwner()) +
-                             result.getResultNumber());
-    }
+  unsigned next = 0;
+  for (OpPlan &entry : llvm::MutableArrayRef(opArray, numOps)) {
+    entry.firstOperand = next;
+    for (Value operand : entry.op->getOperands())
+      operandArray[next++] = valueSlots.lookup(operand);
   }
-  llvm::append_range(fieldSlots, getOperandSlots(ops.back()));
+  valueSlots.finish();
+  ops = llvm::MutableArrayRef(opArray, numOps);
+  operandSlots = llvm::ArrayRef(operandArray, numOperands);
+  slotOwner = llvm::ArrayRef(ownerArray, numSlots);
+  initialSlots = llvm::MutableArrayRef(slotArray, numSlots);
+  fieldSlots = getOperandSlots(ops.back());
 }
 
 Location ClassPlan::getLoc(unsigned slot) const {

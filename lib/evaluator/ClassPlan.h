@@ -16,6 +16,7 @@
 #include "om/OMOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Support/Allocator.h"
 #include <string>
 #include <vector>
 
@@ -57,32 +58,92 @@ public:
     EvaluationOpInterface::Concept *concept;
     bool needsOperands, propagatesUnknown, isShared, isAssertion;
   };
-  /// The rule of `op`'s kind; valid until the next lookup.
-  const Rule &lookup(mlir::Operation &op);
+  /// The rule of `op`'s kind; valid until the next lookup of a new kind.
+  const Rule &lookup(mlir::Operation &op) {
+    void *name = op.getName().getAsOpaquePointer();
+    CacheEntry &cached = cache[hash(name)];
+    if (cached.name == name)
+      return *cached.rule;
+    return lookupSlow(op, cached);
+  }
 
 private:
-  llvm::DenseMap<void *, Rule> rules;
-  /// The last lookup, valid until the next one adds a rule.
-  void *lastName = nullptr;
-  Rule *lastRule = nullptr;
+  struct CacheEntry {
+    void *name = nullptr;
+    Rule *rule = nullptr;
+  };
+  static constexpr unsigned kCacheSize = 256;
+  static unsigned hash(void *name) {
+    auto bits = reinterpret_cast<uintptr_t>(name);
+    return unsigned((bits * 0x9E3779B97F4A7C15ull) >> 56) & (kCacheSize - 1);
+  }
+  const Rule &lookupSlow(mlir::Operation &op, CacheEntry &cached);
+
+  llvm::DenseMap<void *, std::unique_ptr<Rule>> rules;
+  /// The rules last looked up, by a hash of the operation name.
+  CacheEntry cache[kCacheSize];
+};
+
+/// The slot of each value of a class body while its plan is built: open
+/// addressing over a table that the plans of one evaluation reuse, emptied
+/// after each.
+class ValueSlots {
+public:
+  /// Makes room for `n` values.
+  void start(unsigned n);
+  void insert(mlir::Value value, unsigned slot) {
+    void *key = value.getAsOpaquePointer();
+    unsigned i = hash(key);
+    while (table[i].key)
+      i = (i + 1) & mask;
+    table[i] = {key, slot};
+    filled.push_back(i);
+  }
+  /// The slot of `value`, which must have been inserted.
+  unsigned lookup(mlir::Value value) const {
+    void *key = value.getAsOpaquePointer();
+    unsigned i = hash(key);
+    while (table[i].key != key)
+      i = (i + 1) & mask;
+    return table[i].slot;
+  }
+  /// Empties the table.
+  void finish();
+
+private:
+  unsigned hash(void *key) const {
+    auto bits = reinterpret_cast<uintptr_t>(key);
+    return unsigned((bits >> 3) ^ (bits >> 11)) & mask;
+  }
+  struct Entry {
+    void *key;
+    unsigned slot;
+  };
+  std::vector<Entry> table;
+  /// The entries in use.
+  std::vector<unsigned> filled;
+  unsigned mask = 0;
 };
 
 /// The numbering of the values of one class body, shared by its instances.
+/// Its arrays live in the evaluation's `arena`.
 struct ClassPlan {
-  ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules);
+  ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules,
+            ValueSlots &valueSlots, llvm::BumpPtrAllocator &arena);
 
   ClassOp op;
   const ClassDescription *desc;
-  std::vector<OpPlan> ops;
-  std::vector<unsigned> operandSlots;
+  llvm::MutableArrayRef<OpPlan> ops;
+  llvm::ArrayRef<unsigned> operandSlots;
   /// The entry of `ops` whose result each slot is; unused for arguments.
-  std::vector<unsigned> slotOwner;
+  llvm::ArrayRef<unsigned> slotOwner;
   unsigned numArgs = 0, numSlots = 0;
   /// The slots an instance starts with: the results all objects share, once
   /// computed, and null.
-  std::vector<ValueNode *> initialSlots;
-  /// The slot of each field's value, in field order.
-  std::vector<unsigned> fieldSlots;
+  llvm::MutableArrayRef<ValueNode *> initialSlots;
+  /// The slot of each field's value, in field order: the operands of the
+  /// fields terminator.
+  llvm::ArrayRef<unsigned> fieldSlots;
 
   llvm::ArrayRef<unsigned> getOperandSlots(const OpPlan &entry) const {
     return llvm::ArrayRef(operandSlots.data() + entry.firstOperand,

@@ -22,7 +22,6 @@
 #include "ClassPlan.h"
 #include "RuleContext.h"
 #include "om/Evaluator/Rules.h"
-#include "llvm/ADT/BitVector.h"
 #include <deque>
 
 using namespace mlir;
@@ -51,6 +50,9 @@ Evaluator::~Evaluator() = default;
 
 namespace {
 
+/// An object under evaluation: one slot per value of its class body and
+/// whether each is being computed on the stack, stored after the instance
+/// in one allocation.
 struct Instance {
   ClassPlan *plan;
   ObjectValue *object;
@@ -58,9 +60,28 @@ struct Instance {
   /// the instance being instantiated.
   Instance *parent;
   const ObjectPlace *place;
-  std::vector<ValueNode *> slots;
-  llvm::BitVector busy;
+  ValueNode **slots;
+  bool *busy;
+  /// Whether its fields are set and its slots no longer used.
+  bool finalized = false;
+
+  static Instance *create(ClassPlan *plan) {
+    size_t numSlots = plan->numSlots;
+    void *memory = llvm::safe_malloc(
+        sizeof(Instance) + numSlots * (sizeof(ValueNode *) + sizeof(bool)));
+    auto *instance = new (memory) Instance();
+    instance->plan = plan;
+    instance->slots = reinterpret_cast<ValueNode **>(instance + 1);
+    instance->busy = reinterpret_cast<bool *>(instance->slots + numSlots);
+    std::copy_n(plan->initialSlots.data(), numSlots, instance->slots);
+    std::fill_n(instance->busy, numSlots, false);
+    return instance;
+  }
+  struct Deleter {
+    void operator()(Instance *instance) const { std::free(instance); }
+  };
 };
+using InstancePtr = std::unique_ptr<Instance, Instance::Deleter>;
 
 /// Where the fields of an object under evaluation come from: the instance of
 /// an `om.object`, or the `om.elaborated_object` in its parent instance.
@@ -98,6 +119,7 @@ public:
              const EvaluatorOptions &options)
       : RuleContext(module, symbolTables, options) {
     workSinceCheck = kCancelCheckWork;
+    cancellable = bool(options.cancelRequested);
   }
 
   FailureOr<std::shared_ptr<ObjectValue>>
@@ -115,8 +137,9 @@ private:
   ClassLike lookupClass(FlatSymbolRefAttr name) {
     return symbolTables.lookupSymbolIn<ClassLike>(module, name.getAttr());
   }
-  ClassPlan *getPlan(ClassOp op);
-  const ClassDescription *getDescription(ClassLike cls);
+  /// `objectType`, when given, is the type of the objects of the class.
+  ClassPlan *getPlan(ClassOp op, Type objectType = {});
+  const ClassDescription *getDescription(ClassLike cls, Type objectType = {});
   LogicalResult checkActuals(ClassOp cls,
                              ArrayRef<std::shared_ptr<ValueNode>> actuals);
   Instance *createInstance(ClassPlan *plan, Instance *parent, ObjectOp creator,
@@ -124,14 +147,16 @@ private:
 
   // The work loop.
   LogicalResult checkCancelled() {
-    if (!options.cancelRequested || ++workSinceCheck < kCancelCheckWork)
+    if (!cancellable || ++workSinceCheck < kCancelCheckWork)
       return success();
     return askCancelled();
   }
   LogicalResult askCancelled();
   LogicalResult evaluateInstance(Instance *instance);
   FailureOr<ValueNode *> apply(Instance *instance, OpPlan &entry,
-                               ArrayRef<ValueNode *> operands);
+                               unsigned index, ArrayRef<ValueNode *> operands);
+  FailureOr<ValueNode *> applySpecial(Instance *instance, OpPlan &entry,
+                                      ArrayRef<ValueNode *> operands);
   FailureOr<ValueNode *> require(Instance *instance, unsigned slot);
   LogicalResult push(Instance *instance, unsigned slot);
   std::string describeCycle(Instance *instance, unsigned slot);
@@ -156,8 +181,11 @@ private:
   llvm::DenseMap<Operation *, std::unique_ptr<ClassPlan>> plans;
   llvm::DenseMap<Operation *, const ClassDescription *> descriptions;
   RuleTable rules;
+  ValueSlots valueSlots;
+  /// The arrays of the plans.
+  llvm::BumpPtrAllocator planArena;
   /// The instances still to evaluate; an instance is freed once finalized.
-  std::vector<std::unique_ptr<Instance>> pending;
+  std::vector<InstancePtr> pending;
   std::deque<ObjectPlace> places;
   /// The instance whose operation a rule computes, the operation's entry,
   /// and its place for errors.
@@ -172,6 +200,8 @@ private:
   /// `recordOrigins`.
   llvm::DenseMap<Operation *, StringRef> originLocations;
   bool assertionFailed = false;
+  /// Whether `cancelRequested` is set.
+  bool cancellable;
 
   static constexpr uint64_t kCancelCheckWork = 4096;
 };
@@ -185,25 +215,31 @@ LogicalResult Evaluation::askCancelled() {
   return emitError(module.getLoc()) << "evaluation cancelled";
 }
 
-const ClassDescription *Evaluation::getDescription(ClassLike cls) {
+const ClassDescription *Evaluation::getDescription(ClassLike cls,
+                                                   Type objectType) {
   const ClassDescription *&desc = descriptions[cls.getOperation()];
-  if (!desc)
-    desc = owner->saveClass(describeClass(cls, types));
+  if (!desc) {
+    ClassDescription description = describeClass(cls, types);
+    // The type a field of another class may have looked up already.
+    if (objectType)
+      description.type = types.get(objectType);
+    desc = owner->saveClass(std::move(description));
+  }
   return desc;
 }
 
-ClassPlan *Evaluation::getPlan(ClassOp op) {
+ClassPlan *Evaluation::getPlan(ClassOp op, Type objectType) {
   std::unique_ptr<ClassPlan> &plan = plans[op];
   if (!plan)
-    plan = std::make_unique<ClassPlan>(op, getDescription(op), rules);
+    plan = std::make_unique<ClassPlan>(op, getDescription(op, objectType),
+                                       rules, valueSlots, planArena);
   return plan.get();
 }
 
 Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                                      ObjectOp creator, unsigned creatorEntry) {
-  pending.push_back(std::make_unique<Instance>());
+  pending.emplace_back(Instance::create(plan));
   Instance &instance = *pending.back();
-  instance.plan = plan;
   instance.object = owner->createObject(plan->desc);
   instance.parent = parent;
   const ObjectPlace *parentPlace = parent ? parent->place : nullptr;
@@ -211,8 +247,6 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
                     parent ? parent->plan : nullptr,
                     parentPlace ? parentPlace->depth + 1 : 0});
   instance.place = &places.back();
-  instance.slots = plan->initialSlots;
-  instance.busy.resize(plan->numSlots);
   sources[instance.object].instance = &instance;
   return &instance;
 }
@@ -221,29 +255,40 @@ Instance *Evaluation::createInstance(ClassPlan *plan, Instance *parent,
 // The work loop
 //===----------------------------------------------------------------------===//
 
-/// Computes `entry` of `instance` from `operands` by its rule.
-FailureOr<ValueNode *> Evaluation::apply(Instance *instance, OpPlan &entry,
-                                         ArrayRef<ValueNode *> operands) {
+/// Computes `entry`, entry `index` of the plan of `instance`, from
+/// `operands` by its rule.
+inline FailureOr<ValueNode *>
+Evaluation::apply(Instance *instance, OpPlan &entry, unsigned index,
+                  ArrayRef<ValueNode *> operands) {
   active = instance;
-  activeEntry = &entry - instance->plan->ops.data();
+  activeEntry = index;
   current = instance->place;
-  if (entry.propagatesUnknown &&
-      llvm::any_of(operands, [](ValueNode *v) { return v->isUnknown(); }))
-    return getUnknown(entry.op->getResult(0).getType());
+  if (entry.propagatesUnknown)
+    for (ValueNode *operand : operands)
+      if (operand->isUnknown())
+        return getUnknown(entry.op->getResult(0).getType());
+  if (LLVM_UNLIKELY(!entry.rule || entry.isShared))
+    return applySpecial(instance, entry, operands);
+  // What `EvaluationOpInterface::evaluate` calls.
+  return entry.rule->evaluate(entry.rule, entry.op, *this, operands);
+}
+
+/// `apply` for an operation without a rule or whose result all objects
+/// share.
+FailureOr<ValueNode *>
+Evaluation::applySpecial(Instance *instance, OpPlan &entry,
+                         ArrayRef<ValueNode *> operands) {
   if (!entry.rule)
     return fail(entry.op) << "cannot evaluate operation '"
                           << entry.op->getName() << "'";
-  ValueNode **shared = nullptr;
-  if (entry.isShared) {
-    // Instances made after it was computed start with it.
-    shared = &instance->plan->initialSlots[entry.result];
-    if (*shared)
-      return *shared;
-  }
+  // Instances made after it was computed start with it.
+  ValueNode *&shared = instance->plan->initialSlots[entry.result];
+  if (shared)
+    return shared;
   FailureOr<ValueNode *> value =
       EvaluationOpInterface(entry.op, entry.rule).evaluate(*this, operands);
-  if (shared && succeeded(value))
-    *shared = *value;
+  if (succeeded(value))
+    shared = *value;
   return value;
 }
 
@@ -252,12 +297,17 @@ FailureOr<ValueNode *> Evaluation::apply(Instance *instance, OpPlan &entry,
 /// together, also when another error ends the evaluation.
 LogicalResult Evaluation::evaluateInstance(Instance *instance) {
   ClassPlan &plan = *instance->plan;
-  std::vector<ValueNode *> &slots = instance->slots;
+  ValueNode **slots = instance->slots;
   SmallVector<const OpPlan *> failedAssertions;
   SmallVector<ValueNode *, 8> operands;
-  auto evaluate = [&](OpPlan &entry) -> LogicalResult {
-    operands.clear();
-    for (unsigned slot : plan.getOperandSlots(entry)) {
+  auto evaluate = [&](OpPlan &entry, unsigned index) -> LogicalResult {
+    // An operation computed on demand had its operands then.
+    if (entry.kind == OpPlan::Kind::Rule && entry.needsOperands &&
+        slots[entry.result])
+      return success();
+    ArrayRef<unsigned> operandSlots = plan.getOperandSlots(entry);
+    operands.resize_for_overwrite(operandSlots.size());
+    for (auto [i, slot] : llvm::enumerate(operandSlots)) {
       ValueNode *value = slots[slot];
       if (!value) {
         FailureOr<ValueNode *> required = require(instance, slot);
@@ -265,7 +315,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
           return failure();
         value = *required;
       }
-      operands.push_back(value);
+      operands[i] = value;
     }
     if (entry.kind == OpPlan::Kind::Assertion) {
       // An unknown condition holds.
@@ -279,7 +329,7 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     if (failed(checkCancelled()))
       return failure();
     FailureOr<ValueNode *> value = apply(
-        instance, entry,
+        instance, entry, index,
         entry.needsOperands ? ArrayRef(operands) : ArrayRef<ValueNode *>());
     if (failed(value))
       return failure();
@@ -290,8 +340,8 @@ LogicalResult Evaluation::evaluateInstance(Instance *instance) {
     // A field of an object under evaluation.
     return require(instance, entry.result);
   };
-  for (OpPlan &entry : plan.ops) {
-    if (failed(evaluate(entry))) {
+  for (unsigned index = 0, e = plan.ops.size(); index != e; ++index) {
+    if (failed(evaluate(plan.ops[index], index))) {
       reportAssertions(instance, failedAssertions);
       return failure();
     }
@@ -344,13 +394,13 @@ std::string Evaluation::describeCycle(Instance *instance, unsigned slot) {
 }
 
 LogicalResult Evaluation::push(Instance *instance, unsigned slot) {
-  if (instance->busy.test(slot)) {
+  if (instance->busy[slot]) {
     current = instance->place;
     return fail(instance->plan->getLoc(slot))
            << "evaluation cycle: the value depends on itself: "
            << describeCycle(instance, slot);
   }
-  instance->busy.set(slot);
+  instance->busy[slot] = true;
   stack.push_back({instance, slot});
   return success();
 }
@@ -371,7 +421,7 @@ FailureOr<ValueNode *> Evaluation::require(Instance *instance, unsigned slot) {
         return failure();
       continue;
     }
-    frame.instance->busy.reset(frame.slot);
+    frame.instance->busy[frame.slot] = false;
     stack.pop_back();
   }
   return instance->slots[slot];
@@ -399,7 +449,8 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     }
     return Step::need(parent, actualSlot);
   }
-  OpPlan &entry = plan->ops[plan->slotOwner[slot]];
+  unsigned index = plan->slotOwner[slot];
+  OpPlan &entry = plan->ops[index];
   SmallVector<ValueNode *, 4> operands;
   if (entry.needsOperands) {
     // The scan resumes where it last waited, so that an operation costs time
@@ -411,7 +462,7 @@ FailureOr<Step> Evaluation::step(Frame &frame) {
     for (unsigned operand : operandSlots)
       operands.push_back(instance->slots[operand]);
   }
-  FailureOr<ValueNode *> value = apply(instance, entry, operands);
+  FailureOr<ValueNode *> value = apply(instance, entry, index, operands);
   if (failed(value))
     return failure();
   if (!*value)
@@ -435,7 +486,7 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
   if (!classOp)
     return fail(op) << "cannot instantiate external class '"
                     << op.getClassName() << "'";
-  ClassPlan *plan = getPlan(classOp);
+  ClassPlan *plan = getPlan(classOp, op.getType());
   // The instance and its slots, which are freed when it is finalized, and
   // the object, which stays.
   if (failed(charge(op, kInstanceCost + 24 * plan->numSlots +
@@ -447,7 +498,7 @@ FailureOr<ValueNode *> Evaluation::instantiate(ObjectOp op) {
 
 FailureOr<ValueNode *> Evaluation::elaborate(ElaboratedObjectOp op) {
   const ClassDescription *desc =
-      getDescription(lookupClass(op.getClassNameAttr()));
+      getDescription(lookupClass(op.getClassNameAttr()), op.getType());
   if (failed(
           charge(op, ValueCost::object(desc->fields.size()) + originCost(0))))
     return failure();
@@ -507,8 +558,11 @@ Evaluation::readFinishedField(ObjectFieldOp op, const ObjectValue &object) {
 
 void Evaluation::finalize(Instance *instance) {
   ClassPlan &plan = *instance->plan;
-  std::vector<ValueNode *> &slots = instance->slots;
+  ValueNode **slots = instance->slots;
   for (const OpPlan &entry : plan.ops) {
+    // Only the objects' rules do without their operands.
+    if (entry.needsOperands)
+      continue;
     if (isa<ObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
       if (options.recordOrigins) {
@@ -522,7 +576,7 @@ void Evaluation::finalize(Instance *instance) {
         continue;
       Instance *child = it->second.instance;
       for (auto [i, actual] : llvm::enumerate(plan.getOperandSlots(entry)))
-        if (!child->slots.empty() && !child->slots[i])
+        if (!child->finalized && !child->slots[i])
           child->slots[i] = slots[actual];
     } else if (isa<ElaboratedObjectOp>(entry.op)) {
       auto *value = cast<ObjectValue>(slots[entry.result]);
@@ -536,8 +590,7 @@ void Evaluation::finalize(Instance *instance) {
   for (auto [i, field] : llvm::enumerate(plan.fieldSlots))
     instance->object->setField(i, slots[field]);
   sources.erase(instance->object);
-  instance->slots = {};
-  instance->busy = {};
+  instance->finalized = true;
 }
 
 /// The file location that diagnostics show for `loc`, as they print it
@@ -684,7 +737,7 @@ Evaluation::run(ClassLike cls, ArrayRef<std::shared_ptr<ValueNode>> actuals,
     recordOrigin(root, nullptr, given);
   }
   while (!pending.empty()) {
-    std::unique_ptr<Instance> instance = std::move(pending.back());
+    InstancePtr instance = std::move(pending.back());
     pending.pop_back();
     size_t before = pending.size();
     if (failed(evaluateInstance(instance.get())))

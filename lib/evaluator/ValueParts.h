@@ -87,13 +87,15 @@ public:
   static BasePathValue *createBasePath(ValueOwner &owner, bool frozen,
                                        const BasePathValue *prefix,
                                        SavedSteps steps);
-  /// The path of the steps of `prefix`, which it shares, then `steps`, saved
-  /// in `owner`.
+  /// The path of the steps of `prefix`, which it shares, then `steps`;
+  /// `steps`, `module`, `ref` and `field` must be saved in `owner`.
   static PathValue *createPath(ValueOwner &owner, bool frozen,
                                std::optional<TargetKind> targetKind,
                                const BasePathValue *prefix, SavedSteps steps,
-                               std::string module, std::string ref,
-                               std::string field);
+                               llvm::StringRef module, llvm::StringRef ref,
+                               llvm::StringRef field);
+  /// `text` saved in `owner`, for the paths it makes.
+  static llvm::StringRef copy(ValueOwner &owner, llvm::StringRef text);
 };
 
 } // namespace tessark::om::evaluator::detail

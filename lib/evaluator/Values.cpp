@@ -12,6 +12,7 @@
 #include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringSet.h"
 #include <atomic>
+#include <cstring>
 #include <deque>
 
 using namespace tessark::om;
@@ -130,8 +131,10 @@ struct ValueOwner::Storage {
   std::deque<ClassDescription> classes;
   std::deque<std::vector<PathStep>> steps;
   llvm::StringSet<llvm::BumpPtrAllocator> names;
-  /// Origins and their actual parameters, which need no destructor.
-  llvm::BumpPtrAllocator origins;
+  /// Origins and their actual parameters, the texts of strings and paths,
+  /// and the elements and parts of lists and strings: what needs no
+  /// destructor.
+  llvm::BumpPtrAllocator arena;
   /// The types the values and classes of this owner have.
   llvm::DenseSet<const ValueType *> heldTypes;
   std::vector<ValueTypeRef> typeRefs;
@@ -151,6 +154,18 @@ void ValueOwner::holdTypeSlow(const ValueType *type) {
 
 std::shared_ptr<ValueOwner> ValueOwner::create() {
   return std::shared_ptr<ValueOwner>(new ValueOwner());
+}
+
+void *ValueOwner::allocate(size_t bytes, size_t alignment) {
+  return storage->arena.Allocate(bytes, llvm::Align(alignment));
+}
+
+StringRef ValueOwner::copy(StringRef text) {
+  if (text.empty())
+    return StringRef();
+  char *data = storage->arena.Allocate<char>(text.size());
+  std::memcpy(data, text.data(), text.size());
+  return StringRef(data, text.size());
 }
 
 StringRef ValueOwner::save(StringRef string) {
@@ -182,9 +197,9 @@ const ClassDescription *ValueOwner::saveClass(ClassDescription cls) {
 const ObjectOrigin *
 ValueOwner::createOrigin(StringRef location,
                          llvm::ArrayRef<const ValueNode *> actuals) {
-  auto *copy = storage->origins.Allocate<const ValueNode *>(actuals.size());
+  auto *copy = storage->arena.Allocate<const ValueNode *>(actuals.size());
   std::uninitialized_copy(actuals.begin(), actuals.end(), copy);
-  return new (storage->origins.Allocate<ObjectOrigin>())
+  return new (storage->arena.Allocate<ObjectOrigin>())
       ObjectOrigin{location.empty() ? StringRef() : save(location),
                    llvm::ArrayRef(copy, actuals.size())};
 }
@@ -212,31 +227,31 @@ IntegerValue *ValueOwner::createBool(bool value) {
 
 StringValue *ValueOwner::createString(StringRef value) {
   return new (storage->strings.Allocate())
-      StringValue(ValueType::getString(), value.str());
+      StringValue(ValueType::getString(), copy(value));
 }
 
 StringValue *
-ValueOwner::createStringConcat(std::vector<const StringValue *> parts,
+ValueOwner::createStringConcat(llvm::ArrayRef<const StringValue *> parts,
                                uint64_t size) {
   return new (storage->strings.Allocate())
-      StringValue(ValueType::getString(), std::move(parts), size,
+      StringValue(ValueType::getString(), copy(parts), size,
                   new (storage->flatTexts.Allocate()) FlatText());
 }
 
 ListValue *ValueOwner::createList(const ValueType *type,
-                                  std::vector<ValueNode *> elements) {
+                                  llvm::ArrayRef<ValueNode *> elements) {
   return new (storage->lists.Allocate())
-      ListValue(holdType(type), std::move(elements));
+      ListValue(holdType(type), copy(elements));
 }
 
 ListValue *
 ValueOwner::createConcatenation(const ValueType *type,
-                                std::vector<const ListValue *> parts) {
+                                llvm::ArrayRef<const ListValue *> parts) {
   uint64_t size = 0;
   for (const ListValue *part : parts)
     size += part->getSize();
   return new (storage->lists.Allocate())
-      ListValue(holdType(type), std::move(parts), size,
+      ListValue(holdType(type), copy(parts), size,
                 new (storage->flatElements.Allocate()) FlatElements());
 }
 
@@ -343,25 +358,28 @@ BasePathValue *ValueSharing::createBasePath(ValueOwner &owner, bool frozen,
 
 PathValue *ValueOwner::createPath(bool frozen,
                                   std::optional<TargetKind> targetKind,
-                                  std::vector<PathStep> steps,
-                                  std::string module, std::string ref,
-                                  std::string field) {
+                                  std::vector<PathStep> steps, StringRef module,
+                                  StringRef ref, StringRef field) {
   return ValueSharing::createPath(
       *this, frozen, targetKind, nullptr,
-      ValueSharing::saveSteps(*this, std::move(steps)), std::move(module),
-      std::move(ref), std::move(field));
+      ValueSharing::saveSteps(*this, std::move(steps)), copy(module), copy(ref),
+      copy(field));
+}
+
+StringRef ValueSharing::copy(ValueOwner &owner, StringRef text) {
+  return owner.copy(text);
 }
 
 PathValue *ValueSharing::createPath(ValueOwner &owner, bool frozen,
                                     std::optional<TargetKind> targetKind,
                                     const BasePathValue *prefix,
-                                    SavedSteps steps, std::string module,
-                                    std::string ref, std::string field) {
+                                    SavedSteps steps, StringRef module,
+                                    StringRef ref, StringRef field) {
   ValueOwner::Storage &storage = *owner.storage;
   return new (storage.paths.Allocate())
       PathValue(ValueType::getPath(frozen), frozen, targetKind,
                 new (storage.pathSteps.Allocate()) PathSteps(prefix, steps),
-                std::move(module), std::move(ref), std::move(field));
+                module, ref, field);
 }
 
 PathValue *ValueOwner::createEmptyPath(bool frozen) {

@@ -53,6 +53,47 @@ om.class @Top() -> (a: !om.class.type<@A>) {
 
 // -----
 
+// A field read computes what the field needs at once, in its object: that
+// error comes before the one of an operation earlier in the object's body
+// that the field does not need.
+om.class @Child(%a: !om.integer) -> (v: !om.integer) {
+  %m1 = om.constant #om.integer<-1 : si64> : !om.integer
+  %unused = om.integer.shr %a, %m1 : !om.integer
+  // expected-error @below {{Top.c: 'om.integer.shl' op shift amount must be non-negative}}
+  %v = om.integer.shl %a, %m1 : !om.integer
+  om.class.fields %v : !om.integer
+}
+om.class @Top() -> (x: !om.integer, c: !om.class.type<@Child>) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  // expected-note @below {{in object Top.c of class Child}}
+  %c = om.object @Child(%one) : (!om.integer) -> !om.class.type<@Child>
+  %x = om.object.field %c["v"] : (!om.class.type<@Child>) -> !om.integer
+  om.class.fields %x, %c : !om.integer, !om.class.type<@Child>
+}
+
+// -----
+
+// Read before its definition, an object's field needs the object's actual
+// parameter, computed in the creating object ahead of the operations before
+// it.
+om.class @Child(%a: !om.integer) -> (v: !om.integer) {
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %v = om.integer.add %a, %one : !om.integer
+  om.class.fields %v : !om.integer
+}
+om.class @Top() -> (x: !om.integer, c: !om.class.type<@Child>) {
+  %x = om.object.field %c["v"] : (!om.class.type<@Child>) -> !om.integer
+  %c = om.object @Child(%p) : (!om.integer) -> !om.class.type<@Child>
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %m1 = om.constant #om.integer<-1 : si64> : !om.integer
+  %early = om.integer.shr %one, %m1 : !om.integer
+  // expected-error @below {{Top: 'om.integer.shl' op shift amount must be non-negative}}
+  %p = om.integer.shl %one, %m1 : !om.integer
+  om.class.fields %x, %c : !om.integer, !om.class.type<@Child>
+}
+
+// -----
+
 // Shift errors are the dialect's own.
 om.class @Top() -> (x: !om.integer) {
   %one = om.constant #om.integer<1 : si64> : !om.integer

@@ -81,3 +81,37 @@ om.class @Top() -> ("x\FF": !om.class.type<@W>, y: !om.class.type<@W>, s: !om.st
   %s = om.constant "a\FE" : !om.string
   om.class.fields %w, %w, %s : !om.class.type<@W>, !om.class.type<@W>, !om.string
 }
+
+// -----
+
+// Values used before their definition.
+// CHECK: {"class":"Top","fields":{"x":12,"y":9}}
+om.class @Top() -> (x: !om.integer, y: !om.integer) {
+  %x = om.integer.add %y, %c : !om.integer
+  %y = om.integer.mul %c, %c : !om.integer
+  %c = om.constant #om.integer<3 : si64> : !om.integer
+  om.class.fields %x, %y : !om.integer, !om.integer
+}
+
+// -----
+
+// Fields read across a cycle of objects, each before the object is made:
+// `x` of A needs `y` of B, which needs `z` of A.
+// CHECK: {"class":"Top","fields":{"ax":6,"b":{"class":"B","fields":{"y":5}}}}
+om.class @A(%b: !om.class.type<@B>) -> (x: !om.integer, z: !om.integer) {
+  %y = om.object.field %b["y"] : (!om.class.type<@B>) -> !om.integer
+  %one = om.constant #om.integer<1 : si64> : !om.integer
+  %x = om.integer.add %y, %one : !om.integer
+  %z = om.constant #om.integer<5 : si64> : !om.integer
+  om.class.fields %x, %z : !om.integer, !om.integer
+}
+om.class @B(%a: !om.class.type<@A>) -> (y: !om.integer) {
+  %y = om.object.field %a["z"] : (!om.class.type<@A>) -> !om.integer
+  om.class.fields %y : !om.integer
+}
+om.class @Top() -> (ax: !om.integer, b: !om.class.type<@B>) {
+  %ax = om.object.field %a["x"] : (!om.class.type<@A>) -> !om.integer
+  %a = om.object @A(%b) : (!om.class.type<@B>) -> !om.class.type<@A>
+  %b = om.object @B(%a) : (!om.class.type<@A>) -> !om.class.type<@B>
+  om.class.fields %ax, %b : !om.integer, !om.class.type<@B>
+}

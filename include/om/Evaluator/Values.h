@@ -148,17 +148,17 @@ public:
 
 private:
   friend class ValueOwner;
-  StringValue(const ValueType *type, std::string value)
-      : ValueNode(Kind::String, type), value(std::move(value)),
-        size(this->value.size()) {}
-  /// The concatenation of `parts`, which it shares rather than copies.
-  StringValue(const ValueType *type, std::vector<const StringValue *> parts,
+  /// The text `value`, saved in the owner.
+  StringValue(const ValueType *type, llvm::StringRef value)
+      : ValueNode(Kind::String, type), value(value), size(value.size()) {}
+  /// The concatenation of `parts` (saved in the owner), which it shares
+  /// rather than copies.
+  StringValue(const ValueType *type, llvm::ArrayRef<const StringValue *> parts,
               uint64_t size, detail::FlatText *flat)
-      : ValueNode(Kind::String, type), parts(std::move(parts)), size(size),
-        flat(flat) {}
+      : ValueNode(Kind::String, type), parts(parts), size(size), flat(flat) {}
 
-  std::string value;
-  std::vector<const StringValue *> parts;
+  llvm::StringRef value;
+  llvm::ArrayRef<const StringValue *> parts;
   uint64_t size;
   /// The text of a concatenation, once flattened.
   detail::FlatText *flat = nullptr;
@@ -186,16 +186,16 @@ public:
 
 private:
   friend class ValueOwner;
-  ListValue(const ValueType *type, std::vector<ValueNode *> elements)
-      : ValueNode(Kind::List, type), elements(std::move(elements)),
-        size(this->elements.size()) {}
-  ListValue(const ValueType *type, std::vector<const ListValue *> parts,
+  /// The elements or parts are saved in the owner.
+  ListValue(const ValueType *type, llvm::ArrayRef<ValueNode *> elements)
+      : ValueNode(Kind::List, type), elements(elements), size(elements.size()) {
+  }
+  ListValue(const ValueType *type, llvm::ArrayRef<const ListValue *> parts,
             uint64_t size, detail::FlatElements *flat)
-      : ValueNode(Kind::List, type), parts(std::move(parts)), size(size),
-        flat(flat) {}
+      : ValueNode(Kind::List, type), parts(parts), size(size), flat(flat) {}
 
-  std::vector<ValueNode *> elements;
-  std::vector<const ListValue *> parts;
+  llvm::ArrayRef<ValueNode *> elements;
+  llvm::ArrayRef<const ListValue *> parts;
   uint64_t size;
   /// The elements of a concatenation, once flattened.
   detail::FlatElements *flat = nullptr;
@@ -340,17 +340,17 @@ public:
 
 private:
   friend class detail::ValueSharing;
+  /// `module`, `ref` and `field` are saved in the owner.
   PathValue(const ValueType *type, bool frozen,
             std::optional<TargetKind> targetKind, detail::PathSteps *steps,
-            std::string module, std::string ref, std::string field)
+            llvm::StringRef module, llvm::StringRef ref, llvm::StringRef field)
       : ValueNode(Kind::Path, type), frozen(frozen), targetKind(targetKind),
-        steps(steps), module(std::move(module)), ref(std::move(ref)),
-        field(std::move(field)) {}
+        steps(steps), module(module), ref(ref), field(field) {}
 
   bool frozen;
   std::optional<TargetKind> targetKind;
   detail::PathSteps *steps;
-  std::string module, ref, field;
+  llvm::StringRef module, ref, field;
 };
 
 /// An `!om.ref`: the inner symbol `name` of module `module`.
@@ -427,15 +427,15 @@ public:
   IntegerValue *createBool(bool value);
   StringValue *createString(llvm::StringRef value);
   /// The concatenation of `parts`, sharing them; `size` is its length.
-  StringValue *createStringConcat(std::vector<const StringValue *> parts,
+  StringValue *createStringConcat(llvm::ArrayRef<const StringValue *> parts,
                                   uint64_t size);
   /// A list of the list type `type`.
   ListValue *createList(const ValueType *type,
-                        std::vector<ValueNode *> elements);
+                        llvm::ArrayRef<ValueNode *> elements);
   /// The concatenation of `parts`, lists of the list type `type`, sharing
   /// them rather than copying their elements.
   ListValue *createConcatenation(const ValueType *type,
-                                 std::vector<const ListValue *> parts);
+                                 llvm::ArrayRef<const ListValue *> parts);
   /// An object of `cls` (saved in this owner with `saveClass`) whose fields
   /// are all null until set.
   ObjectValue *createObject(const ClassDescription *cls);
@@ -443,8 +443,8 @@ public:
   BasePathValue *createBasePath(bool frozen, std::vector<PathStep> steps);
   /// A path; its text is rendered by the dialect's path printer.
   PathValue *createPath(bool frozen, std::optional<TargetKind> targetKind,
-                        std::vector<PathStep> steps, std::string module,
-                        std::string ref, std::string field);
+                        std::vector<PathStep> steps, llvm::StringRef module,
+                        llvm::StringRef ref, llvm::StringRef field);
   /// The empty path.
   PathValue *createEmptyPath(bool frozen);
   ReferenceValue *createReference(llvm::StringRef module, llvm::StringRef name);
@@ -464,6 +464,17 @@ private:
   friend class detail::ValueSharing;
   ValueOwner();
   void holdTypeSlow(const ValueType *type);
+  /// Copies of `text` and of `items` in this owner's arena, which frees them
+  /// without destructors.
+  llvm::StringRef copy(llvm::StringRef text);
+  template <typename T> llvm::ArrayRef<T> copy(llvm::ArrayRef<T> items) {
+    if (items.empty())
+      return {};
+    T *data = static_cast<T *>(allocate(items.size() * sizeof(T), alignof(T)));
+    std::uninitialized_copy(items.begin(), items.end(), data);
+    return llvm::ArrayRef<T>(data, items.size());
+  }
+  void *allocate(size_t bytes, size_t alignment);
   struct Storage;
   std::unique_ptr<Storage> storage;
   /// Unique among all owners, for `holdType`.

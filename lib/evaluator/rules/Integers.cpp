@@ -20,6 +20,87 @@ FailureOr<ValueNode *> reportRuleError(RuleContext &context, Operation *op,
   return context.fail(op) << "'" << op->getName() << "' op " << error.str();
 }
 
+using Bits = unsigned __int128;
+/// The widest integers the narrow rules compute.
+constexpr unsigned kNarrowBits = 128;
+
+/// `value`, of 1 to 128 bits, extended by its signedness to 128 bits.
+Bits extendBits(const llvm::APInt &value, bool isSigned) {
+  unsigned width = value.getBitWidth();
+  Bits bits = value.getRawData()[0];
+  if (width > 64)
+    bits |= Bits(value.getRawData()[1]) << 64;
+  if (isSigned && width < kNarrowBits) {
+    unsigned unused = kNarrowBits - width;
+    bits = Bits(static_cast<__int128>(bits << unused) >> unused);
+  }
+  return bits;
+}
+
+/// The low `width` bits of `bits`.
+Bits truncateBits(Bits bits, unsigned width) {
+  return width == kNarrowBits ? bits : bits & ((Bits(1) << width) - 1);
+}
+
+APSInt makeInteger(unsigned width, Bits bits, bool isUnsigned) {
+  uint64_t words[2] = {uint64_t(bits), uint64_t(bits >> 64)};
+  if (width <= 64)
+    return APSInt(llvm::APInt(width, words[0], /*isSigned=*/false,
+                              /*implicitTrunc=*/true),
+                  isUnsigned);
+  return APSInt(llvm::APInt(width, llvm::ArrayRef(words)), isUnsigned);
+}
+
+/// `applyIntegerRule` for `!om.integer` operands of 1 to 128 bits extended
+/// to their common width `width`, computed on machine words; none where the
+/// result would be wider than 128 bits or the general rule reports an error.
+std::optional<APSInt> applyNarrowRule(IntegerOpKind kind, const APSInt &left,
+                                      const APSInt &right, unsigned width) {
+  Bits lhs = extendBits(left, left.isSigned());
+  Bits rhs = extendBits(right, right.isSigned());
+  bool isUnsigned = left.isUnsigned();
+  switch (kind) {
+  case IntegerOpKind::Add:
+    return makeInteger(width, lhs + rhs, isUnsigned);
+  case IntegerOpKind::Mul:
+    return makeInteger(width, lhs * rhs, isUnsigned);
+  case IntegerOpKind::And:
+    return makeInteger(width, lhs & rhs, false);
+  case IntegerOpKind::Or:
+    return makeInteger(width, lhs | rhs, false);
+  case IntegerOpKind::Xor:
+    return makeInteger(width, lhs ^ rhs, false);
+  case IntegerOpKind::Shr:
+  case IntegerOpKind::Shl: {
+    // The amount at the common width; a negative one, or one of 63 bits or
+    // more, is the general rule's error.
+    Bits amount = truncateBits(rhs, width);
+    if (right.isSigned() && (amount >> (width - 1)) & 1)
+      return std::nullopt;
+    if (amount >> 63)
+      return std::nullopt;
+    if (kind == IntegerOpKind::Shl) {
+      if (amount > kNarrowBits - width)
+        return std::nullopt;
+      unsigned shift = unsigned(amount);
+      return makeInteger(width + shift,
+                         shift == kNarrowBits ? Bits(0) : lhs << shift,
+                         isUnsigned);
+    }
+    unsigned shift = unsigned(std::min<Bits>(amount, width));
+    Bits shifted;
+    if (isUnsigned)
+      shifted =
+          shift >= kNarrowBits ? Bits(0) : truncateBits(lhs, width) >> shift;
+    else
+      shifted =
+          Bits(static_cast<__int128>(lhs) >> std::min(shift, kNarrowBits - 1));
+    return makeInteger(width, shifted, isUnsigned);
+  }
+  }
+  return std::nullopt;
+}
+
 FailureOr<ValueNode *> evaluateInteger(RuleContext &context, Operation *op,
                                        IntegerOpKind kind,
                                        const IntegerValue &lhs,
@@ -47,6 +128,11 @@ FailureOr<ValueNode *> evaluateInteger(RuleContext &context, Operation *op,
   if (failed(context.checkIntegerWidth(op, resultWidth)) ||
       failed(context.charge(op, ValueCost::integer(resultWidth))))
     return failure();
+  if (resultWidth <= kNarrowBits && left.getBitWidth() != 0 &&
+      right.getBitWidth() != 0)
+    if (std::optional<APSInt> narrow =
+            applyNarrowRule(kind, left, right, width))
+      return context.getOwner().createOMInteger(std::move(*narrow));
   IntegerRuleResult result =
       left.getBitWidth() == width && right.getBitWidth() == width
           ? applyIntegerRule(kind, left, right)

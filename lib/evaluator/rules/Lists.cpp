@@ -21,8 +21,7 @@ struct CreateRule
         failed(context.charge(op, ValueCost::list(operands.size()))))
       return failure();
     return context.getOwner().createList(
-        context.getValueType(op->getResult(0).getType()),
-        std::vector<ValueNode *>(operands.begin(), operands.end()));
+        context.getValueType(op->getResult(0).getType()), operands);
   }
   bool propagatesUnknown(Operation *) const { return false; }
 };
@@ -49,15 +48,14 @@ struct ConcatRule
     if (size > kMaxCopiedElements) {
       if (failed(context.charge(op, ValueCost::concatenation(parts.size()))))
         return failure();
-      return owner.createConcatenation(type, {parts.begin(), parts.end()});
+      return owner.createConcatenation(type, parts);
     }
     if (failed(context.charge(op, ValueCost::list(size))))
       return failure();
-    std::vector<ValueNode *> elements;
-    elements.reserve(size);
+    SmallVector<ValueNode *, kMaxCopiedElements> elements;
     for (const ListValue *part : parts)
       llvm::append_range(elements, part->getElements());
-    return owner.createList(type, std::move(elements));
+    return owner.createList(type, elements);
   }
 };
 

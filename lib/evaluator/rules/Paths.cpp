@@ -17,11 +17,11 @@ using tessark::om::evaluator::detail::ValueSharing;
 
 namespace {
 
-/// The instance steps of a path operation's target, saved in the owner for
-/// the paths to share, and the target's module and name.
+/// The instance steps of a path operation's target and the target's module
+/// and name, saved in the owner for the paths to share.
 struct ResolvedPath {
   SavedSteps steps;
-  std::string module, ref;
+  StringRef module, ref;
   /// The bytes of the text of the elements that give them.
   uint64_t bytes = 0;
 };
@@ -62,7 +62,8 @@ resolveHierPath(RuleContext &context, Operation *op, FlatSymbolRefAttr target,
     auto symbol = dyn_cast<mlir::SymbolRefAttr>(element);
     bool last = i + 1 == namepath.size();
     if (symbol && symbol.getNestedReferences().empty() && last && kind) {
-      resolved.module = symbol.getRootReference().getValue().str();
+      resolved.module = ValueSharing::copy(
+          context.getOwner(), symbol.getRootReference().getValue());
       continue;
     }
     if (!symbol || symbol.getNestedReferences().size() != 1)
@@ -72,8 +73,8 @@ resolveHierPath(RuleContext &context, Operation *op, FlatSymbolRefAttr target,
     StringRef name = symbol.getLeafReference().getValue();
     resolved.bytes += moduleName.size() + name.size() + 2;
     if (last && named) {
-      resolved.module = moduleName.str();
-      resolved.ref = name.str();
+      resolved.module = ValueSharing::copy(context.getOwner(), moduleName);
+      resolved.ref = ValueSharing::copy(context.getOwner(), name);
       continue;
     }
     steps.push_back({moduleName.str(), name.str()});
@@ -183,10 +184,12 @@ struct FrozenPathRule
     SavedSteps steps = getFrozenSteps(context, prefix, create.getPath(), bytes);
     if (failed(context.charge(op, ValueCost::pathCreation(bytes))))
       return failure();
+    ValueOwner &owner = context.getOwner();
     return ValueSharing::createPath(
-        context.getOwner(), /*frozen=*/true, create.getTargetKind(), &prefix,
-        steps, create.getModule().str(), create.getRef().str(),
-        create.getField().str());
+        owner, /*frozen=*/true, create.getTargetKind(), &prefix, steps,
+        ValueSharing::copy(owner, create.getModule()),
+        ValueSharing::copy(owner, create.getRef()),
+        ValueSharing::copy(owner, create.getField()));
   }
 };
 

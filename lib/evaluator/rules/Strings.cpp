@@ -1,6 +1,7 @@
 //===- Strings.cpp - Rule of om.string.concat -----------------------------===//
 
 #include "Rules.h"
+#include "llvm/ADT/SmallString.h"
 
 using namespace mlir;
 using namespace tessark::om;
@@ -32,12 +33,11 @@ struct ConcatRule
     if (size > kMaxCopiedBytes) {
       if (failed(context.charge(op, ValueCost::concatenation(parts.size()))))
         return failure();
-      return owner.createStringConcat({parts.begin(), parts.end()}, size);
+      return owner.createStringConcat(parts, size);
     }
     if (failed(context.charge(op, ValueCost::string(size))))
       return failure();
-    std::string text;
-    text.reserve(size);
+    llvm::SmallString<kMaxCopiedBytes> text;
     for (const StringValue *part : parts)
       text += part->getValue();
     return owner.createString(text);
