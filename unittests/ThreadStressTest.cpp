@@ -3,7 +3,8 @@
 // Parses, verifies and canonicalizes a module of many classes with MLIR's
 // threading on, repeatedly, and compares with the single-threaded result;
 // loads it with the parallel loader and compares with the serial parse;
-// evaluates it many times at once and compares with one at a time.
+// evaluates it many times at once and compares with one at a time; writes a
+// large document's JSON in parts on threads and compares with one walk.
 // `make tsan` runs this under ThreadSanitizer.
 //
 //===----------------------------------------------------------------------===//
@@ -15,6 +16,7 @@
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Transforms/Passes.h"
 #include "om/Evaluator/Sweep.h"
+#include "om/Evaluator/Values.h"
 #include "om/Evaluator/Writers.h"
 #include "om/InitAllDialects.h"
 #include "om/Loader.h"
@@ -24,6 +26,7 @@
 #include "gtest/gtest.h"
 
 using namespace mlir;
+namespace ev = tessark::om::evaluator;
 
 namespace {
 
@@ -186,6 +189,79 @@ TEST(ThreadStress, SweepMatchesOneAtATime) {
     EXPECT_EQ(sweep(*module, 0, widths, 8), expected) << "run " << run;
   // Deep object graphs (and an empty base path parameter) on all threads.
   EXPECT_EQ(sweep(*module, 39, widths, 8), sweep(*module, 39, widths, 1));
+}
+
+/// Where two long texts first differ, for a failure message.
+std::string firstDifference(llvm::StringRef a, llvm::StringRef b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at])
+    ++at;
+  return "sizes " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size()) + ", first difference at " +
+         std::to_string(at) + ": '" + a.substr(at, 40).str() + "' against '" +
+         b.substr(at, 40).str() + "'";
+}
+
+// A large document written in parts on threads is the one written in one
+// walk, in both layouts and cut at any limit: across parts, inside a part
+// too large to be held (a long string) and at the end. The parts start deep
+// in chains of objects, in lists and around null fields.
+TEST(ThreadStress, JSONInPartsMatchesOneWalk) {
+  auto owner = ev::ValueOwner::create();
+  ev::ValueTypeRef stringList =
+      ev::ValueType::getList(ev::ValueType::getString());
+  const ev::ClassDescription *leaf =
+      owner->saveClass({"Leaf",
+                        {},
+                        {{"n", nullptr}, {"items", nullptr}, {"next", nullptr}},
+                        false});
+  std::vector<ev::NamedType> topFields;
+  for (int i = 0; i < 70; ++i)
+    topFields.push_back({"f" + std::to_string(i), nullptr});
+  const ev::ClassDescription *top =
+      owner->saveClass({"Top", {}, topFields, false});
+  ev::ObjectValue *root = owner->createObject(top);
+  for (int i = 0; i < 70; ++i) {
+    if (i == 3)
+      continue; // null
+    ev::ObjectValue *next = nullptr;
+    for (int depth = (i % 7) * 20; depth >= 0; --depth) {
+      ev::ObjectValue *object = owner->createObject(leaf);
+      if (depth % 3)
+        object->setField(0, owner->createBool(depth % 2));
+      std::vector<ev::ValueNode *> items;
+      for (int j = 0; j < 40; ++j)
+        items.push_back(owner->createString("s\t" + std::to_string(j)));
+      if (i == 40 && depth == 0)
+        items.push_back(owner->createString(std::string(1500000, 'y')));
+      object->setField(1, owner->createList(stringList.get(), items));
+      object->setField(2, next);
+      next = object;
+    }
+    root->setField(i, next);
+  }
+
+  for (unsigned indent : {0u, 2u}) {
+    std::string full;
+    llvm::raw_string_ostream fullOs(full);
+    ASSERT_FALSE(bool(ev::writeJSON(fullOs, *root, {indent})));
+    std::string parted;
+    llvm::raw_string_ostream partedOs(parted);
+    ASSERT_FALSE(
+        bool(ev::writeJSON(partedOs, *root, {indent, full.size(), 4})));
+    EXPECT_TRUE(parted == full) << firstDifference(parted, full);
+    for (uint64_t limit : {uint64_t(300000), full.size() / 2 + 12345,
+                           uint64_t(full.size() - 1)}) {
+      std::string limited;
+      llvm::raw_string_ostream limitedOs(limited);
+      llvm::Error error = ev::writeJSON(limitedOs, *root, {indent, limit, 4});
+      EXPECT_EQ(llvm::toString(std::move(error)),
+                "the output exceeds the limit of " + std::to_string(limit) +
+                    " bytes");
+      EXPECT_TRUE(limited == full.substr(0, limit))
+          << firstDifference(limited, full.substr(0, limit));
+    }
+  }
 }
 
 } // namespace

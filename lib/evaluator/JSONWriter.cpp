@@ -7,6 +7,9 @@
 // more than once is written once with an anchor and referred to by it later.
 // A first walk finds those objects. Everything goes through a
 // `BoundedOStream`, and the walk stops as soon as it is past its limit.
+// With threads, the first walk also cuts a large document where no object
+// is reached twice into parts, which the threads write into memory and the
+// calling thread passes on in order, a few parts ahead at most.
 //
 // Output is a few instructions per byte: text is assembled in a buffer of the
 // writer's own and passed on in large blocks; a string is scanned eight bytes
@@ -29,8 +32,12 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/Compiler.h"
 #include "llvm/Support/JSON.h"
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace tessark::om;
 using namespace tessark::om::evaluator;
@@ -184,6 +191,12 @@ public:
   void raw(StringRef text) { append(text.data(), text.size()); }
   /// Writes a decimal integer.
   void integer(uint64_t magnitude, bool negative);
+
+  /// Continues inside open arrays and objects: per level, whether it has a
+  /// value yet.
+  void resume(llvm::ArrayRef<uint8_t> open) {
+    levels.assign(open.begin(), open.end());
+  }
 
   /// The bytes written, those still in the buffer included.
   uint64_t tell() const { return passed + (cur - buffer.get()); }
@@ -351,7 +364,8 @@ void JSONText::integer(uint64_t magnitude, bool negative) {
 
 namespace {
 
-/// An open list (walked by its cursor) or object (by field index).
+/// An open list (walked by its cursor) or object (by field index). `next`
+/// is the index of the next field, or the number of elements taken.
 struct Frame {
   const ValueNode *container;
   size_t next = 0;
@@ -366,7 +380,21 @@ public:
   llvm::Error write(const ValueNode &root);
 
 private:
+  /// Where a part of the text starts: the walk's stack once it has taken
+  /// value number `index` (counting from 1, null fields not counted).
+  struct Cut {
+    std::vector<Frame> stack;
+    const ValueNode *value;
+    uint64_t index;
+  };
+
   llvm::Error findShared(const ValueNode &root);
+  /// Takes a cut at the walk's current value when one is due.
+  void maybeCut(const std::vector<Frame> &work, const ValueNode *value);
+  /// Writes the text from `from` (the start with null) up to the value
+  /// numbered `end`, or to the end.
+  llvm::Error writePart(const Cut *from, uint64_t end);
+  llvm::Error writeInParts();
   llvm::Error writeValue(const ValueNode *value);
   void writeInteger(const IntegerValue *integer);
   void writeAnchor(StringRef prefix, unsigned anchor);
@@ -379,12 +407,55 @@ private:
   /// written (0 before).
   llvm::DenseMap<const ObjectValue *, unsigned> shared;
   unsigned anchors = 0;
+  /// The values `findShared` visited.
+  uint64_t visited = 0;
+  const ValueNode *rootValue = nullptr;
+  const ValueNode &root() const { return *rootValue; }
+  /// With threads, where the parts of the text start, and the distance in
+  /// values between cuts.
+  std::vector<Cut> cuts;
+  uint64_t cutEvery = 0;
   /// The text of each wide integer written, so that an integer held in many
   /// places is converted once.
   llvm::DenseMap<const IntegerValue *, std::string> wideIntegers;
 };
 
 } // namespace
+
+/// With threads, a cut every so many values at first; when there are more
+/// than `kMaxCutsPerThread` per thread, every other one goes and the
+/// distance doubles. A cut deeper than `kMaxCutDepth` is not taken, which
+/// bounds the memory the cuts hold.
+static constexpr uint64_t kFirstCutEvery = 1024;
+static constexpr size_t kMaxCutsPerThread = 16;
+static constexpr size_t kMaxCutDepth = 4096;
+/// Documents with fewer cuts than this many per thread are written by the
+/// calling thread alone.
+static constexpr size_t kMinCutsPerThread = 4;
+/// A part whose text grows past this is written again in its place.
+static constexpr uint64_t kMaxPartBytes = 1 << 20;
+
+void JSONWriter::maybeCut(const std::vector<Frame> &work,
+                          const ValueNode *value) {
+  // Anchors are numbered in the order of one walk.
+  if (!shared.empty()) {
+    cuts.clear();
+    cutEvery = 0;
+    return;
+  }
+  if (work.size() > kMaxCutDepth)
+    return;
+  if (cuts.size() == kMaxCutsPerThread * options.threads) {
+    size_t kept = 0;
+    for (size_t i = 1; i < cuts.size(); i += 2)
+      cuts[kept++] = std::move(cuts[i]);
+    cuts.resize(kept);
+    cutEvery *= 2;
+    if (visited % cutEvery)
+      return;
+  }
+  cuts.push_back({work, value, visited});
+}
 
 /// Marks the objects that the writer will reach more than once. The walk
 /// enters each object once but each list wherever it is held, as the writer
@@ -393,7 +464,8 @@ private:
 llvm::Error JSONWriter::findShared(const ValueNode &root) {
   llvm::DenseSet<const ObjectValue *> seen;
   std::vector<Frame> work;
-  uint64_t visited = 0;
+  visited = 0;
+  cutEvery = options.threads > 1 ? kFirstCutEvery : 0;
   auto enter = [&](const ValueNode *value) {
     if (auto *list = dyn_cast<ListValue>(value)) {
       work.push_back({list, 0, ListCursor(*list)});
@@ -413,6 +485,7 @@ llvm::Error JSONWriter::findShared(const ValueNode &root) {
     const ValueNode *next = nullptr;
     if (frame.cursor) {
       next = frame.cursor->next();
+      frame.next += next != nullptr;
     } else {
       auto *object = cast<ObjectValue>(frame.container);
       while (!next && frame.next < object->getNumFields())
@@ -424,6 +497,8 @@ llvm::Error JSONWriter::findShared(const ValueNode &root) {
     }
     if (++visited > options.maxOutputBytes)
       return makeOutputLimitError(options.maxOutputBytes);
+    if (cutEvery && visited % cutEvery == 0)
+      maybeCut(work, next);
     enter(next);
   }
   return llvm::Error::success();
@@ -587,42 +662,194 @@ llvm::Error JSONWriter::writeValue(const ValueNode *value) {
   llvm_unreachable("unknown value kind");
 }
 
-llvm::Error JSONWriter::write(const ValueNode &root) {
-  if (auto error = findShared(root))
-    return error;
-  if (auto error = writeValue(&root))
-    return error;
+llvm::Error JSONWriter::writePart(const Cut *from, uint64_t end) {
+  const ValueNode *next;
+  uint64_t index;
+  if (from) {
+    // The levels of the open values: an object has two (its own and that of
+    // its fields), a list one; all have a value but the innermost, which
+    // has one when the value is not its first.
+    stack = from->stack;
+    llvm::SmallVector<uint8_t, 64> open;
+    for (const Frame &frame : stack) {
+      if (!frame.cursor)
+        open.push_back(true);
+      open.push_back(true);
+    }
+    open.back() = stack.back().next > 1;
+    out.resume(open);
+    next = from->value;
+    index = from->index;
+  } else {
+    if (auto error = writeValue(&root()))
+      return error;
+    next = nullptr;
+    index = 0;
+  }
+  // The loop of one walk, but for the start: from a cut it continues with
+  // the value the cut is at.
   while (!stack.empty()) {
     Frame &frame = stack.back();
-    const ValueNode *next;
-    if (frame.cursor) {
-      next = frame.cursor->next();
-      if (!next) {
-        out.arrayEnd();
-        stack.pop_back();
+    if (!next) {
+      bool null = false;
+      if (frame.cursor) {
+        next = frame.cursor->next();
+        if (!next) {
+          out.arrayEnd();
+          stack.pop_back();
+          continue;
+        }
+        ++frame.next;
+      } else {
+        auto *object = cast<ObjectValue>(frame.container);
+        if (frame.next == object->getNumFields()) {
+          out.objectEnd();
+          out.objectEnd();
+          stack.pop_back();
+          continue;
+        }
+        next = object->getFields()[frame.next++];
+        null = !next;
+      }
+      if (!null && ++index == end)
+        return llvm::Error::success();
+      if (null) {
+        out.key(
+            cast<ObjectValue>(frame.container)->getFieldName(frame.next - 1));
+        if (out.exceeded())
+          return makeOutputLimitError(os.getLimit());
+        out.raw("null");
         continue;
       }
-      out.element();
-    } else {
-      auto *object = cast<ObjectValue>(frame.container);
-      if (frame.next == object->getNumFields()) {
-        out.objectEnd();
-        out.objectEnd();
-        stack.pop_back();
-        continue;
-      }
-      size_t index = frame.next++;
-      out.key(object->getFieldName(index));
-      next = object->getFields()[index];
     }
+    if (frame.cursor)
+      out.element();
+    else
+      out.key(cast<ObjectValue>(frame.container)->getFieldName(frame.next - 1));
     if (out.exceeded())
       return makeOutputLimitError(os.getLimit());
-    if (!next) {
-      out.raw("null");
-      continue;
-    }
-    if (auto error = writeValue(next))
+    const ValueNode *value = next;
+    next = nullptr;
+    if (auto error = writeValue(value))
       return error;
+  }
+  return llvm::Error::success();
+}
+
+/// Writes the parts of the text between the cuts on `options.threads`
+/// threads, each into memory, and passes them on in order as they are done.
+/// The text is that of one walk: no object is reached twice, so there are no
+/// anchors to number, and a part's layout depends only on the open values
+/// that its cut holds. At most two parts per thread are ahead of the one
+/// passed on; a part that grows past `kMaxPartBytes` is left to the calling
+/// thread, which writes it in its place, so the memory stays bounded
+/// however large the output is.
+llvm::Error JSONWriter::writeInParts() {
+  size_t numParts = cuts.size() + 1;
+  unsigned threads = options.threads;
+  size_t window = 2 * threads;
+  auto partEnd = [&](size_t part) {
+    return part < cuts.size() ? cuts[part].index : UINT64_MAX;
+  };
+  auto partStart = [&](size_t part) {
+    return part ? &cuts[part - 1] : nullptr;
+  };
+  struct Part {
+    std::string text;
+    bool done = false;
+    bool fits = false;
+  };
+  std::vector<Part> parts(numParts);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t passed = 0;
+  bool stopping = false;
+  std::atomic<size_t> claimed{0};
+
+  auto work = [&] {
+    while (true) {
+      size_t part = claimed++;
+      if (part >= numParts)
+        return;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stopping || part < passed + window; });
+        if (stopping)
+          return;
+      }
+      std::string text;
+      bool fits;
+      {
+        llvm::raw_string_ostream stream(text);
+        BoundedOStream bounded(stream, kMaxPartBytes);
+        bounded.SetUnbuffered();
+        JSONWriter writer(bounded, options);
+        writer.rootValue = rootValue;
+        fits = !llvm::errorToBool(
+            writer.writePart(partStart(part), partEnd(part)));
+        writer.out.flush();
+        // The last value may have gone past the limit unchecked.
+        fits = fits && !bounded.exceeded();
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      parts[part].fits = fits;
+      if (fits)
+        parts[part].text = std::move(text);
+      parts[part].done = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i != threads; ++i)
+    workers.emplace_back(work);
+  auto stop = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread &worker : workers)
+      worker.join();
+  };
+
+  for (size_t part = 0; part != numParts; ++part) {
+    std::string text;
+    bool fits;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return parts[part].done; });
+      fits = parts[part].fits;
+      text = std::move(parts[part].text);
+    }
+    if (fits) {
+      out.raw(text);
+    } else if (auto error = writePart(partStart(part), partEnd(part))) {
+      stop();
+      return error;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++passed;
+    }
+    changed.notify_all();
+    if (out.exceeded()) {
+      stop();
+      return makeOutputLimitError(os.getLimit());
+    }
+  }
+  stop();
+  return llvm::Error::success();
+}
+
+llvm::Error JSONWriter::write(const ValueNode &root) {
+  rootValue = &root;
+  if (auto error = findShared(root))
+    return error;
+  if (shared.empty() && cuts.size() >= kMinCutsPerThread * options.threads) {
+    if (auto error = writeInParts())
+      return error;
+  } else if (auto error = writePart(nullptr, UINT64_MAX)) {
+    return error;
   }
   out.raw("\n");
   out.flush();

@@ -405,17 +405,19 @@ static unsigned uniquerHash(StringAttr file, Position position) {
 
 /// The first phase: scans `text` into `layout` on a thread of its own while
 /// others create the locations that the scan predicts into `table`, each
-/// those of its own shards of the uniquer. A single creator is faster with
-/// the context's threading off, so that the uniquer takes no locks
-/// (switching it off and on keeps an external thread pool and replaces an
-/// owned one). Returns why the text cannot be split, or an empty string.
+/// those of its own shards of the uniquer. With two threads or one, a single
+/// creator is faster, with the context's threading off so that the uniquer
+/// takes no locks (switching it off and on keeps an external thread pool and
+/// replaces an owned one). Returns why the text cannot be split, or an empty
+/// string.
 static std::string scanAndCreateLocations(llvm::StringRef text,
                                           llvm::StringRef name,
                                           MLIRContext *context,
                                           TextLayout &layout,
                                           LocationTable &table) {
-  unsigned numCreators = uniquerShards;
-  while (numCreators > context->getNumThreads())
+  unsigned numThreads = context->getNumThreads();
+  unsigned numCreators = numThreads <= 2 ? 1 : uniquerShards;
+  while (numCreators > numThreads)
     numCreators /= 2;
   StringAttr file = StringAttr::get(context, name);
   std::string why;
@@ -423,9 +425,10 @@ static std::string scanAndCreateLocations(llvm::StringRef text,
     why = tessark::om::loader::scanText(
         text, layout, [&](std::vector<Position> positions) {
           LocationTable::Block block;
-          block.creators.reserve(positions.size());
-          for (Position position : positions)
-            block.creators.push_back(uniquerHash(file, position) % numCreators);
+          block.creators.resize(positions.size());
+          if (numCreators != 1)
+            for (auto [i, position] : llvm::enumerate(positions))
+              block.creators[i] = uniquerHash(file, position) % numCreators;
           block.positions = std::move(positions);
           table.append(std::move(block));
         });

@@ -275,9 +275,9 @@ namespace {
 class EvalRun {
 public:
   EvalRun(ModuleOp module, Location fileLoc, const EvalConfig &config,
-          TimingScope &timing)
+          TimingScope &timing, unsigned threads)
       : module(module), fileLoc(fileLoc), config(config), timing(timing),
-        evaluator(module, evaluatorOptions(config)) {}
+        threads(threads), evaluator(module, evaluatorOptions(config)) {}
 
   LogicalResult run(llvm::raw_ostream &os);
 
@@ -296,6 +296,8 @@ private:
   Location fileLoc;
   const EvalConfig &config;
   TimingScope &timing;
+  /// The threads that the output may be written on.
+  unsigned threads;
   Evaluator evaluator;
 };
 
@@ -417,6 +419,7 @@ LogicalResult EvalRun::write(llvm::raw_ostream &os, const ObjectValue &object) {
   JSONWriterOptions jsonOptions;
   jsonOptions.indent = config.indent;
   jsonOptions.maxOutputBytes = config.maxOutputBytes;
+  jsonOptions.threads = threads;
   if (auto error = writeJSON(os, **value, jsonOptions))
     return emitError(fileLoc)
            << llvm::toString(std::move(error)) << " (--max-output-bytes)";
@@ -497,13 +500,16 @@ parseAndRun(MLIRContext &context,
   }
   parseTiming.stop();
   // One evaluation is serial: the uniquer need not lock any more. A sweep
-  // runs its evaluations on the context's threads.
+  // runs its evaluations on the context's threads; the JSON of one
+  // evaluation may be written on as many.
+  unsigned threads =
+      context.isMultithreadingEnabled() ? context.getNumThreads() : 1;
   if (config.sweepFile.empty())
     context.disableMultithreading();
   StringRef filename = sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
                            ->getBufferIdentifier();
   Location fileLoc = tessark::getFileLoc(&context, filename);
-  return EvalRun(module, fileLoc, config, timing).run(os);
+  return EvalRun(module, fileLoc, config, timing, threads).run(os);
 }
 
 static LogicalResult processBuffer(const DialectRegistry &registry,
@@ -555,9 +561,9 @@ LogicalResult
 tessark::om::evaluator::evalMain(int argc, char **argv,
                                  const DialectRegistry &registry) {
   EvalConfig::registerCLOptions();
-  // --mlir-timing reports the phases, --mlir-disable-threading parses
-  // serially. The tool hides LLVM's own options before this registers any
-  // (tessark::hideLLVMOptions).
+  // --mlir-timing reports the phases, --mlir-disable-threading parses and
+  // writes serially. The tool hides LLVM's own options before this registers
+  // any (tessark::hideLLVMOptions).
   registerMLIRContextCLOptions();
   registerDefaultTimingManagerCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "Object model evaluator\n");

@@ -24,6 +24,9 @@ struct JSONWriterOptions {
   unsigned indent = 2;
   /// The most bytes to write.
   uint64_t maxOutputBytes = kDefaultMaxOutputBytes;
+  /// Threads that may write parts of a large document at once (with 1 the
+  /// calling thread writes it all); the text is the same with any number.
+  unsigned threads = 1;
 };
 
 /// Writes `value` as JSON followed by a newline, streamed. An object is
