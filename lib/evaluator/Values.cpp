@@ -152,6 +152,13 @@ void ValueOwner::holdTypeSlow(const ValueType *type) {
   type->lastHolder.store(id, std::memory_order_relaxed);
 }
 
+void ValueOwner::adoptType(ValueTypeRef ref) {
+  const ValueType *type = ref.get();
+  if (storage->heldTypes.insert(type).second)
+    storage->typeRefs.push_back(std::move(ref));
+  type->lastHolder.store(id, std::memory_order_relaxed);
+}
+
 std::shared_ptr<ValueOwner> ValueOwner::create() {
   return std::shared_ptr<ValueOwner>(new ValueOwner());
 }

@@ -102,6 +102,7 @@ public:
 private:
   friend class ValueTypeRef;
   friend class ValueOwner;
+  friend class ValueTypeCache;
   friend struct ValueTypeTable;
   ValueType() = default;
   ~ValueType() = default;
@@ -168,11 +169,15 @@ private:
 };
 
 /// The value types of MLIR types, looked up once per distinct type and held
-/// while the cache lives. Not thread-safe: one per walk or evaluation. The
-/// MLIR types are only compared, so a cache may outlive their context but
-/// must not then be asked again.
+/// while the cache lives, or, for a cache made for an owner, as long as that
+/// owner, which must outlive the cache. Not thread-safe: one per walk or
+/// evaluation. The MLIR types are only compared, so a cache may outlive their
+/// context but must not then be asked again.
 class ValueTypeCache {
 public:
+  ValueTypeCache() = default;
+  explicit ValueTypeCache(ValueOwner &holder) : holder(&holder) {}
+
   const ValueType *get(mlir::Type type) {
     auto [it, inserted] = types.try_emplace(type, nullptr);
     if (inserted)
@@ -184,6 +189,7 @@ private:
   const ValueType *lookup(mlir::Type type);
   llvm::DenseMap<mlir::Type, const ValueType *> types;
   std::vector<ValueTypeRef> held;
+  ValueOwner *holder = nullptr;
 };
 
 } // namespace tessark::om::evaluator
