@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessark::om::evaluator {
@@ -161,7 +162,10 @@ public:
 
 private:
   friend class ValueType;
+  friend class ValueOwner;
   friend struct ValueTypeTable;
+  /// The type, whose reference the caller takes over.
+  const ValueType *take() { return std::exchange(type, nullptr); }
   /// Adopts a reference already counted.
   struct Adopt {};
   ValueTypeRef(const ValueType *type, Adopt) : type(type) {}
