@@ -110,16 +110,13 @@ const RuleTable::Rule &RuleTable::lookupSlow(Operation &op,
 
 void ValueSlots::start(unsigned n) {
   unsigned size = llvm::NextPowerOf2(2 * uint64_t(n));
-  if (table.size() < size)
-    table.resize(size, Entry{nullptr, 0});
+  // A larger table, or the round counter wrapping, starts afresh; the
+  // entries of a smaller table stay and are ignored.
+  if (table.size() < size || ++round == 0) {
+    table.assign(std::max<size_t>(size, table.size()), Entry{nullptr, 0, 0});
+    round = 1;
+  }
   mask = size - 1;
-  filled.reserve(n);
-}
-
-void ValueSlots::finish() {
-  for (unsigned i : filled)
-    table[i].key = nullptr;
-  filled.clear();
 }
 
 ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules,
@@ -177,7 +174,6 @@ ClassPlan::ClassPlan(ClassOp op, const ClassDescription *desc, RuleTable &rules,
     for (Value operand : entry.op->getOperands())
       operandArray[next++] = valueSlots.lookup(operand);
   }
-  valueSlots.finish();
   ops = llvm::MutableArrayRef(opArray, numOps);
   operandSlots = llvm::ArrayRef(operandArray, numOperands);
   slotOwner = llvm::ArrayRef(ownerArray, numSlots);

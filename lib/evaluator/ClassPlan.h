@@ -85,21 +85,21 @@ private:
 };
 
 /// The slot of each value of a class body while its plan is built: open
-/// addressing over a table that the plans of one evaluation reuse, emptied
-/// after each.
+/// addressing over a table that the plans of one evaluation reuse. An entry
+/// belongs to the plan whose round it carries; a value is in one class body,
+/// so an entry of an earlier round never matches.
 class ValueSlots {
 public:
-  /// Makes room for `n` values.
+  /// Starts a round with room for `n` values.
   void start(unsigned n);
   void insert(mlir::Value value, unsigned slot) {
     void *key = value.getAsOpaquePointer();
     unsigned i = hash(key);
-    while (table[i].key)
+    while (table[i].round == round)
       i = (i + 1) & mask;
-    table[i] = {key, slot};
-    filled.push_back(i);
+    table[i] = {key, slot, round};
   }
-  /// The slot of `value`, which must have been inserted.
+  /// The slot of `value`, which must have been inserted in this round.
   unsigned lookup(mlir::Value value) const {
     void *key = value.getAsOpaquePointer();
     unsigned i = hash(key);
@@ -107,8 +107,6 @@ public:
       i = (i + 1) & mask;
     return table[i].slot;
   }
-  /// Empties the table.
-  void finish();
 
 private:
   unsigned hash(void *key) const {
@@ -117,12 +115,10 @@ private:
   }
   struct Entry {
     void *key;
-    unsigned slot;
+    unsigned slot, round;
   };
   std::vector<Entry> table;
-  /// The entries in use.
-  std::vector<unsigned> filled;
-  unsigned mask = 0;
+  unsigned mask = 0, round = 0;
 };
 
 /// The numbering of the values of one class body, shared by its instances.

@@ -28,10 +28,10 @@ FailureOr<ValueNode *> evaluateAttr(RuleContext &context, Operation *op,
   ValueOwner &owner = context.getOwner();
   if (auto integer = dyn_cast<tessark::om::IntegerAttr>(attr)) {
     mlir::IntegerAttr value = integer.getValue();
-    if (failed(context.checkIntegerWidth(op, value.getValue().getBitWidth())))
+    APSInt bits(value.getValue(), value.getType().isUnsignedInteger());
+    if (failed(context.checkIntegerWidth(op, bits.getBitWidth())))
       return failure();
-    return owner.createOMInteger(
-        APSInt(value.getValue(), value.getType().isUnsignedInteger()));
+    return owner.createOMInteger(bits);
   }
   if (auto integer = dyn_cast<mlir::IntegerAttr>(attr)) {
     if (failed(context.checkIntegerWidth(op, integer.getValue().getBitWidth())))
