@@ -286,7 +286,7 @@ Evaluation::applySpecial(Instance *instance, OpPlan &entry,
   if (shared)
     return shared;
   FailureOr<ValueNode *> value =
-      EvaluationOpInterface(entry.op, entry.rule).evaluate(*this, operands);
+      entry.rule->evaluate(entry.rule, entry.op, *this, operands);
   if (succeeded(value))
     shared = *value;
   return value;

@@ -91,7 +91,7 @@ protected:
   RuleContext(mlir::ModuleOp module, mlir::SymbolTableCollection &symbolTables,
               const EvaluatorOptions &options)
       : module(module), symbolTables(symbolTables), options(options),
-        owner(ValueOwner::create()) {}
+        owner(ValueOwner::create()), types(*owner) {}
   virtual ~RuleContext();
 
   mlir::LogicalResult exceedsBudget(mlir::Operation *op);

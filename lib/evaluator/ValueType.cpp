@@ -1,6 +1,7 @@
 //===- ValueType.cpp - The type of evaluated values -----------------------===//
 
 #include "om/Evaluator/ValueType.h"
+#include "om/Evaluator/Values.h"
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/BuiltinAttributes.h"
@@ -111,9 +112,10 @@ struct ValueTypeTable {
       type->name = std::move(*name);
       type->named.store(true, std::memory_order_relaxed);
     }
-    // The key refers to the type's own copy of the text.
-    types.erase(it);
-    types.try_emplace(keyOf(*type), type);
+    // The key refers to the type's own copy of the text, which hashes and
+    // compares the same.
+    const_cast<Key &>(it->first).text = type->text;
+    it->second = type;
     return ValueTypeRef(type, ValueTypeRef::Adopt());
   }
 
@@ -302,6 +304,11 @@ ValueTypeRef ValueType::get(Type type) {
 const ValueType *ValueTypeCache::lookup(Type type) {
   ValueTypeRef ref = ValueType::get(type);
   const ValueType *result = ref.get();
-  held.push_back(std::move(ref));
+  if (result->immortal)
+    return result;
+  if (holder)
+    holder->adoptType(std::move(ref));
+  else
+    held.push_back(std::move(ref));
   return result;
 }

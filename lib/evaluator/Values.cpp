@@ -135,20 +135,30 @@ struct ValueOwner::Storage {
   /// and the elements and parts of lists and strings: what needs no
   /// destructor.
   llvm::BumpPtrAllocator arena;
-  /// The types the values and classes of this owner have.
+  /// The types the values and classes of this owner have, one reference
+  /// each.
   llvm::DenseSet<const ValueType *> heldTypes;
-  std::vector<ValueTypeRef> typeRefs;
 };
 
 static std::atomic<uint64_t> lastOwnerId{0};
 
 ValueOwner::ValueOwner()
     : storage(std::make_unique<Storage>()), id(++lastOwnerId) {}
-ValueOwner::~ValueOwner() = default;
+ValueOwner::~ValueOwner() {
+  for (const ValueType *type : storage->heldTypes)
+    ValueType::release(type);
+}
 
 void ValueOwner::holdTypeSlow(const ValueType *type) {
   if (storage->heldTypes.insert(type).second)
-    storage->typeRefs.emplace_back(type);
+    ValueType::retain(type);
+  type->lastHolder.store(id, std::memory_order_relaxed);
+}
+
+void ValueOwner::adoptType(ValueTypeRef ref) {
+  const ValueType *type = ref.get();
+  if (storage->heldTypes.insert(type).second)
+    ref.take();
   type->lastHolder.store(id, std::memory_order_relaxed);
 }
 

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessark::om::evaluator {
@@ -102,6 +103,7 @@ public:
 private:
   friend class ValueTypeRef;
   friend class ValueOwner;
+  friend class ValueTypeCache;
   friend struct ValueTypeTable;
   ValueType() = default;
   ~ValueType() = default;
@@ -160,7 +162,10 @@ public:
 
 private:
   friend class ValueType;
+  friend class ValueOwner;
   friend struct ValueTypeTable;
+  /// The type, whose reference the caller takes over.
+  const ValueType *take() { return std::exchange(type, nullptr); }
   /// Adopts a reference already counted.
   struct Adopt {};
   ValueTypeRef(const ValueType *type, Adopt) : type(type) {}
@@ -168,11 +173,15 @@ private:
 };
 
 /// The value types of MLIR types, looked up once per distinct type and held
-/// while the cache lives. Not thread-safe: one per walk or evaluation. The
-/// MLIR types are only compared, so a cache may outlive their context but
-/// must not then be asked again.
+/// while the cache lives, or, for a cache made for an owner, as long as that
+/// owner, which must outlive the cache. Not thread-safe: one per walk or
+/// evaluation. The MLIR types are only compared, so a cache may outlive their
+/// context but must not then be asked again.
 class ValueTypeCache {
 public:
+  ValueTypeCache() = default;
+  explicit ValueTypeCache(ValueOwner &holder) : holder(&holder) {}
+
   const ValueType *get(mlir::Type type) {
     auto [it, inserted] = types.try_emplace(type, nullptr);
     if (inserted)
@@ -184,6 +193,7 @@ private:
   const ValueType *lookup(mlir::Type type);
   llvm::DenseMap<mlir::Type, const ValueType *> types;
   std::vector<ValueTypeRef> held;
+  ValueOwner *holder = nullptr;
 };
 
 } // namespace tessark::om::evaluator

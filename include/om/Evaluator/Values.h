@@ -464,6 +464,9 @@ private:
   friend class detail::ValueSharing;
   ValueOwner();
   void holdTypeSlow(const ValueType *type);
+  /// Holds the type of `ref` with the reference `ref` counts.
+  friend class ValueTypeCache;
+  void adoptType(ValueTypeRef ref);
   /// Copies of `text` and of `items` in this owner's arena, which frees them
   /// without destructors.
   llvm::StringRef copy(llvm::StringRef text);

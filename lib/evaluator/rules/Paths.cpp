@@ -179,17 +179,17 @@ struct FrozenPathRule
                                   ArrayRef<ValueNode *> operands) const {
     auto create = cast<FrozenPathCreateOp>(op);
     auto &prefix = *cast<BasePathValue>(operands[0]);
-    uint64_t bytes = create.getModule().size() + create.getRef().size() +
-                     create.getField().size();
+    StringRef module = create.getModule(), ref = create.getRef(),
+              field = create.getField();
+    uint64_t bytes = module.size() + ref.size() + field.size();
     SavedSteps steps = getFrozenSteps(context, prefix, create.getPath(), bytes);
     if (failed(context.charge(op, ValueCost::pathCreation(bytes))))
       return failure();
     ValueOwner &owner = context.getOwner();
     return ValueSharing::createPath(
         owner, /*frozen=*/true, create.getTargetKind(), &prefix, steps,
-        ValueSharing::copy(owner, create.getModule()),
-        ValueSharing::copy(owner, create.getRef()),
-        ValueSharing::copy(owner, create.getField()));
+        ValueSharing::copy(owner, module), ValueSharing::copy(owner, ref),
+        ValueSharing::copy(owner, field));
   }
 };
 
