@@ -60,7 +60,7 @@ bool tessark::om::evaluator::fitsType(const ValueNode *value,
   case Kind::Bool:
     return isa<IntegerValue>(value) &&
            (type->getKind() == Kind::OMInteger ||
-            cast<IntegerValue>(value)->getValue().getBitWidth() ==
+            cast<IntegerValue>(value)->getBitWidth() ==
                 type->getWidth());
   case Kind::String:
     return isa<StringValue>(value);

@@ -143,7 +143,7 @@ llvm::Error DOTWriter::checkRoom() const {
 }
 
 StringRef DOTWriter::integerText(const IntegerValue *integer) {
-  if (integer->getValue().getBitWidth() <= 64) {
+  if (integer->getBitWidth() <= 64) {
     buffer = integer->toString();
     return buffer;
   }

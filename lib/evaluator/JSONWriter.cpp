@@ -537,13 +537,50 @@ static void appendWideDecimal(const llvm::APSInt &value,
     write(part, 19);
 }
 
+/// The decimal text of `magnitude`, with a minus sign when `negative`.
+static void appendDecimal(unsigned __int128 magnitude, bool negative,
+                          llvm::SmallVectorImpl<char> &text) {
+  char digits[48];
+  char *first = std::end(digits);
+  do {
+    *--first = char('0' + unsigned(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative)
+    *--first = '-';
+  text.append(first, std::end(digits));
+}
+
 void JSONWriter::writeInteger(const IntegerValue *integer) {
-  const llvm::APSInt &value = integer->getValue();
+  unsigned width = integer->getBitWidth();
   // A zero-bit integer has no sign bit to ask for.
-  if (value.getBitWidth() == 0) {
+  if (width == 0) {
     out.raw("0");
     return;
   }
+  if (width <= IntegerValue::kInlineBits) {
+    using Bits = unsigned __int128;
+    llvm::ArrayRef<uint64_t> words = integer->getWords();
+    Bits bits = words[0];
+    if (width > 64)
+      bits |= Bits(words[1]) << 64;
+    bool negative = integer->isNegative();
+    if (negative && width < 128)
+      bits |= ~Bits(0) << width;
+    Bits magnitude = negative ? Bits(0) - bits : bits;
+    bool fits = integer->isUnsigned() ? magnitude >> 64 == 0
+                : negative           ? magnitude <= Bits(1) << 63
+                                     : magnitude >> 63 == 0;
+    if (fits) {
+      out.integer(uint64_t(magnitude), negative);
+      return;
+    }
+    llvm::SmallString<48> text;
+    appendDecimal(magnitude, negative, text);
+    out.raw(text);
+    return;
+  }
+  llvm::APSInt value = integer->getValue();
   if (value.isSigned() ? value.isSignedIntN(64) : value.isIntN(64)) {
     if (!value.isSigned()) {
       out.integer(value.getZExtValue(), /*negative=*/false);

@@ -102,7 +102,7 @@ std::string tessark::om::evaluator::describeValue(const ValueNode *value) {
         text += " (" + hex.str().str() + ")";
       }
     }
-    size = std::to_string(integer->getValue().getBitWidth()) + " bits";
+    size = std::to_string(integer->getBitWidth()) + " bits";
   } else if (auto *string = dyn_cast<StringValue>(value)) {
     llvm::raw_string_ostream os(text);
     os << '"';

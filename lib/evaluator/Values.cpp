@@ -23,9 +23,18 @@ using llvm::dyn_cast;
 using llvm::isa;
 using llvm::StringRef;
 
+llvm::APSInt IntegerValue::getValue() const {
+  if (nodeBits <= 64)
+    return llvm::APSInt(llvm::APInt(nodeBits, inlineWords[0],
+                                    /*isSigned=*/false,
+                                    /*implicitTrunc=*/true),
+                        nodeFlag);
+  return llvm::APSInt(llvm::APInt(nodeBits, getWords()), nodeFlag);
+}
+
 std::string IntegerValue::toString() const {
   llvm::SmallString<32> text;
-  value.toString(text, 10, value.isSigned());
+  getValue().toString(text, 10, !nodeFlag);
   return std::string(text);
 }
 
@@ -99,7 +108,7 @@ const ValueNode *ListCursor::next() {
 
 uint64_t ValueCost::of(const ValueNode &value) {
   if (auto *number = dyn_cast<IntegerValue>(&value))
-    return integer(number->getValue().getBitWidth());
+    return integer(number->getBitWidth());
   if (auto *text = dyn_cast<StringValue>(&value))
     return text->getParts().empty() ? string(text->getSize())
                                     : concatenation(text->getParts().size());
@@ -218,15 +227,43 @@ UnknownValue *ValueOwner::createUnknown(const ValueType *type) {
   return new (storage->unknowns.Allocate()) UnknownValue(holdType(type));
 }
 
-IntegerValue *ValueOwner::createOMInteger(llvm::APSInt value) {
+/// The words of `value` for an `IntegerValue`: its own, or a copy in
+/// `arena` when they are not held inline.
+static const uint64_t *integerWords(const llvm::APSInt &value,
+                                    llvm::BumpPtrAllocator &arena) {
+  if (value.getBitWidth() <= IntegerValue::kInlineBits)
+    return value.getRawData();
+  unsigned n = value.getNumWords();
+  auto *words = arena.Allocate<uint64_t>(n);
+  std::copy_n(value.getRawData(), n, words);
+  return words;
+}
+
+IntegerValue *ValueOwner::createOMInteger(const llvm::APSInt &value) {
   return new (storage->integers.Allocate())
-      IntegerValue(ValueType::getOMInteger(), std::move(value));
+      IntegerValue(ValueType::getOMInteger(), value.getBitWidth(),
+                   value.isUnsigned(), integerWords(value, storage->arena));
+}
+
+IntegerValue *ValueOwner::createOMInteger(unsigned width, bool isUnsigned,
+                                          uint64_t low, uint64_t high) {
+  assert(width <= IntegerValue::kInlineBits && "too wide to hold inline");
+  uint64_t words[2] = {low, high};
+  if (width < 64) {
+    words[0] &= width ? ~uint64_t(0) >> (64 - width) : 0;
+    words[1] = 0;
+  } else if (width < 128) {
+    words[1] &= width == 64 ? 0 : ~uint64_t(0) >> (128 - width);
+  }
+  return new (storage->integers.Allocate())
+      IntegerValue(ValueType::getOMInteger(), width, isUnsigned, words);
 }
 
 IntegerValue *ValueOwner::createBuiltinInteger(const ValueType *type,
-                                               llvm::APSInt value) {
+                                               const llvm::APSInt &value) {
   return new (storage->integers.Allocate())
-      IntegerValue(holdType(type), std::move(value));
+      IntegerValue(holdType(type), value.getBitWidth(), value.isUnsigned(),
+                   integerWords(value, storage->arena));
 }
 
 IntegerValue *ValueOwner::createBool(bool value) {

@@ -67,7 +67,7 @@ class ValueSharing;
 /// The base of all evaluated values.
 class ValueNode {
 public:
-  enum class Kind {
+  enum class Kind : uint8_t {
     Unknown,
     Integer,
     String,
@@ -92,6 +92,13 @@ protected:
 
 private:
   Kind kind;
+
+protected:
+  /// Small fields of a subclass, kept where the base would pad.
+  bool nodeFlag = false;
+  uint32_t nodeBits = 0;
+
+private:
   /// Held by the owner.
   const ValueType *type;
 };
@@ -106,10 +113,27 @@ public:
   }
 };
 
-/// An `!om.integer` of any width or a builtin integer.
+/// An `!om.integer` of any width or a builtin integer. A value of up to 128
+/// bits is held in the value itself, a wider one in the owner's arena.
 class IntegerValue : public ValueNode {
 public:
-  const llvm::APSInt &getValue() const { return value; }
+  /// The value, made on each call; without allocation up to 64 bits.
+  llvm::APSInt getValue() const;
+  unsigned getBitWidth() const { return nodeBits; }
+  /// Whether the value is unsigned, as `getValue().isUnsigned()`.
+  bool isUnsigned() const { return nodeFlag; }
+  /// The bits, least significant word first, those above the width zero:
+  /// one word per 64 bits, at least one.
+  llvm::ArrayRef<uint64_t> getWords() const {
+    return llvm::ArrayRef<uint64_t>(nodeBits <= kInlineBits ? inlineWords
+                                                            : wideWords,
+                                    getNumWords());
+  }
+  /// Whether the value is negative, as `getValue().isNegative()`.
+  bool isNegative() const {
+    return !nodeFlag && nodeBits != 0 &&
+           (getWords()[(nodeBits - 1) / 64] >> ((nodeBits - 1) % 64)) & 1;
+  }
   /// Whether this is an `!om.integer` rather than a builtin integer, as its
   /// type says.
   bool isOMInteger() const {
@@ -117,7 +141,7 @@ public:
   }
   /// Whether this is an `i1`, a boolean.
   bool isBool() const { return getType()->getKind() == ValueType::Kind::Bool; }
-  bool getBool() const { return isBool() && value.getBoolValue(); }
+  bool getBool() const { return isBool() && inlineWords[0] != 0; }
   /// The value in decimal, exact at any width.
   std::string toString() const;
 
@@ -125,12 +149,33 @@ public:
     return value->getKind() == Kind::Integer;
   }
 
+  /// The widest value held in the value itself.
+  static constexpr unsigned kInlineBits = 128;
+
 private:
   friend class ValueOwner;
-  IntegerValue(const ValueType *type, llvm::APSInt value)
-      : ValueNode(Kind::Integer, type), value(std::move(value)) {}
+  /// `words` as `getWords()` returns them; those of a value wider than
+  /// `kInlineBits` must stay alive.
+  IntegerValue(const ValueType *type, unsigned width, bool isUnsigned,
+               const uint64_t *words)
+      : ValueNode(Kind::Integer, type) {
+    nodeBits = width;
+    nodeFlag = isUnsigned;
+    if (width <= kInlineBits) {
+      inlineWords[0] = words[0];
+      inlineWords[1] = width > 64 ? words[1] : 0;
+    } else {
+      wideWords = words;
+    }
+  }
+  size_t getNumWords() const {
+    return nodeBits <= 64 ? 1 : (size_t(nodeBits) + 63) / 64;
+  }
 
-  llvm::APSInt value;
+  union {
+    uint64_t inlineWords[2];
+    const uint64_t *wideWords;
+  };
 };
 
 /// An `!om.string`.
@@ -419,10 +464,15 @@ public:
 
   UnknownValue *createUnknown(const ValueType *type);
   /// An `!om.integer`.
-  IntegerValue *createOMInteger(llvm::APSInt value);
+  IntegerValue *createOMInteger(const llvm::APSInt &value);
+  /// An `!om.integer` of `width` bits, at most `IntegerValue::kInlineBits`,
+  /// whose bits are the low ones of `low` and `high`.
+  IntegerValue *createOMInteger(unsigned width, bool isUnsigned, uint64_t low,
+                                uint64_t high);
   /// A builtin integer of type `type` (`i8`, `si16`, `ui32`, ...), whose
   /// width `value` must have.
-  IntegerValue *createBuiltinInteger(const ValueType *type, llvm::APSInt value);
+  IntegerValue *createBuiltinInteger(const ValueType *type,
+                                     const llvm::APSInt &value);
   /// An `i1`.
   IntegerValue *createBool(bool value);
   StringValue *createString(llvm::StringRef value);

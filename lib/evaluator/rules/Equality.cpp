@@ -17,7 +17,7 @@ EqualityOperand getEqualityOperand(const ValueNode *value) {
   if (auto *integer = dyn_cast<IntegerValue>(value)) {
     if (integer->isOMInteger())
       return EqualityOperand::ofOMInteger(integer->getValue(),
-                                          integer->getValue().isUnsigned());
+                                          integer->isUnsigned());
     return EqualityOperand::ofBuiltinInteger(integer->getValue());
   }
   return EqualityOperand::other();

@@ -25,12 +25,13 @@ using Bits = unsigned __int128;
 constexpr unsigned kNarrowBits = 128;
 
 /// `value`, of 1 to 128 bits, extended by its signedness to 128 bits.
-Bits extendBits(const llvm::APInt &value, bool isSigned) {
+Bits extendBits(const IntegerValue &value) {
   unsigned width = value.getBitWidth();
-  Bits bits = value.getRawData()[0];
+  llvm::ArrayRef<uint64_t> words = value.getWords();
+  Bits bits = words[0];
   if (width > 64)
-    bits |= Bits(value.getRawData()[1]) << 64;
-  if (isSigned && width < kNarrowBits) {
+    bits |= Bits(words[1]) << 64;
+  if (!value.isUnsigned() && width < kNarrowBits) {
     unsigned unused = kNarrowBits - width;
     bits = Bits(static_cast<__int128>(bits << unused) >> unused);
   }
@@ -42,48 +43,47 @@ Bits truncateBits(Bits bits, unsigned width) {
   return width == kNarrowBits ? bits : bits & ((Bits(1) << width) - 1);
 }
 
-APSInt makeInteger(unsigned width, Bits bits, bool isUnsigned) {
-  uint64_t words[2] = {uint64_t(bits), uint64_t(bits >> 64)};
-  if (width <= 64)
-    return APSInt(llvm::APInt(width, words[0], /*isSigned=*/false,
-                              /*implicitTrunc=*/true),
-                  isUnsigned);
-  return APSInt(llvm::APInt(width, llvm::ArrayRef(words)), isUnsigned);
+/// An `!om.integer` of `width` bits, the low ones of `bits`.
+IntegerValue *makeInteger(RuleContext &context, unsigned width, Bits bits,
+                          bool isUnsigned) {
+  return context.getOwner().createOMInteger(width, isUnsigned, uint64_t(bits),
+                                            uint64_t(bits >> 64));
 }
 
 /// `applyIntegerRule` for `!om.integer` operands of 1 to 128 bits extended
 /// to their common width `width`, computed on machine words; none where the
 /// result would be wider than 128 bits or the general rule reports an error.
-std::optional<APSInt> applyNarrowRule(IntegerOpKind kind, const APSInt &left,
-                                      const APSInt &right, unsigned width) {
-  Bits lhs = extendBits(left, left.isSigned());
-  Bits rhs = extendBits(right, right.isSigned());
+IntegerValue *applyNarrowRule(RuleContext &context, IntegerOpKind kind,
+                              const IntegerValue &left,
+                              const IntegerValue &right, unsigned width) {
+  Bits lhs = extendBits(left);
+  Bits rhs = extendBits(right);
   bool isUnsigned = left.isUnsigned();
   switch (kind) {
   case IntegerOpKind::Add:
-    return makeInteger(width, lhs + rhs, isUnsigned);
+    return makeInteger(context, width, lhs + rhs, isUnsigned);
   case IntegerOpKind::Mul:
-    return makeInteger(width, lhs * rhs, isUnsigned);
+    return makeInteger(context, width, lhs * rhs, isUnsigned);
   case IntegerOpKind::And:
-    return makeInteger(width, lhs & rhs, false);
+    return makeInteger(context, width, lhs & rhs, false);
   case IntegerOpKind::Or:
-    return makeInteger(width, lhs | rhs, false);
+    return makeInteger(context, width, lhs | rhs, false);
   case IntegerOpKind::Xor:
-    return makeInteger(width, lhs ^ rhs, false);
+    return makeInteger(context, width, lhs ^ rhs, false);
   case IntegerOpKind::Shr:
   case IntegerOpKind::Shl: {
     // The amount at the common width; a negative one, or one of 63 bits or
     // more, is the general rule's error.
     Bits amount = truncateBits(rhs, width);
-    if (right.isSigned() && (amount >> (width - 1)) & 1)
-      return std::nullopt;
+    if (!right.isUnsigned() && (amount >> (width - 1)) & 1)
+      return nullptr;
     if (amount >> 63)
-      return std::nullopt;
+      return nullptr;
     if (kind == IntegerOpKind::Shl) {
       if (amount > kNarrowBits - width)
-        return std::nullopt;
+        return nullptr;
       unsigned shift = unsigned(amount);
-      return makeInteger(width + shift,
+      return makeInteger(context, width + shift,
                          shift == kNarrowBits ? Bits(0) : lhs << shift,
                          isUnsigned);
     }
@@ -95,19 +95,29 @@ std::optional<APSInt> applyNarrowRule(IntegerOpKind kind, const APSInt &left,
     else
       shifted =
           Bits(static_cast<__int128>(lhs) >> std::min(shift, kNarrowBits - 1));
-    return makeInteger(width, shifted, isUnsigned);
+    return makeInteger(context, width, shifted, isUnsigned);
   }
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+/// The number of bits `value` needs as an unsigned number, at most 65 (for
+/// any wider one).
+unsigned activeBitsUpTo65(const IntegerValue &value) {
+  llvm::ArrayRef<uint64_t> words = value.getWords();
+  for (uint64_t word : words.drop_front())
+    if (word)
+      return 65;
+  return 64 - llvm::countl_zero(words[0]);
 }
 
 FailureOr<ValueNode *> evaluateInteger(RuleContext &context, Operation *op,
                                        IntegerOpKind kind,
                                        const IntegerValue &lhs,
                                        const IntegerValue &rhs) {
-  const APSInt &left = lhs.getValue(), &right = rhs.getValue();
   if (!lhs.isOMInteger()) {
     // Bitwise operations of builtin integers of one type.
+    APSInt left = lhs.getValue(), right = rhs.getValue();
     unsigned width = left.getBitWidth();
     if (failed(context.charge(op, ValueCost::integer(width))))
       return failure();
@@ -119,28 +129,28 @@ FailureOr<ValueNode *> evaluateInteger(RuleContext &context, Operation *op,
         context.getValueType(type),
         APSInt((*result).extOrTrunc(width), type.isUnsignedInteger()));
   }
-  unsigned width = std::max(left.getBitWidth(), right.getBitWidth());
+  unsigned leftWidth = lhs.getBitWidth(), rightWidth = rhs.getBitWidth();
+  unsigned width = std::max(leftWidth, rightWidth);
   uint64_t resultWidth = width;
   // A 0-bit amount has no sign bit to test.
-  if (kind == IntegerOpKind::Shl && right.getBitWidth() != 0 &&
-      !(right.isSigned() && right.isNegative()) && right.getActiveBits() <= 64)
-    resultWidth += right.getZExtValue();
+  if (kind == IntegerOpKind::Shl && rightWidth != 0 && !rhs.isNegative() &&
+      activeBitsUpTo65(rhs) <= 64)
+    resultWidth += rhs.getWords()[0];
   if (failed(context.checkIntegerWidth(op, resultWidth)) ||
       failed(context.charge(op, ValueCost::integer(resultWidth))))
     return failure();
-  if (resultWidth <= kNarrowBits && left.getBitWidth() != 0 &&
-      right.getBitWidth() != 0)
-    if (std::optional<APSInt> narrow =
-            applyNarrowRule(kind, left, right, width))
-      return context.getOwner().createOMInteger(std::move(*narrow));
+  if (resultWidth <= kNarrowBits && leftWidth != 0 && rightWidth != 0)
+    if (IntegerValue *narrow = applyNarrowRule(context, kind, lhs, rhs, width))
+      return narrow;
+  APSInt left = lhs.getValue(), right = rhs.getValue();
   IntegerRuleResult result =
-      left.getBitWidth() == width && right.getBitWidth() == width
+      leftWidth == width && rightWidth == width
           ? applyIntegerRule(kind, left, right)
           : applyIntegerRule(kind, extendToWidth(left, width),
                              extendToWidth(right, width));
   if (!result)
     return reportRuleError(context, op, result.getError());
-  return context.getOwner().createOMInteger(std::move(*result));
+  return context.getOwner().createOMInteger(*result);
 }
 
 template <typename OpT>
