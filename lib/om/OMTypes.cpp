@@ -27,25 +27,23 @@ NestingGuard::State &NestingGuard::state() {
 }
 
 NestingGuard::~NestingGuard() {
-  State &s = state();
-  if (--s.depth != 0 || !s.mutedContext)
+  if (--current.depth != 0 || !current.mutedContext)
     return;
-  s.mutedContext->getDiagEngine().eraseHandler(s.mutedHandler);
-  s.mutedContext = nullptr;
+  current.mutedContext->getDiagEngine().eraseHandler(current.mutedHandler);
+  current.mutedContext = nullptr;
 }
 
 LogicalResult NestingGuard::check(AsmParser &parser, SMLoc loc) const {
-  State &s = state();
-  if (s.depth <= kMaxDepth)
+  if (current.depth <= kMaxDepth)
     return success();
   // Already reported, to a parser that went on after the failure.
-  if (s.mutedContext)
+  if (current.mutedContext)
     return failure();
   parser.emitError(loc) << "om types and attributes nested more than "
                         << kMaxDepth << " levels deep";
   // Every enclosing parser reports its own failure to parse a parameter.
-  s.mutedContext = parser.getContext();
-  s.mutedHandler = s.mutedContext->getDiagEngine().registerHandler(
+  current.mutedContext = parser.getContext();
+  current.mutedHandler = current.mutedContext->getDiagEngine().registerHandler(
       [thread = std::this_thread::get_id()](Diagnostic &) {
         return success(std::this_thread::get_id() == thread);
       });

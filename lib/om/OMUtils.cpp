@@ -4,6 +4,8 @@
 #include "OMUtilsInternal.h"
 #include "llvm/ADT/SmallString.h"
 
+#include <array>
+
 using namespace mlir;
 using namespace tessark::om;
 
@@ -51,46 +53,72 @@ private:
 
 } // namespace
 
-static std::optional<TokenKind> getPunctuation(char c) {
-  switch (c) {
-  case '~':
-    return TokenKind::Tilde;
-  case '|':
-    return TokenKind::Bar;
-  case ':':
-    return TokenKind::Colon;
-  case '>':
-    return TokenKind::Greater;
-  case '/':
-    return TokenKind::Slash;
-  case '[':
-    return TokenKind::LBracket;
-  case ']':
-    return TokenKind::RBracket;
-  case '.':
-    return TokenKind::Period;
-  default:
-    return std::nullopt;
-  }
+/// What each byte is to the tokenizer: the kind of the punctuation it is,
+/// `Identifier` for a byte of an identifier, or the blank.
+namespace {
+enum class CharClass : unsigned char {
+  Tilde,
+  Bar,
+  Colon,
+  Greater,
+  Slash,
+  LBracket,
+  RBracket,
+  Period,
+  Identifier,
+  Blank,
+};
+} // namespace
+
+static_assert(unsigned(CharClass::Period) == unsigned(TokenKind::Period) &&
+                  unsigned(CharClass::Identifier) ==
+                      unsigned(TokenKind::Identifier),
+              "a punctuation's class is its token kind");
+
+static constexpr std::array<CharClass, 256> charClasses = [] {
+  std::array<CharClass, 256> classes{};
+  for (CharClass &c : classes)
+    c = CharClass::Identifier;
+  classes[' '] = CharClass::Blank;
+  classes['~'] = CharClass::Tilde;
+  classes['|'] = CharClass::Bar;
+  classes[':'] = CharClass::Colon;
+  classes['>'] = CharClass::Greater;
+  classes['/'] = CharClass::Slash;
+  classes['['] = CharClass::LBracket;
+  classes[']'] = CharClass::RBracket;
+  classes['.'] = CharClass::Period;
+  return classes;
+}();
+
+static CharClass getCharClass(char c) {
+  return charClasses[static_cast<unsigned char>(c)];
 }
 
-static bool isSeparator(char c) { return c == ' ' || getPunctuation(c); }
+static bool isSeparator(char c) {
+  return getCharClass(c) != CharClass::Identifier;
+}
 
 ParseResult PathParser::parseToken(TokenKind kind, StringRef &text) {
-  TokenKind found = TokenKind::Identifier;
-  size_t length = 0;
-  if (spelling.empty()) {
-    found = TokenKind::EndOfFile;
-  } else if (std::optional<TokenKind> punctuation =
-                 getPunctuation(spelling.front())) {
-    found = *punctuation;
-    length = 1;
+  TokenKind found = TokenKind::EndOfFile;
+  CharClass first = CharClass::Blank;
+  if (!spelling.empty()) {
+    first = getCharClass(spelling.front());
+    // The blank starts an empty identifier.
+    found = first >= CharClass::Identifier ? TokenKind::Identifier
+                                           : static_cast<TokenKind>(first);
   }
   if (found != kind)
     return failure();
+  size_t length = found == TokenKind::EndOfFile ? 0 : 1;
   // Only a consumed identifier is scanned, so every byte is looked at once.
-  if (found == TokenKind::Identifier)
-    length = std::min(spelling.size(), spelling.find_if(isSeparator));
+  if (found == TokenKind::Identifier) {
+    const char *begin = spelling.data(), *end = begin + spelling.size();
+    const char *cur = begin;
+    while (cur != end && getCharClass(*cur) == CharClass::Identifier)
+      ++cur;
+    length = cur - begin;
+  }
   text = spelling.take_front(length);
   spelling = spelling.drop_front(length);
   return success();

@@ -22,7 +22,7 @@ class NestingGuard {
 public:
   static constexpr unsigned kMaxDepth = 256;
 
-  NestingGuard() { ++state().depth; }
+  NestingGuard() : current(state()) { ++current.depth; }
   ~NestingGuard();
   NestingGuard(const NestingGuard &) = delete;
   NestingGuard &operator=(const NestingGuard &) = delete;
@@ -40,6 +40,9 @@ private:
     mlir::DiagnosticEngine::HandlerID mutedHandler = 0;
   };
   static State &state();
+
+  /// This thread's state, looked up once.
+  State &current;
 };
 
 /// The custom<BasePathString> directive of `om.frozenbasepath_create`: a
