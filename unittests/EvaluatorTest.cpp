@@ -459,12 +459,31 @@ TEST(EvaluatorWriterTest, StringsAndIntegersAsLLVMWritesThem) {
         << llvm::json::fixUTF8(text);
   }
 
+  // The value as held, also when made from words whose bits above the width
+  // are set.
+  auto held = [](const ev::IntegerValue &integer, const llvm::APSInt &value) {
+    llvm::APSInt back = integer.getValue();
+    EXPECT_EQ(back.getBitWidth(), value.getBitWidth());
+    EXPECT_EQ(integer.isUnsigned(), value.isUnsigned());
+    EXPECT_EQ(integer.isNegative(), value.isNegative());
+    EXPECT_TRUE(back.getBitWidth() == value.getBitWidth() &&
+                static_cast<const llvm::APInt &>(back) == value);
+  };
   auto check = [&](const llvm::APSInt &value) {
     llvm::SmallString<64> expected;
     value.toString(expected, 10, value.isSigned());
-    EXPECT_EQ(compactJSON(*owner->createOMInteger(value)), expected.str());
+    ev::IntegerValue *integer = owner->createOMInteger(value);
+    EXPECT_EQ(compactJSON(*integer), expected.str());
+    held(*integer, value);
+    unsigned width = value.getBitWidth();
+    if (width == 0 || width > ev::IntegerValue::kInlineBits)
+      return;
+    llvm::APInt wide = value.sext(128);
+    held(*owner->createOMInteger(width, value.isUnsigned(),
+                                 wide.getRawData()[0], wide.getRawData()[1]),
+         value);
   };
-  for (unsigned width : {0u, 1u, 7u, 63u, 64u, 65u, 128u, 300u})
+  for (unsigned width : {0u, 1u, 7u, 63u, 64u, 65u, 127u, 128u, 129u, 300u})
     for (bool isUnsigned : {false, true}) {
       if (!width) {
         check(llvm::APSInt(llvm::APInt(0u, uint64_t(0)), isUnsigned));
