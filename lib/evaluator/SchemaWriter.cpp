@@ -127,6 +127,12 @@ void SchemaWriter::collectClasses(ClassLike root) {
   }
 }
 
+/// A name from the model as JSON can hold it: invalid UTF-8 repaired, as the
+/// evaluation's JSON repairs it.
+static std::string jsonText(StringRef text) {
+  return llvm::json::isUTF8(text) ? text.str() : llvm::json::fixUTF8(text);
+}
+
 /// `name` as a JSON Pointer token inside a URI fragment.
 static std::string pointerToken(StringRef name) {
   std::string token;
@@ -145,7 +151,9 @@ static std::string pointerToken(StringRef name) {
 }
 
 void SchemaWriter::writeRef(StringRef name) {
-  json.object([&] { json.attribute("$ref", "#/$defs/" + pointerToken(name)); });
+  json.object([&] {
+    json.attribute("$ref", "#/$defs/" + pointerToken(jsonText(name)));
+  });
 }
 
 void SchemaWriter::writeNullableRef(StringRef name) {
@@ -223,9 +231,9 @@ void SchemaWriter::writeValue(Type type) {
 }
 
 void SchemaWriter::writeClass(ClassLike cls) {
-  StringRef name = cls.getSymName();
+  std::string name = jsonText(cls.getSymName());
   json.attributeObject(name, [&] {
-    json.attribute("description", ("An object of class " + name).str());
+    json.attribute("description", "An object of class " + name);
     json.attribute("type", "object");
     json.attributeObject("properties", [&] {
       json.attributeObject("$anchor", [&] {
@@ -241,14 +249,14 @@ void SchemaWriter::writeClass(ClassLike cls) {
           for (Attribute field : names) {
             auto fieldName = cast<StringAttr>(field);
             auto type = types ? types.getAs<TypeAttr>(fieldName) : TypeAttr();
-            json.attributeObject(fieldName.getValue(), [&] {
+            json.attributeObject(jsonText(fieldName.getValue()), [&] {
               writeValue(type ? type.getValue() : Type());
             });
           }
         });
         json.attributeArray("required", [&] {
           for (Attribute field : names)
-            json.value(cast<StringAttr>(field).getValue());
+            json.value(jsonText(cast<StringAttr>(field).getValue()));
         });
         json.attribute("additionalProperties", false);
       });
@@ -368,14 +376,13 @@ void SchemaWriter::writeHelper(Helper helper) {
 
 void SchemaWriter::write(ClassLike root) {
   collectClasses(root);
-  StringRef name = root.getSymName();
+  std::string name = jsonText(root.getSymName());
   json.object([&] {
     json.attribute("$schema", "https://json-schema.org/draft/2020-12/schema");
     json.attribute("title", name);
     json.attribute("description",
-                   ("An evaluation of class " + name +
-                    " as om-eval writes it (om-eval --class=" + name + ").")
-                       .str());
+                   "An evaluation of class " + name +
+                       " as om-eval writes it (om-eval --class=" + name + ").");
     json.attribute("$ref", "#/$defs/" + pointerToken(name));
     json.attributeObject("$defs", [&] {
       for (auto &entry : classes)

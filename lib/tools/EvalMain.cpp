@@ -1,6 +1,7 @@
 //===- EvalMain.cpp - The om-eval driver ----------------------------------===//
 
 #include "om/Tools/EvalMain.h"
+#include "SweepRun.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Support/FileUtilities.h"
@@ -11,7 +12,6 @@
 #include "om/Evaluator/Schema.h"
 #include "om/Evaluator/Writers.h"
 #include "om/Loader.h"
-#include "SweepRun.h"
 #include "llvm/ADT/ScopeExit.h"
 #include "llvm/Support/BuryPointer.h"
 #include "llvm/Support/CommandLine.h"
@@ -73,8 +73,7 @@ struct EvalCLOptions {
       cl::desc("Print the classes with their parameters and fields"),
       cl::cat(category)};
   cl::opt<bool> schema{
-      "schema",
-      cl::desc("Print a JSON Schema of the evaluations of the class"),
+      "schema", cl::desc("Print a JSON Schema of the evaluations of the class"),
       cl::cat(category)};
   cl::opt<EvalConfig::Format> format{
       "format", cl::desc("Output format"), cl::init(EvalConfig::Format::JSON),
@@ -525,7 +524,7 @@ static LogicalResult processBuffer(const DialectRegistry &registry,
   OwningOpRef<ModuleOp> module;
   // Freeing a large module and its context costs about as much as
   // evaluating it; a tool about to exit leaves that to the system.
-  auto keep = llvm::make_scope_exit([&] {
+  llvm::scope_exit keep([&] {
     if (!config.keepAtExit)
       return;
     if (module)

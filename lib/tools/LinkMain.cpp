@@ -133,7 +133,7 @@ run(const DialectRegistry &registry, const LinkConfig &config,
   OwningOpRef<ModuleOp> linked;
   // Freeing the context and the linked module costs about as much as
   // linking; a tool about to exit leaves that to the system.
-  auto keep = llvm::make_scope_exit([&] {
+  llvm::scope_exit keep([&] {
     if (!config.keepAtExit)
       return;
     if (linked)
