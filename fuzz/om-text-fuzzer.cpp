@@ -48,7 +48,8 @@ public:
       return builder.integer(type, integer(width, pick(2)));
     }
     case Kind::Integer:
-      return builder.integer(type, integer(type.getWidth(), !type.isUnsigned()));
+      return builder.integer(type,
+                             integer(type.getWidth(), !type.isUnsigned()));
     case Kind::Bool:
       return builder.boolean(type, pick(2));
     case Kind::String:

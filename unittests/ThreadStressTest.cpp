@@ -145,8 +145,8 @@ std::vector<std::string> sweep(ModuleOp module, unsigned depth,
                                const std::vector<std::string> &widths,
                                unsigned threads) {
   using namespace tessark::om::evaluator;
-  auto cls = cast<tessark::om::ClassLike>(SymbolTable::lookupSymbolIn(
-      module, "C" + std::to_string(depth)));
+  auto cls = cast<tessark::om::ClassLike>(
+      SymbolTable::lookupSymbolIn(module, "C" + std::to_string(depth)));
   std::vector<std::string> results(widths.size());
   SweepOptions options;
   options.threads = threads;

@@ -60,8 +60,7 @@ bool tessark::om::evaluator::fitsType(const ValueNode *value,
   case Kind::Bool:
     return isa<IntegerValue>(value) &&
            (type->getKind() == Kind::OMInteger ||
-            cast<IntegerValue>(value)->getBitWidth() ==
-                type->getWidth());
+            cast<IntegerValue>(value)->getBitWidth() == type->getWidth());
   case Kind::String:
     return isa<StringValue>(value);
   case Kind::List:

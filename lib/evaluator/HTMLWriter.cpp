@@ -562,10 +562,8 @@ tessark::om::evaluator::writeHTML(llvm::raw_ostream &out,
       });
 }
 
-llvm::Error
-tessark::om::evaluator::writeHTMLFromJSON(llvm::raw_ostream &out,
-                                          StringRef json,
-                                          const HTMLWriterOptions &options) {
+llvm::Error tessark::om::evaluator::writeHTMLFromJSON(
+    llvm::raw_ostream &out, StringRef json, const HTMLWriterOptions &options) {
   return writePage(
       out, options.rootName, options,
       [&](llvm::raw_ostream &data) {

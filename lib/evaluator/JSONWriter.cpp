@@ -569,8 +569,8 @@ void JSONWriter::writeInteger(const IntegerValue *integer) {
       bits |= ~Bits(0) << width;
     Bits magnitude = negative ? Bits(0) - bits : bits;
     bool fits = integer->isUnsigned() ? magnitude >> 64 == 0
-                : negative           ? magnitude <= Bits(1) << 63
-                                     : magnitude >> 63 == 0;
+                : negative            ? magnitude <= Bits(1) << 63
+                                      : magnitude >> 63 == 0;
     if (fits) {
       out.integer(uint64_t(magnitude), negative);
       return;

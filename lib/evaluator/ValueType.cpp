@@ -1,12 +1,12 @@
 //===- ValueType.cpp - The type of evaluated values -----------------------===//
 
 #include "om/Evaluator/ValueType.h"
-#include "om/Evaluator/Values.h"
 #include "mlir/AsmParser/AsmParser.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/BuiltinAttributes.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/MLIRContext.h"
+#include "om/Evaluator/Values.h"
 #include "om/OMDialect.h"
 #include "om/OMTypes.h"
 #include "llvm/ADT/Hashing.h"

@@ -2,9 +2,9 @@
 
 #include "om/OMTypes.h"
 #include "OMUtilsInternal.h"
-#include "om/OMDialect.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/DialectImplementation.h"
+#include "om/OMDialect.h"
 #include "llvm/ADT/TypeSwitch.h"
 #include <thread>
 

@@ -107,8 +107,8 @@ Type GraphBuilder::typeOf(const ev::ValueNode *node) {
     Type type = parseType(node->getType()->getName(), context);
     // An object's class type is known without its text.
     if (auto *object = dyn_cast<ev::ObjectValue>(node); !type && object)
-      type = ClassType::get(context, FlatSymbolRefAttr::get(
-                                         context, object->getClassName()));
+      type = ClassType::get(
+          context, FlatSymbolRefAttr::get(context, object->getClassName()));
     it->second = type ? getFrozenType(type) : Type();
   }
   return it->second;

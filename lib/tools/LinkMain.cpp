@@ -62,8 +62,7 @@ LinkConfig LinkConfig::createFromCLOptions() {
   config.emitBytecode = clOptions->emitBytecode;
   config.strict = clOptions->strict;
   config.verifyDiagnostics = clOptions->verifyDiagnostics;
-  config.printOpOnDiagnostic =
-      tessark::wasGiven("mlir-print-op-on-diagnostic");
+  config.printOpOnDiagnostic = tessark::wasGiven("mlir-print-op-on-diagnostic");
   return config;
 }
 
@@ -116,9 +115,9 @@ parseInputs(MLIRContext &context, const llvm::SourceMgr &sources,
 /// Links the inputs of `config` and writes the result to the stream that
 /// `openOutput` gives once the link succeeded (null: it could not be
 /// opened).
-static LogicalResult
-run(const DialectRegistry &registry, const LinkConfig &config,
-    llvm::function_ref<llvm::raw_ostream *()> openOutput) {
+static LogicalResult run(const DialectRegistry &registry,
+                         const LinkConfig &config,
+                         llvm::function_ref<llvm::raw_ostream *()> openOutput) {
   auto context = std::make_unique<MLIRContext>(registry);
   if (!config.printOpOnDiagnostic)
     context->printOpOnDiagnostic(false);

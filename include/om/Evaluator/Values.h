@@ -125,9 +125,8 @@ public:
   /// The bits, least significant word first, those above the width zero:
   /// one word per 64 bits, at least one.
   llvm::ArrayRef<uint64_t> getWords() const {
-    return llvm::ArrayRef<uint64_t>(nodeBits <= kInlineBits ? inlineWords
-                                                            : wideWords,
-                                    getNumWords());
+    return llvm::ArrayRef<uint64_t>(
+        nodeBits <= kInlineBits ? inlineWords : wideWords, getNumWords());
   }
   /// Whether the value is negative, as `getValue().isNegative()`.
   bool isNegative() const {

@@ -70,9 +70,9 @@ struct HTMLWriterOptions {
 /// and a details panel, over the JSON of `writeJSON` embedded in the page
 /// and a side table of the classes' parameter and field types and, for
 /// objects with a recorded origin (`ObjectValue::getOrigin`), where each was
-/// created and its actual parameters (docs/evaluation.md describes it). The page loads nothing from the
-/// network, and its Content-Security-Policy admits only its own script and
-/// style.
+/// created and its actual parameters (docs/evaluation.md describes it). The
+/// page loads nothing from the network, and its Content-Security-Policy admits
+/// only its own script and style.
 llvm::Error writeHTML(llvm::raw_ostream &os, const ValueNode &value,
                       const HTMLWriterOptions &options = {});
 
