@@ -465,7 +465,9 @@ TEST(EvaluatorWriterTest, StringsAndIntegersAsLLVMWritesThem) {
     llvm::APSInt back = integer.getValue();
     EXPECT_EQ(back.getBitWidth(), value.getBitWidth());
     EXPECT_EQ(integer.isUnsigned(), value.isUnsigned());
-    EXPECT_EQ(integer.isNegative(), value.isNegative());
+    // A 0-bit integer is zero, which APInt cannot ask for its sign bit.
+    EXPECT_EQ(integer.isNegative(),
+              value.getBitWidth() != 0 && value.isNegative());
     EXPECT_TRUE(back.getBitWidth() == value.getBitWidth() &&
                 static_cast<const llvm::APInt &>(back) == value);
   };

@@ -95,7 +95,7 @@ std::string tessark::om::evaluator::describeValue(const ValueNode *value) {
     } else {
       text = integer->toString();
       // Addresses and masks read better in hex.
-      if (!number.isNegative() && number.getActiveBits() > 16) {
+      if (!integer->isNegative() && number.getActiveBits() > 16) {
         llvm::SmallString<32> hex;
         number.toString(hex, 16, /*Signed=*/false, /*formatAsCLiteral=*/true,
                         /*UpperCase=*/false);
