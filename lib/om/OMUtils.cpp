@@ -26,6 +26,8 @@ enum class TokenKind {
   Period,
   Identifier,
   EndOfFile,
+  /// Only a byte class: the blank, which ends an identifier.
+  Blank,
 };
 
 /// Parses path strings by consuming the input from the front. The blank
@@ -54,59 +56,38 @@ private:
 } // namespace
 
 /// What each byte is to the tokenizer: the kind of the punctuation it is,
-/// `Identifier` for a byte of an identifier, or the blank.
-namespace {
-enum class CharClass : unsigned char {
-  Tilde,
-  Bar,
-  Colon,
-  Greater,
-  Slash,
-  LBracket,
-  RBracket,
-  Period,
-  Identifier,
-  Blank,
-};
-} // namespace
-
-static_assert(unsigned(CharClass::Period) == unsigned(TokenKind::Period) &&
-                  unsigned(CharClass::Identifier) ==
-                      unsigned(TokenKind::Identifier),
-              "a punctuation's class is its token kind");
-
-static constexpr std::array<CharClass, 256> charClasses = [] {
-  std::array<CharClass, 256> classes{};
-  for (CharClass &c : classes)
-    c = CharClass::Identifier;
-  classes[' '] = CharClass::Blank;
-  classes['~'] = CharClass::Tilde;
-  classes['|'] = CharClass::Bar;
-  classes[':'] = CharClass::Colon;
-  classes['>'] = CharClass::Greater;
-  classes['/'] = CharClass::Slash;
-  classes['['] = CharClass::LBracket;
-  classes[']'] = CharClass::RBracket;
-  classes['.'] = CharClass::Period;
-  return classes;
+/// `Identifier` for a byte of an identifier, or `Blank`.
+static constexpr std::array<TokenKind, 256> byteKinds = [] {
+  std::array<TokenKind, 256> kinds{};
+  for (TokenKind &kind : kinds)
+    kind = TokenKind::Identifier;
+  kinds[' '] = TokenKind::Blank;
+  kinds['~'] = TokenKind::Tilde;
+  kinds['|'] = TokenKind::Bar;
+  kinds[':'] = TokenKind::Colon;
+  kinds['>'] = TokenKind::Greater;
+  kinds['/'] = TokenKind::Slash;
+  kinds['['] = TokenKind::LBracket;
+  kinds[']'] = TokenKind::RBracket;
+  kinds['.'] = TokenKind::Period;
+  return kinds;
 }();
 
-static CharClass getCharClass(char c) {
-  return charClasses[static_cast<unsigned char>(c)];
+static TokenKind getByteKind(char c) {
+  return byteKinds[static_cast<unsigned char>(c)];
 }
 
 static bool isSeparator(char c) {
-  return getCharClass(c) != CharClass::Identifier;
+  return getByteKind(c) != TokenKind::Identifier;
 }
 
 ParseResult PathParser::parseToken(TokenKind kind, StringRef &text) {
   TokenKind found = TokenKind::EndOfFile;
-  CharClass first = CharClass::Blank;
   if (!spelling.empty()) {
-    first = getCharClass(spelling.front());
+    found = getByteKind(spelling.front());
     // The blank starts an empty identifier.
-    found = first >= CharClass::Identifier ? TokenKind::Identifier
-                                           : static_cast<TokenKind>(first);
+    if (found == TokenKind::Blank)
+      found = TokenKind::Identifier;
   }
   if (found != kind)
     return failure();
@@ -115,7 +96,7 @@ ParseResult PathParser::parseToken(TokenKind kind, StringRef &text) {
   if (found == TokenKind::Identifier) {
     const char *begin = spelling.data(), *end = begin + spelling.size();
     const char *cur = begin;
-    while (cur != end && getCharClass(*cur) == CharClass::Identifier)
+    while (cur != end && getByteKind(*cur) == TokenKind::Identifier)
       ++cur;
     length = cur - begin;
   }
