@@ -189,8 +189,8 @@ public:
     put('"');
   }
   void raw(StringRef text) { append(text.data(), text.size()); }
-  /// Writes a decimal integer.
-  void integer(uint64_t magnitude, bool negative);
+  /// Writes a decimal integer of up to 128 bits.
+  void integer(unsigned __int128 magnitude, bool negative);
 
   /// Continues inside open arrays and objects: per level, whether it has a
   /// value yet.
@@ -350,13 +350,17 @@ void JSONText::escaped(const char *begin, const char *end) {
   }
 }
 
-void JSONText::integer(uint64_t magnitude, bool negative) {
-  char digits[24];
+void JSONText::integer(unsigned __int128 magnitude, bool negative) {
+  char digits[48];
   char *first = std::end(digits);
+  // Dividing in 64 bits is much cheaper, and most integers fit.
+  for (; magnitude >> 64; magnitude /= 10)
+    *--first = char('0' + unsigned(magnitude % 10));
+  uint64_t low = uint64_t(magnitude);
   do {
-    *--first = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
+    *--first = char('0' + low % 10);
+    low /= 10;
+  } while (low);
   if (negative)
     *--first = '-';
   append(first, std::end(digits) - first);
@@ -537,20 +541,6 @@ static void appendWideDecimal(const llvm::APSInt &value,
     write(part, 19);
 }
 
-/// The decimal text of `magnitude`, with a minus sign when `negative`.
-static void appendDecimal(unsigned __int128 magnitude, bool negative,
-                          llvm::SmallVectorImpl<char> &text) {
-  char digits[48];
-  char *first = std::end(digits);
-  do {
-    *--first = char('0' + unsigned(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude);
-  if (negative)
-    *--first = '-';
-  text.append(first, std::end(digits));
-}
-
 void JSONWriter::writeInteger(const IntegerValue *integer) {
   unsigned width = integer->getBitWidth();
   // A zero-bit integer has no sign bit to ask for.
@@ -567,17 +557,7 @@ void JSONWriter::writeInteger(const IntegerValue *integer) {
     bool negative = integer->isNegative();
     if (negative && width < 128)
       bits |= ~Bits(0) << width;
-    Bits magnitude = negative ? Bits(0) - bits : bits;
-    bool fits = integer->isUnsigned() ? magnitude >> 64 == 0
-                : negative            ? magnitude <= Bits(1) << 63
-                                      : magnitude >> 63 == 0;
-    if (fits) {
-      out.integer(uint64_t(magnitude), negative);
-      return;
-    }
-    llvm::SmallString<48> text;
-    appendDecimal(magnitude, negative, text);
-    out.raw(text);
+    out.integer(negative ? Bits(0) - bits : bits, negative);
     return;
   }
   llvm::APSInt value = integer->getValue();
